@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest. --sanitize builds and tests
+# with the address and undefined-behaviour sanitizers instead.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$@"
+build="${ZOLTO_BUILD_DIR:-$root/build}"
+if [ "${1:-}" = "--sanitize" ]; then build="${ZOLTO_BUILD_DIR:-$root/build-asan}"; fi
+
+# The device audio tests need a sound server: start a private PulseAudio with a null sink when none runs.
+"$root/scripts/start-pulseaudio.sh" || echo "test.sh: no sound server; device audio tests will be skipped"
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300

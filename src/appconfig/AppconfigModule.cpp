@@ -1,0 +1,4 @@
+// The appconfig library; its classes arrive with their own file pairs.
+namespace zolto {
+void appconfigModuleAnchor() {}
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// Property lists in XML or binary form, as QVariant trees: QVariantMap (dict), QVariantList
+// (array), QString, bool, qint64/int (integer), double (real), QByteArray (data), QDateTime (date).
+// Reading a broken file gives nullopt and a last-error text, never a crash.
+
+namespace platform {
+
+enum class PropertyListFormat { Xml, Binary };
+
+class PropertyList {
+public:
+    static std::optional<QVariant> fromData(const QByteArray& data, QString* error = nullptr);
+    static QByteArray toData(const QVariant& value, PropertyListFormat format = PropertyListFormat::Xml);
+
+    static std::optional<QVariant> readFile(const QString& path, QString* error = nullptr);
+    // Written to a temporary file and renamed, so a crash never leaves half a file.
+    static bool writeFile(const QString& path, const QVariant& value, PropertyListFormat format = PropertyListFormat::Xml);
+};
+
+}

@@ -1,0 +1,75 @@
+#include "platform/ui/ScaledWindow.h"
+
+#include <QCloseEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace platform {
+
+ScaledWindow::ScaledWindow(QSize logicalSize, QWidget* parent)
+    : QGraphicsView(parent)
+    , m_logicalSize(logicalSize)
+    , m_scene(new QGraphicsScene(this))
+{
+    setScene(m_scene);
+    m_scene->setSceneRect(0, 0, logicalSize.width(), logicalSize.height());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundBrush(Qt::black);
+    setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(logicalSize.width() / 4, logicalSize.height() / 4);
+
+    auto* root = new QWidget;
+    root->setStyleSheet("background-color: black;");
+    setRootView(root);
+    resize(initialWindowSize());
+}
+
+ScaledWindow::~ScaledWindow() = default;
+
+void ScaledWindow::setRootView(QWidget* root)
+{
+    if (m_proxy) {
+        m_scene->removeItem(m_proxy);
+        delete m_proxy; // deletes the old root widget with it
+    }
+    m_root = root;
+    m_root->setFixedSize(m_logicalSize);
+    m_proxy = m_scene->addWidget(m_root);
+    m_proxy->setPos(0, 0);
+    fit();
+}
+
+QSize ScaledWindow::initialWindowSize() const
+{
+    QSize size = m_logicalSize;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QSize available = screen->availableGeometry().size();
+        if (available.isValid() && (size.height() > available.height() || size.width() > available.width()))
+            size = size.scaled(available, Qt::KeepAspectRatio);
+    }
+    return size;
+}
+
+void ScaledWindow::fit()
+{
+    fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
+}
+
+void ScaledWindow::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    fit();
+}
+
+void ScaledWindow::closeEvent(QCloseEvent* event)
+{
+    emit closed();
+    event->accept();
+}
+
+}

@@ -1,0 +1,4 @@
+// The scene library; its classes arrive with their own file pairs.
+namespace zolto {
+void sceneModuleAnchor() {}
+}

@@ -1,0 +1,4 @@
+// The sharing library; its classes arrive with their own file pairs.
+namespace zolto {
+void sharingModuleAnchor() {}
+}

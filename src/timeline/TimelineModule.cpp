@@ -1,0 +1,4 @@
+// The timeline library; its classes arrive with their own file pairs.
+namespace zolto {
+void timelineModuleAnchor() {}
+}
