@@ -15,9 +15,15 @@
 #include "promo/util/VXNetworkActivityIndicator.h"
 #include "support/TempHome.h"
 
+#include <QStringList>
 #include <QTest>
+#include <ostream>
 #include <QUrl>
 #include <vector>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(", ").toStdString() << ']'; }
 
 namespace zolto::test {
 

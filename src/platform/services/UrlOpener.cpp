@@ -14,9 +14,9 @@ UrlOpener::Handler& handler()
     return h;
 }
 
-QStringList installedSchemes()
+QStringList schemesSetting(const char* name)
 {
-    QVariant value = Settings::shared().value("InstalledAppSchemes");
+    QVariant value = Settings::shared().value(name);
     QStringList list;
     if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList) {
         for (const QVariant& v : value.toList())
@@ -43,7 +43,9 @@ bool UrlOpener::canOpenUrl(const QUrl& url)
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
     QString scheme = url.scheme().toLower();
-    return scheme == "http" || scheme == "https" || installedSchemes().contains(scheme);
+    // This app handles its own schemes; other apps' schemes count only when configured.
+    return scheme == "http" || scheme == "https" || schemesSetting("InstalledAppSchemes").contains(scheme)
+        || schemesSetting("CFBundleURLSchemes").contains(scheme);
 }
 
 void UrlOpener::setHandler(Handler h)
