@@ -13,6 +13,7 @@
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/http/VXHttpProxyHelper.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
+#include "support/FakePromoServer.h"
 #include "support/TempHome.h"
 
 #include <QStringList>
@@ -49,6 +50,11 @@ public:
             return true;
         });
         VXNetworkActivityIndicator::init();
+        FakePromoServer::setBeforeStopHook([] {
+            VXAsyncHttpRequest::closeIdleConnections();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
     }
 
     ~PromoTestEnvironment()
@@ -58,6 +64,7 @@ public:
         resetShared();
         platform::AnalyticsClient::shared().setSink(nullptr);
         platform::UrlOpener::setHandler(nullptr);
+        FakePromoServer::setBeforeStopHook(nullptr);
         for (const auto& name : m_set)
             qunsetenv(name.constData());
     }
