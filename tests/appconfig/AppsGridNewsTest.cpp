@@ -1,5 +1,6 @@
 // The app's configuration of the promotion grid.
 #include "appconfig/AppsGridNews.h"
+#include "appconfig/AppsGridOffers.h"
 #include "platform/core/Device.h"
 #include "promo/PromoTestEnvironment.h"
 #include "promo/grid/VXGridContentListener.h"
@@ -83,4 +84,14 @@ TEST(AppsGridNews, VideoListsFromEveryAnswerNewsOnlyFromFreshOnes)
     EXPECT_EQ(recorder.lists[1].toObject().value("topList").toArray().at(0).toObject().value("videoId"), "v1");
     ASSERT_EQ(recorder.news.size(), 1u);
     EXPECT_EQ(recorder.news[0].toObject().value("title"), "N");
+}
+
+TEST(AppsGridOffers, InstallsItselfOnceAsTheRegistry)
+{
+    PromoTestEnvironment env;
+    VXAppsGridInstalls& registry = AppsGridOffers::sharedOffers();
+    EXPECT_NE(dynamic_cast<AppsGridOffers*>(&registry), nullptr);
+    EXPECT_EQ(&VXAppsGridInstalls::sharedInstalls(), &registry);
+    EXPECT_EQ(&AppsGridOffers::sharedOffers(), &registry);
+    EXPECT_EQ(registry.getInstalledAppsArray(), QStringList { "vxzolto" });
 }
