@@ -168,11 +168,13 @@ TEST_F(AsyncHttpRequestTest, EveryOutcomeCallsBackExactlyOnce)
         bool expectError;
         QByteArray expectedBody = {};
         bool redirectDisabled = false;
+        // Only the time-out case gets a short limit, so that a loaded machine times out nothing else.
+        double timeout = 10;
     } cases[] = {
         { "success", server.url("/ok"), 200, false, "{\"a\":1}" },
         { "404", server.url("/missing"), 404, false, "missing" },
         { "500", server.url("/error"), 500, false, "boom" },
-        { "time-out", server.url("/slow"), 0, true },
+        { "time-out", server.url("/slow"), 0, true, {}, false, 0.3 },
         { "refused", refused, 0, true },
         { "cut after 200", server.url("/cut"), -1, true },
         { "not a URL", "not a url", 0, true },
@@ -184,7 +186,7 @@ TEST_F(AsyncHttpRequestTest, EveryOutcomeCallsBackExactlyOnce)
         SCOPED_TRACE(c.name);
         int calls = 0;
         auto r = VXAsyncHttpRequest::create(c.url, "GET", false);
-        r->setTimeoutInterval(0.3);
+        r->setTimeoutInterval(c.timeout);
         r->setRedirectDisabled(c.redirectDisabled);
         r->setCallback([&](VXAsyncHttpRequest&) { ++calls; });
         ASSERT_TRUE(r->sendRequest());
