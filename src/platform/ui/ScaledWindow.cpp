@@ -5,6 +5,7 @@
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace platform {
 
@@ -57,7 +58,13 @@ QSize ScaledWindow::initialWindowSize() const
 
 void ScaledWindow::fit()
 {
-    fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
+    // fitInView keeps a margin of a few pixels; the screen should fill the window exactly.
+    QSize area = viewport()->size();
+    double s = std::min(double(area.width()) / m_logicalSize.width(), double(area.height()) / m_logicalSize.height());
+    if (s <= 0)
+        return;
+    setTransform(QTransform::fromScale(s, s));
+    centerOn(m_scene->sceneRect().center());
 }
 
 void ScaledWindow::resizeEvent(QResizeEvent* event)
