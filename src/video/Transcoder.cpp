@@ -88,6 +88,7 @@ private:
     ff::Frame m_decoded;
     ff::Frame m_scaled;
     ff::Scale m_scale;
+    bool m_scaleFullRange = false;
     ff::Packet m_packet;
     int m_framesWritten = 0;
     int m_outputRate = 10;
@@ -122,6 +123,10 @@ bool Run::findFrames(QString& error)
 bool Run::openAudio(QString& error)
 {
     if (m_options.audioPath.isEmpty())
+        return true;
+    // A CAF of an empty track holds no packets; FFmpeg's demuxer refuses such a file, but it is a
+    // valid silent sound: the video is then made without a sound track.
+    if (auto table = platform::CafWriter::readPacketTable(m_options.audioPath); table && table->packets == 0)
         return true;
     QString text;
     m_audioInput = ff::openInput(m_options.audioPath, &text);
@@ -368,11 +373,27 @@ int Run::execute(QString& error)
         if (i > 0 && !decodeFrame(i, error))
             return m_code;
         AVFrame* src = m_decoded.get();
-        m_scale.reset(sws_getCachedContext(m_scale.release(), src->width, src->height, AVPixelFormat(src->format),
+        // JPEGs decode to the full-range "J" formats; name the range instead of the old format.
+        AVPixelFormat srcFormat = AVPixelFormat(src->format);
+        bool fullRange = src->color_range == AVCOL_RANGE_JPEG;
+        switch (srcFormat) {
+        case AV_PIX_FMT_YUVJ420P: srcFormat = AV_PIX_FMT_YUV420P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ422P: srcFormat = AV_PIX_FMT_YUV422P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ444P: srcFormat = AV_PIX_FMT_YUV444P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ440P: srcFormat = AV_PIX_FMT_YUV440P, fullRange = true; break;
+        default: break;
+        }
+        SwsContext* before = m_scale.get();
+        m_scale.reset(sws_getCachedContext(m_scale.release(), src->width, src->height, srcFormat,
             width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!m_scale) {
             fail(error, QString("cannot scale frame %1").arg(i));
             return m_code;
+        }
+        if (m_scale.get() != before || fullRange != m_scaleFullRange) {
+            const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+            sws_setColorspaceDetails(m_scale.get(), coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+            m_scaleFullRange = fullRange;
         }
         rc = av_frame_make_writable(m_scaled.get());
         if (rc < 0) {
