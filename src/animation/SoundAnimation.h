@@ -209,6 +209,9 @@ protected:
     // The frame at currentFrame(), or a null text outside the list.
     QString baseFramePath() const;
     int frameCount() const { return int(m_images.size()); }
+    // Whether the frame clock has started this animation's own sound for frame in the tick now
+    // running (so that a subclass does not start it a second time for the same frame).
+    bool soundStartedByFrameClock(int frame) const { return m_soundStartedForFrame == frame; }
 
 private:
     void finishAnimation();
@@ -248,6 +251,7 @@ private:
     int m_stopAtFrame = 0;
     int m_tag = 0;
     int m_animationWillPlayFrameNumber = 0;
+    std::optional<int> m_soundStartedForFrame; // set only while nextFramePath() runs inside a tick
 };
 
 }
