@@ -25,6 +25,7 @@ class ImageView;
 namespace zolto {
 
 class SoundAnimation;
+class RectCoord; // a sprite frame's rectangle, from the sprite animations' coordinate tables
 
 // A sound list entry: a name or path, or nothing (an entry that plays no sound).
 using SoundEntry = std::optional<QString>;
@@ -40,6 +41,8 @@ public:
     virtual void animationWillPlayFrame(SoundAnimation* animation) { (void)animation; }
     // After the animation has ended and its onAnimationFinished() has run.
     virtual void animationDidFinish(SoundAnimation* animation) { (void)animation; }
+    // Sprite animations: the rectangle of the frame about to be played (null when it has none).
+    virtual void updateFrame(const RectCoord* rect) { (void)rect; }
 };
 
 class SoundAnimation {
