@@ -12,6 +12,18 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+// The vector variants of sin in glibc's libmvec give the same results as the scalar one on the
+// tremolo's arguments and are several times faster; this declaration lets the compiler use them.
+extern "C" {
+#pragma omp declare simd notinbranch
+double sin(double) noexcept;
+}
+#define ZOLTO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZOLTO_VECTOR_CLONES
+#endif
+
 namespace zolto {
 
 const float mul16bit2Float = 1.0f / 32768.0f;
@@ -33,6 +45,16 @@ constexpr int kHistogramEntries = 32;
 constexpr float kPlaybackLevel = 25000.0f;
 
 int magnitude(std::int16_t x) { return std::abs(int(x)); }
+
+// out[j] *= 0.7 + 0.3 sin(j x step): the phase in single precision, the sine in double.
+ZOLTO_VECTOR_CLONES void applyTremolo(float* out, int count, float step)
+{
+#pragma omp simd
+    for (int j = 0; j < count; ++j) {
+        const float phase = float(j) * step;
+        out[j] = float(out[j] * (0.7 + 0.3 * sin(double(phase))));
+    }
+}
 
 // Repeats of a head (or of a whole utterance) of len output samples.
 int repeatsFor(int len, std::uint32_t r, int rate)
@@ -499,11 +521,7 @@ void SoundProcessing::doPostRecordProcessing()
     }
 
     // 9. Tremolo at 62.5 Hz.
-    const float step = float(125.0 * M_PI / rate);
-    for (int j = 0; j < mOutputCount; ++j) {
-        const float phase = float(j) * step;
-        mOutput[j] = float(mOutput[j] * (0.7 + 0.3 * std::sin(double(phase))));
-    }
+    applyTremolo(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate));
 
     // 10, 11. New peak and mouth levels.
     mPeak = 0;
@@ -521,8 +539,10 @@ std::uint32_t SoundProcessing::ReadFromBuffer(std::int16_t* destination, std::ui
         return 0;
     const float gain = mPeak != 0 ? kPlaybackLevel / mPeak : kPlaybackLevel;
     const int k = std::min(playable - int(start), count);
+    const float* from = mOutput.get() + start;
+#pragma omp simd
     for (int i = 0; i < k; ++i) {
-        const float y = std::clamp(mOutput[std::size_t(start) + std::size_t(i)] * gain, -kPlaybackLevel, kPlaybackLevel);
+        const float y = std::clamp(from[i] * gain, -kPlaybackLevel, kPlaybackLevel);
         destination[i] = std::int16_t(y);
     }
     return std::uint32_t(k);
@@ -541,6 +561,7 @@ int SoundProcessing::copyBuffer(std::int16_t* dst, int frames)
 
 void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, std::uint32_t count)
 {
+#pragma omp simd
     for (std::uint32_t i = 0; i < count; ++i)
         out[i] = float(in[i]) * mul16bit2Float;
 }
@@ -548,6 +569,8 @@ void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, st
 float SoundProcessing::FindMaxForNormalization(const float* values, std::uint32_t count, float* runningMax)
 {
     float peak = 0;
+    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
+#pragma omp simd reduction(max : peak)
     for (std::uint32_t i = 0; i < count; ++i)
         peak = std::max(peak, std::fabs(values[i]));
     if (runningMax && peak > *runningMax)
@@ -560,6 +583,7 @@ void SoundProcessing::NormalizeSoundBuffer(float* values, std::uint32_t count, f
     if (peak == 0)
         return;
     const float scale = 1.0f / peak;
+#pragma omp simd
     for (std::uint32_t i = 0; i < count; ++i)
         values[i] *= scale;
 }
