@@ -187,10 +187,10 @@ CharacterAnimation giggles()
     k.push_back({0, rest()});
     k.push_back({2, P([](Pose& p) { p.lookX = -0.8; p.lookY = 0.5; p.turn = -0.35; p.smile = 0.5; p.brow = 0.3; })});
     k.push_back({4, P([](Pose& p) { p.lookX = -0.3; p.lookY = 0.1; p.turn = -0.1; p.smile = 0.9; p.brow = 0.4; p.wingR = -60; })});
-    k.push_back({5, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -138; p.blush = 0.5; })});
-    k.push_back({6, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -138; p.blush = 0.7; p.y = -2; p.squash = 0.03; })});
-    k.push_back({7, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -134; p.blush = 0.7; p.squash = 0.05; p.headTilt = 3; })});
-    k.push_back({8, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -138; p.blush = 0.8; p.y = -3; p.headTilt = -3; })});
+    k.push_back({5, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -130; p.wingRStretch = 0.75; p.blush = 0.5; })});
+    k.push_back({6, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -130; p.wingRStretch = 0.75; p.blush = 0.7; p.y = -2; p.squash = 0.03; })});
+    k.push_back({7, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -127; p.wingRStretch = 0.75; p.blush = 0.7; p.squash = 0.05; p.headTilt = 3; })});
+    k.push_back({8, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -130; p.wingRStretch = 0.75; p.blush = 0.8; p.y = -3; p.headTilt = -3; })});
     for (int i = 0; i < 4; ++i) {
         bool a = i % 2 == 0;
         k.push_back({9.0 + i, P([&](Pose& p) {
@@ -278,21 +278,27 @@ CharacterAnimation swipe()
 
 CharacterAnimation nails()
 {
+    // The parrot lifts a foot to its chest and files its claws with a nail file.
     Keys k;
     k.push_back({0, rest()});
-    k.push_back({2, P([](Pose& p) { p.wingL = -95; p.lookX = 0.3; p.lookY = 0.5; p.turn = 0.1; })});
-    k.push_back({3, P([](Pose& p) { p.wingL = -100; p.wingR = -60; p.item = Item::NailFile; p.lookX = 0.3; p.lookY = 0.5; p.eyeOpenL = p.eyeOpenR = 0.7; })});
+    k.push_back({2, P([](Pose& p) { p.footL = 34; p.lean = 4; p.x = 4; p.lookY = 1; p.lookX = -0.3; p.headY = 4; p.wingL = 20; })});
+    k.push_back({3, P([](Pose& p) { p.footL = 40; p.lean = 4; p.x = 4; p.lookY = 1; p.lookX = -0.3; p.headY = 5; p.wingL = 22;
+                                    p.wingR = -40; p.wingRStretch = 1.1; p.item = Item::NailFile; p.itemScale = 1.3; p.itemSpin = -60; })});
     for (int i = 0; i < 10; ++i) {
         bool a = i % 2 == 0;
         k.push_back({4.0 + i, P([&](Pose& p) {
-            p.wingL = -100; p.wingR = a ? -70 : -86; p.item = Item::NailFile; p.itemSpin = a ? -30 : -10;
-            p.lookX = 0.3; p.lookY = 0.5; p.eyeOpenL = p.eyeOpenR = 0.65; p.smile = 0.3; p.headTilt = 4;
-            p.beak = i == 6 ? 0.15 : 0; })});
+            p.footL = 40; p.lean = 4; p.x = 4; p.headY = 5; p.wingL = 22;
+            p.wingR = a ? -38 : -50; p.wingRStretch = a ? 1.12 : 1.18; p.item = Item::NailFile; p.itemScale = 1.3; p.itemSpin = a ? -70 : -50;
+            p.lookX = -0.3; p.lookY = 1; p.eyeOpenL = p.eyeOpenR = 0.6; p.smile = 0.3; p.headTilt = a ? -3 : -1;
+            p.beak = i == 6 ? 0.15 : 0; p.tongue = i >= 5 && i <= 8 ? 0.3 : 0; })});
     }
-    k.push_back({14, P([](Pose& p) { p.wingL = -130; p.wingR = 20; p.item = Item::NailFile; p.itemInLeft = false; p.beak = 0.25; p.lookX = 0.2; p.lookY = 0.3; })});
-    k.push_back({15, P([](Pose& p) { p.wingL = -110; p.wingR = 15; p.item = Item::NailFile; p.eyes = Eyes::Happy; p.smile = 0.8; p.blush = 0.3; })});
-    k.push_back({16, P([](Pose& p) { p.wingL = -100; p.wingR = 15; p.item = Item::NailFile; p.eyes = Eyes::Happy; p.smile = 0.9; p.blush = 0.4; p.crest = 0.3; })});
-    k.push_back({17, P([](Pose& p) { p.wingL = -40; p.wingR = 10; p.smile = 0.6; p.lookX = -0.2; })});
+    k.push_back({14, P([](Pose& p) { p.footL = 56; p.lean = 4; p.x = 4; p.headY = 8; p.wingL = 22; p.wingR = 30; p.item = Item::NailFile; p.itemScale = 1.3;
+                                     p.beak = 0.3; p.lookY = 1; p.lookX = -0.3; p.eyeOpenL = p.eyeOpenR = 0.7; })});
+    k.push_back({15, P([](Pose& p) { p.footL = 50; p.lean = 3; p.x = 3; p.headY = 4; p.wingL = 20; p.wingR = 25; p.item = Item::NailFile; p.itemScale = 1.3;
+                                     p.eyes = Eyes::Happy; p.smile = 0.9; p.blush = 0.4; p.crest = 0.3; })});
+    k.push_back({16, P([](Pose& p) { p.footL = 44; p.lean = 3; p.x = 3; p.wingL = 20; p.wingR = 25; p.item = Item::NailFile; p.itemScale = 1.3;
+                                     p.eyes = Eyes::Happy; p.smile = 1; p.blush = 0.5; p.crest = 0.4; p.hearts = 0.6; p.heartsPhase = 0.3; })});
+    k.push_back({17, P([](Pose& p) { p.footL = 20; p.wingR = 15; p.smile = 0.6; p.lookX = -0.2; })});
     k.push_back({19, rest()});
     return {"zolto_nails", 20, keyed(k), {}};
 }
@@ -532,11 +538,11 @@ void drawExtras(QPainter& p, const Stage& s, const FrameExtras& e)
         double r = d[2] * u * (0.6 + 0.4 * e.lensDrops);
         QPointF c(d[0] * s.points.width(), d[1] * s.points.height() + e.dropsSlide * 60 * u * (d[2] / 8));
         QRadialGradient g(c + QPointF(-r * 0.3, -r * 0.3), r * 1.2);
-        g.setColorAt(0, QColor(255, 255, 255, int(170 * e.lensDrops)));
-        g.setColorAt(0.5, QColor(200, 230, 255, int(70 * e.lensDrops)));
-        g.setColorAt(1, QColor(120, 170, 220, int(110 * e.lensDrops)));
+        g.setColorAt(0, QColor(255, 255, 255, int(230 * e.lensDrops)));
+        g.setColorAt(0.5, QColor(200, 230, 255, int(120 * e.lensDrops)));
+        g.setColorAt(1, QColor(90, 150, 220, int(170 * e.lensDrops)));
         p.setBrush(g);
-        p.setPen(QPen(QColor(90, 140, 200, int(140 * e.lensDrops)), 1 * u));
+        p.setPen(QPen(QColor(60, 120, 200, int(200 * e.lensDrops)), 1.2 * u));
         p.drawEllipse(c, r, r * 1.1);
         if (e.dropsSlide > 0) {
             p.setPen(QPen(QColor(200, 230, 255, int(90 * e.lensDrops)), r * 0.5, Qt::SolidLine, Qt::RoundCap));

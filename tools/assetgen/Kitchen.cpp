@@ -239,7 +239,8 @@ void drawClock(QPainter& p, const Stage& s, double u)
     QPointF m = c.center();
     for (int i = 0; i < 12; ++i) {
         double a = i * M_PI / 6;
-        double r0 = c.width() / 2 - 12 * u, r1 = c.width() / 2 - (i % 3 ? 15 : 18) * u;
+        double R = c.width() / 2;
+        double r0 = R * 0.8, r1 = R * (i % 3 ? 0.7 : 0.6);
         p.setPen(ink((i % 3 ? 1.2 : 2.2) * u));
         p.drawLine(m + QPointF(std::cos(a) * r0, std::sin(a) * r0), m + QPointF(std::cos(a) * r1, std::sin(a) * r1));
     }
@@ -399,30 +400,6 @@ void drawSink(QPainter& p, const Stage& s, double u)
         p.drawEllipse(QPointF(b.left() + b.width() * (0.3 + 0.1 * i), b.center().y() - 2 * u - (i % 2) * 3 * u), (2 + i % 3) * u, (2 + i % 3) * u);
 }
 
-void drawFruitBowl(QPainter& p, QPointF c, double u)
-{
-    p.save();
-    p.translate(c);
-    p.scale(u, u);
-    for (int i = 0; i < 3; ++i) {
-        p.save();
-        p.translate(-14 + i * 14, -14 - (i == 1 ? 6 : 0));
-        drawItem(p, i == 1 ? Item::Apple : Item::Tomato, 0.55);
-        p.restore();
-    }
-    QPainterPath bowl;
-    bowl.moveTo(-30, -10);
-    bowl.cubicTo(-28, 10, 28, 10, 30, -10);
-    bowl.closeSubpath();
-    QLinearGradient g(0, -10, 0, 8);
-    g.setColorAt(0, QColor(250, 220, 120));
-    g.setColorAt(1, QColor(210, 150, 60));
-    p.setBrush(g);
-    p.setPen(ink(1.5));
-    p.drawPath(bowl);
-    p.restore();
-}
-
 } // namespace
 
 void drawBlender(QPainter& p, const Stage& s, double wobble)
@@ -543,8 +520,6 @@ void drawKitchen(QPainter& p, const Stage& s)
     drawCounter(p, s, u);
     drawSink(p, s, u);
     drawBlender(p, s, 0);
-    if (s.tablet)
-        drawFruitBowl(p, QPointF(236, 676), u);
     // Warm light from the window and a soft vignette.
     QRadialGradient light(s.window.center(), s.points.height() * 0.7);
     light.setColorAt(0, QColor(255, 250, 220, 40));

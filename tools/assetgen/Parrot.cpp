@@ -109,34 +109,39 @@ void drawTail(QPainter& p, const Pose& pose)
     p.restore();
 }
 
-void drawFoot(QPainter& p, QPointF hip, QPointF foot, double lift, bool left)
+void drawLeg(QPainter& p, QPointF hip, QPointF foot)
 {
-    // Leg from the hip to the foot.
-    p.setPen(QPen(kOutline, 13, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(kOutline, 15, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(hip, foot);
-    p.setPen(QPen(kFoot, 8, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(kFoot, 10, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(hip, foot);
-    // Three toes, curling as the foot lifts.
+}
+
+void drawToes(QPainter& p, QPointF foot, double lift, bool left)
+{
+    // Three toes fanned forward over the counter's edge, curling as the foot lifts.
     double curl = std::min(1.0, lift / 14.0);
     for (int i = -1; i <= 1; ++i) {
         p.save();
         p.translate(foot);
         double spread = left ? -1 : 1;
-        p.rotate(i * 38 + spread * 6 - i * curl * 14);
-        double len = (i == 0 ? 15 : 12) * (1 - 0.25 * curl);
-        QRectF toe(-4.2, -1, 8.4, len);
+        p.rotate(i * 34 + spread * 8 - i * curl * 14);
+        double len = (i == 0 ? 20 : 16) * (1 - 0.25 * curl);
+        QRectF toe(-5.5, -4, 11, len + 4);
         QLinearGradient g(0, 0, 0, len);
-        g.setColorAt(0, kFoot);
+        g.setColorAt(0, kFoot.lighter(110));
         g.setColorAt(1, kFootDark);
         p.setBrush(g);
-        p.setPen(outline(2.2));
-        p.drawRoundedRect(toe, 4, 4);
-        // Claw.
-        p.setBrush(QColor(60, 55, 60));
-        p.setPen(Qt::NoPen);
+        p.setPen(outline(2.4));
+        p.drawRoundedRect(toe, 5.5, 5.5);
+        // Knuckle creases and the claw.
+        p.setPen(QPen(kFootDark.darker(120), 1.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(-3, len * 0.45), QPointF(3, len * 0.45));
+        p.setBrush(QColor(60, 55, 64));
+        p.setPen(outline(1.6));
         QPainterPath claw;
-        claw.moveTo(-3, len - 2);
-        claw.quadTo(0, len + 6, 3, len - 2);
+        claw.moveTo(-3.5, len - 1);
+        claw.quadTo(0, len + 8, 3.5, len - 1);
         claw.closeSubpath();
         p.drawPath(claw);
         p.restore();
@@ -241,7 +246,7 @@ QTransform wingTransform(const Pose& pose, bool left)
     QTransform t;
     double angle = left ? pose.wingL : pose.wingR;
     t.translate(left ? -42 : 42, -116);
-    t.rotate(left ? angle + 8 : -(angle + 8));
+    t.rotate(left ? angle + 4 : -(angle + 4));
     return t;
 }
 
@@ -405,8 +410,8 @@ void drawBeak(QPainter& p, const Pose& pose, QPointF c)
 {
     // c is the centre of the cere (where the beak meets the face).
     const double open = std::clamp(pose.beak, 0.0, 1.0);
-    const double drop = open * 26;
-    const double lift = open * 4;
+    const double drop = open * 34;
+    const double lift = open * 7;
     p.save();
     p.translate(c);
 
@@ -425,7 +430,7 @@ void drawBeak(QPainter& p, const Pose& pose, QPointF c)
     // Mouth cavity and tongue, seen between the mandibles.
     if (open > 0.02) {
         QPainterPath mouth;
-        double w = 15 + open * 5;
+        double w = 16 + open * 7;
         mouth.moveTo(-w, 8 - lift);
         mouth.cubicTo(-w, 20 + drop, w, 20 + drop, w, 8 - lift);
         mouth.closeSubpath();
@@ -653,26 +658,43 @@ void drawSpray(QPainter& p, QPointF nozzle, double amount, double phase)
         return;
     p.save();
     p.translate(nozzle);
-    // The mist comes towards the viewer, down to the screen left.
+    p.rotate(28); // the mist flies down towards the viewer on the screen's left
+    // Cone of mist.
+    QPainterPath cone;
+    cone.moveTo(0, -3);
+    cone.cubicTo(-40, -18, -110, -50, -150, -44);
+    cone.cubicTo(-170, 0, -170, 20, -150, 44);
+    cone.cubicTo(-110, 50, -40, 18, 0, 3);
+    QLinearGradient g(0, 0, -160, 0);
+    g.setColorAt(0, QColor(255, 255, 255, int(230 * amount)));
+    g.setColorAt(0.5, QColor(220, 240, 255, int(170 * amount)));
+    g.setColorAt(1, QColor(200, 230, 255, 0));
     p.setPen(Qt::NoPen);
-    for (int i = 0; i < 6; ++i) {
-        double t = std::fmod(phase + i / 6.0, 1.0);
-        QPointF c(-26 - t * 70, 8 + t * 44);
-        double r = 8 + t * 34;
-        QRadialGradient g(c, r);
-        g.setColorAt(0, QColor(230, 245, 255, int(160 * amount * (1 - t * 0.6))));
-        g.setColorAt(1, QColor(200, 230, 255, 0));
-        p.setBrush(g);
-        p.drawEllipse(c, r, r);
+    p.setBrush(g);
+    p.drawPath(cone);
+    // Puffs that travel outwards, one cycle per loop.
+    for (int i = 0; i < 5; ++i) {
+        double t = std::fmod(phase + i / 5.0, 1.0);
+        QPointF c(-20 - t * 130, (i % 2 ? 1 : -1) * t * 14);
+        double r = 8 + t * 26;
+        QRadialGradient pg(c, r);
+        pg.setColorAt(0, QColor(255, 255, 255, int(200 * amount * (1 - t * 0.7))));
+        pg.setColorAt(1, QColor(230, 245, 255, 0));
+        p.setBrush(pg);
+        p.drawEllipse(c, r, r * 0.8);
     }
-    for (int i = 0; i < 16; ++i) {
-        double t = std::fmod(phase * 1.5 + i * 0.137, 1.0);
-        double ang = (i * 37 % 50 - 25) * M_PI / 180;
-        QPointF c(-20 - t * 90 * std::cos(ang), 6 + t * 60 + t * 60 * std::sin(ang));
-        p.setBrush(QColor(120, 190, 255, int(220 * amount)));
-        p.drawEllipse(c, 2 + t * 3, 2 + t * 3);
-        p.setBrush(QColor(255, 255, 255, int(200 * amount)));
-        p.drawEllipse(c + QPointF(-0.6, -0.8), 0.8 + t, 0.8 + t);
+    // Droplets with a blue rim.
+    for (int i = 0; i < 22; ++i) {
+        double t = std::fmod(phase + i * 0.113, 1.0);
+        double spread = ((i * 37) % 41 - 20) / 20.0;
+        QPointF c(-16 - t * 150, spread * t * 44);
+        double r = 1.6 + t * 3.2;
+        p.setBrush(QColor(170, 220, 255, int(240 * amount)));
+        p.setPen(QPen(QColor(40, 110, 200, int(220 * amount)), 1));
+        p.drawEllipse(c, r, r);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, int(230 * amount)));
+        p.drawEllipse(c + QPointF(-r * 0.3, -r * 0.3), r * 0.35, r * 0.35);
     }
     p.restore();
 }
@@ -970,16 +992,24 @@ void drawParrot(QPainter& p, const Pose& pose)
     p.restore();
 
     // Legs and feet stay on the counter unless lifted.
-    for (bool left : {true, false}) {
-        double lift = left ? pose.footL : pose.footR;
+    QPointF hips[2], feet[2];
+    double lifts[2];
+    for (int i = 0; i < 2; ++i) {
+        bool left = i == 0;
+        lifts[i] = left ? pose.footL : pose.footR;
         double fx = left ? -RigGeometry::footX : RigGeometry::footX;
-        QPointF hip = body.map(QPointF(fx * 0.8, -30));
-        QPointF foot(fx + pose.x * 0.5 + (left ? -1 : 1) * lift * 0.15, RigGeometry::footY - lift + std::min(0.0, pose.y));
-        drawFoot(p, hip, foot, lift, left);
+        hips[i] = body.map(QPointF(fx * 0.8, -30));
+        feet[i] = QPointF(fx + pose.x * 0.5 + (left ? -1 : 1) * lifts[i] * 0.15, RigGeometry::footY - lifts[i] + std::min(0.0, pose.y));
+        drawLeg(p, hips[i], feet[i]);
     }
 
+    p.save();
     p.setTransform(body, true);
     drawBody(p, pose);
+    p.restore();
+    for (int i = 0; i < 2; ++i)
+        drawToes(p, feet[i], lifts[i], i == 0);
+    p.setTransform(body, true);
 
     // Wings that cross in front of the face are painted after the head.
     const bool leftFront = pose.wingL < -40;

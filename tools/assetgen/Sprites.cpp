@@ -62,7 +62,7 @@ void drawShard(QPainter& p, QPointF c, double size, double angle, QColor color)
     sh.lineTo(size * 0.1, size * 0.45);
     sh.closeSubpath();
     p.setBrush(color);
-    p.setPen(QPen(QColor(50, 40, 40), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor(50, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(sh);
     p.restore();
 }
@@ -84,15 +84,26 @@ SpriteFolder breakingStuff(const Stage& s)
         if (i < 4) {
             double t = (i + 1) / 4.5;
             QPointF c = from + (impact - from) * t;
-            double size = (34 + i * 6) * u;
+            double size = (50 + i * 6) * u;
             r = centred(c, size, size);
             fn = [i](QPainter& p) {
-                // A blur of spinning debris with speed lines.
-                p.setPen(QPen(QColor(255, 255, 255, 200), 5, Qt::SolidLine, Qt::RoundCap));
+                // A tumbling ball of debris inside a little dust cloud, with speed lines.
+                p.setPen(QPen(QColor(255, 255, 255, 230), 5, Qt::SolidLine, Qt::RoundCap));
                 for (int k = 0; k < 3; ++k)
-                    p.drawArc(QRectF(-40 + k * 6, -40 + k * 6, 80 - k * 12, 80 - k * 12), (i * 70 + k * 120) * 16, 90 * 16);
-                for (int k = 0; k < 5; ++k)
-                    drawShard(p, QPointF(std::cos(k * 1.3 + i) * 16, std::sin(k * 1.3 + i) * 16), 22, k * 70 + i * 50, kShards[k]);
+                    p.drawLine(QPointF(14 + k * 10, -34 + k * 8), QPointF(34 + k * 10, -46 + k * 8));
+                p.setPen(QPen(QColor(120, 110, 100), 2));
+                p.setBrush(QColor(250, 246, 236, 235));
+                for (int k = 0; k < 6; ++k) {
+                    double a = k * M_PI / 3 + i * 0.7;
+                    p.drawEllipse(QPointF(std::cos(a) * 18, std::sin(a) * 18), 15, 13);
+                }
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(QPointF(0, 0), 22, 22);
+                for (int k = 0; k < 6; ++k)
+                    drawShard(p, QPointF(std::cos(k * 1.1 + i) * 22, std::sin(k * 1.1 + i) * 20), 24, k * 70 + i * 50, kShards[k % 5]);
+                p.setPen(QPen(QColor(60, 50, 40), 3, Qt::SolidLine, Qt::RoundCap));
+                p.setBrush(Qt::NoBrush);
+                p.drawArc(QRectF(-30, -30, 60, 60), (i * 90) * 16, 100 * 16);
             };
         } else {
             int j = i - 4; // 0..5 after the impact
@@ -120,7 +131,7 @@ SpriteFolder breakingStuff(const Stage& s)
                         c.setY(std::min(c.y(), 40.0));
                         c.setX(c.x() * 1.05);
                     }
-                    drawShard(p, c, 12 - (k % 3) * 2, k * 47 + j * 30, kShards[k % 5]);
+                    drawShard(p, c, 19 - (k % 3) * 3, k * 47 + j * 30, kShards[k % 5]);
                 }
                 if (j >= 2) {
                     // Dust puffs.
