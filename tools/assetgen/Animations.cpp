@@ -230,20 +230,20 @@ CharacterAnimation cloth()
     k.push_back({0, rest()});
     k.push_back({2, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.8; p.lean = 14; p.wingR = 30; p.wingRStretch = 1.1; p.headTilt = 6; })});
     k.push_back({4, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 20; p.wingR = 36; p.wingRStretch = 1.15; p.headTilt = 8; })});
-    k.push_back({5, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 19; p.wingR = 40; p.wingRStretch = 1.12; p.item = Item::Cloth; p.itemScale = 0.9; })});
-    k.push_back({7, P([](Pose& p) { p.turn = 0.2; p.lean = 2; p.wingR = 90; p.item = Item::Cloth; p.lookX = 0.5; p.lookY = -0.3; p.smile = 0.5; })});
+    k.push_back({5, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 19; p.wingR = 40; p.wingRStretch = 1.12; p.item = Item::Cloth; p.itemScale = 1.3; })});
+    k.push_back({7, P([](Pose& p) { p.turn = 0.2; p.lean = 2; p.wingR = 90; p.item = Item::Cloth; p.itemScale = 1.3; p.lookX = 0.5; p.lookY = -0.3; p.smile = 0.5; })});
     // Polishing its own head with the cloth.
     for (int i = 0; i < 5; ++i) {
         bool a = i % 2 == 0;
         k.push_back({8.0 + i, P([&](Pose& p) {
-            p.wingR = a ? -130 : -150; p.item = Item::Cloth; p.itemSpin = a ? -20 : 20;
+            p.wingR = a ? -130 : -150; p.item = Item::Cloth; p.itemScale = 1.3; p.itemSpin = a ? -20 : 20;
             p.headTilt = a ? -6 : 6; p.eyes = Eyes::Happy; p.smile = 0.8; p.blush = 0.4; p.crestSway = a ? 10 : -10; })});
     }
-    k.push_back({13, P([](Pose& p) { p.wingR = 150; p.wingRStretch = 1.2; p.item = Item::Cloth; p.itemSpin = 90; p.beak = 0.6; p.crest = 0.8; p.lean = 6; p.lookX = 0.6; p.lookY = -0.5; })});
-    k.push_back({14, P([](Pose& p) { p.wingR = 135; p.item = Item::Cloth; p.itemSpin = 60; p.beak = 0.4; p.smile = 0.8; p.crest = 0.6; })});
-    k.push_back({15, P([](Pose& p) { p.wingR = 150; p.item = Item::Cloth; p.itemSpin = 100; p.beak = 0.3; p.smile = 0.9; p.eyes = Eyes::Happy; })});
-    k.push_back({16, P([](Pose& p) { p.wingR = 90; p.item = Item::Cloth; p.itemSpin = 40; p.smile = 0.8; p.eyes = Eyes::Happy; })});
-    k.push_back({17, P([](Pose& p) { p.wingR = 40; p.lean = 8; p.item = Item::Cloth; p.smile = 0.6; p.lookX = 1; p.lookY = 0.6; })});
+    k.push_back({13, P([](Pose& p) { p.wingR = 150; p.wingRStretch = 1.2; p.item = Item::Cloth; p.itemScale = 1.3; p.itemSpin = 90; p.beak = 0.6; p.crest = 0.8; p.lean = 6; p.lookX = 0.6; p.lookY = -0.5; })});
+    k.push_back({14, P([](Pose& p) { p.wingR = 135; p.item = Item::Cloth; p.itemScale = 1.3; p.itemSpin = 60; p.beak = 0.4; p.smile = 0.8; p.crest = 0.6; })});
+    k.push_back({15, P([](Pose& p) { p.wingR = 150; p.item = Item::Cloth; p.itemScale = 1.3; p.itemSpin = 100; p.beak = 0.3; p.smile = 0.9; p.eyes = Eyes::Happy; })});
+    k.push_back({16, P([](Pose& p) { p.wingR = 90; p.item = Item::Cloth; p.itemScale = 1.3; p.itemSpin = 40; p.smile = 0.8; p.eyes = Eyes::Happy; })});
+    k.push_back({17, P([](Pose& p) { p.wingR = 40; p.lean = 8; p.item = Item::Cloth; p.itemScale = 1.3; p.smile = 0.6; p.lookX = 1; p.lookY = 0.6; })});
     k.push_back({18, P([](Pose& p) { p.wingR = 20; p.lean = 4; p.smile = 0.5; p.lookX = 0.6; })});
     k.push_back({19, rest()});
     return {"zolto_picks_cloth", 20, keyed(k), {}};

@@ -504,37 +504,47 @@ void drawSplat(QPainter& p, double amount, QPointF c)
 {
     if (amount <= 0.01)
         return;
+    // Tomato pulp: orange-red, seedy, a green bit of stalk; it fades as it is wiped off.
     p.save();
     p.translate(c);
-    p.scale(amount, amount);
+    p.setOpacity(std::min(1.0, amount * 1.3));
+    p.scale(0.8, 0.8);
     QPainterPath blob;
-    const int n = 14;
+    const int n = 16;
     for (int i = 0; i <= n; ++i) {
         double a = i * 2 * M_PI / n;
-        double r = 26 + ((i * 7) % 5) * 3.5 + (i % 2 ? 7 : 0);
+        double r = 24 + ((i * 7) % 5) * 2.5 + (i % 2 ? 5 : 0);
         QPointF pt(std::cos(a) * r, std::sin(a) * r * 0.85);
         if (i == 0)
             blob.moveTo(pt);
         else
             blob.lineTo(pt);
     }
-    QRadialGradient g(QPointF(-6, -6), 34);
-    g.setColorAt(0, QColor(255, 90, 60));
-    g.setColorAt(1, QColor(190, 20, 20));
+    QRadialGradient g(QPointF(-6, -8), 34);
+    g.setColorAt(0, QColor(255, 150, 90));
+    g.setColorAt(0.6, QColor(246, 70, 40));
+    g.setColorAt(1, QColor(214, 40, 24));
     p.setBrush(g);
-    p.setPen(QPen(QColor(120, 10, 10), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor(150, 30, 16), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(blob);
-    // Drips.
-    for (int i = 0; i < 3; ++i) {
-        double x = -14 + i * 14;
-        double len = 14 + i * 9 + amount * 10;
-        p.drawRoundedRect(QRectF(x - 4, 10, 8, len + 12), 4, 4);
+    // Two short drips with round ends.
+    for (int i = 0; i < 2; ++i) {
+        double x = -8 + i * 18;
+        double len = 8 + i * 6 + (1 - amount) * 4;
+        p.drawEllipse(QPointF(x, 22 + len), 4.5, 5);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(x - 4.5, 16, 9, len + 6));
+        p.setPen(QPen(QColor(150, 30, 16), 2.2));
     }
-    // Seeds.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 230, 120));
-    for (int i = 0; i < 7; ++i)
-        p.drawEllipse(QPointF(-14 + (i * 11) % 30, -10 + (i * 7) % 20), 2.4, 1.6);
+    p.setBrush(QColor(255, 236, 140));
+    for (int i = 0; i < 8; ++i)
+        p.drawEllipse(QPointF(-14 + (i * 11) % 30, -12 + (i * 7) % 22), 2.6, 1.7);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawEllipse(QPointF(-10, -10), 5, 3);
+    p.setBrush(QColor(80, 160, 50));
+    p.setPen(QPen(QColor(30, 80, 20), 1.5));
+    p.drawEllipse(QPointF(12, -14), 5, 3);
     p.restore();
 }
 
