@@ -894,16 +894,29 @@ void drawItem(QPainter& p, Item item, double scale)
     }
     case Item::Tomato: {
         QRadialGradient g(QPointF(-6, -6), 24);
-        g.setColorAt(0, QColor(255, 120, 90));
-        g.setColorAt(0.6, QColor(230, 40, 30));
-        g.setColorAt(1, QColor(150, 14, 10));
-        p.setPen(ol);
+        g.setColorAt(0, QColor(255, 130, 90));
+        g.setColorAt(0.6, QColor(238, 52, 34));
+        g.setColorAt(1, QColor(170, 24, 14));
+        p.setPen(QPen(QColor(110, 20, 10), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(g);
         p.drawEllipse(QRectF(-20, -16, 40, 34));
-        p.setBrush(QColor(70, 160, 50));
-        p.drawPath(starPath(9, 3.5));
+        p.setPen(QPen(QColor(200, 40, 24), 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(-12, -14, 24, 30), 60 * 16, 60 * 16);
+        // Leafy calyx and a stalk.
+        p.setPen(QPen(QColor(30, 90, 20), 1.4));
+        p.setBrush(QColor(90, 180, 60));
+        for (int i = 0; i < 5; ++i) {
+            p.save();
+            p.translate(0, -14);
+            p.rotate(i * 72 + 10);
+            p.drawEllipse(QRectF(-2.2, -1, 4.4, 9));
+            p.restore();
+        }
+        p.setBrush(QColor(70, 140, 40));
+        p.drawRoundedRect(QRectF(-1.6, -21, 3.2, 7), 1.5, 1.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 140));
+        p.setBrush(QColor(255, 255, 255, 150));
         p.drawEllipse(QRectF(-13, -8, 6, 8));
         break;
     }

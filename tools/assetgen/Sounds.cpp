@@ -347,7 +347,7 @@ Buf tomatoHit()
 
 // ---- kitchen sounds --------------------------------------------------------------------------
 
-Buf shatter(unsigned seed, double loF, double hiF, int shards, double spread, double thud)
+Buf shatter(unsigned seed, double loF, double hiF, int shards, double spread, double thud, double maxDecay)
 {
     Rng r(seed);
     Buf b;
@@ -356,7 +356,7 @@ Buf shatter(unsigned seed, double loF, double hiF, int shards, double spread, do
     for (int i = 0; i < shards; ++i) {
         double t0 = std::pow(r.uni(), 1.6) * spread;
         double f = r.range(loF, hiF);
-        ring(b, t0, f, r.range(0.02, 0.14), r.range(0.1, 0.35) * (1 - t0 / (spread * 1.4)), r.range(0, kTau));
+        ring(b, t0, f, r.range(maxDecay * 0.15, maxDecay), r.range(0.1, 0.35) * (1 - t0 / (spread * 1.4)), r.range(0, kTau));
         if (r.uni() < 0.4)
             ring(b, t0, f * r.range(1.4, 2.7), r.range(0.01, 0.06), r.range(0.05, 0.15));
     }
@@ -439,7 +439,7 @@ Buf radish()
 
 Buf teapot()
 {
-    Buf b = shatter(37, 1300, 5200, 26, 0.35, 0.8);
+    Buf b = shatter(37, 1300, 5200, 26, 0.35, 0.8, 0.07);
     Rng r(38);
     // The lid rattles to rest.
     double t = 0.35, gap = 0.09;
@@ -633,8 +633,8 @@ std::vector<SoundJob> soundJobs()
         {"zolto_laughter", laughter},
         // The kitchen.
         {"spoon", spoon},
-        {"glass_breake", [] { return shatter(40, 2500, 9000, 45, 0.4, 0.6); }},
-        {"break_plate", [] { return shatter(41, 1200, 5000, 30, 0.3, 1.0); }},
+        {"glass_breake", [] { return shatter(40, 2500, 9000, 45, 0.4, 0.6, 0.045); }},
+        {"break_plate", [] { return shatter(41, 1200, 5000, 30, 0.3, 1.0, 0.08); }},
         {"apple", apple},
         {"bananaPeel", bananaPeel},
         {"cleaver", cleaver},

@@ -156,36 +156,48 @@ SpriteFolder breakingStuff(const Stage& s)
 void drawTomatoSplat(QPainter& p, double spread, double drip, int seed)
 {
     QPainterPath blob;
-    const int n = 16;
+    const int n = 18;
     for (int i = 0; i <= n; ++i) {
         double a = i * 2 * M_PI / n;
-        double r = (22 + ((i * 5 + seed) % 4) * 4 + (i % 2 ? 10 : 0)) * spread;
+        double r = (24 + ((i * 5 + seed) % 4) * 3 + (i % 3 == 0 ? 9 : 0)) * spread;
         QPointF pt(std::cos(a) * r, std::sin(a) * r * 0.8 - 10);
         if (i == 0)
             blob.moveTo(pt);
         else
             blob.lineTo(pt);
     }
-    QRadialGradient g(QPointF(-6, -16), 36);
-    g.setColorAt(0, QColor(255, 100, 70));
-    g.setColorAt(1, QColor(190, 20, 20));
+    QRadialGradient g(QPointF(-6, -16), 38);
+    g.setColorAt(0, QColor(255, 150, 90));
+    g.setColorAt(0.6, QColor(246, 70, 40));
+    g.setColorAt(1, QColor(214, 40, 24));
+    const QPen rim(QColor(150, 30, 16), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setBrush(g);
-    p.setPen(QPen(QColor(120, 10, 10), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(rim);
     p.drawPath(blob);
-    for (int i = 0; i < 4; ++i) {
-        double x = -22 + i * 14;
-        double len = 10 + drip * (14 + ((i + seed) % 3) * 10);
-        p.drawRoundedRect(QRectF(x - 3.5, 0, 7, len), 3.5, 3.5);
+    // Two or three short drips that run as the splat ages.
+    for (int i = 0; i < 3; ++i) {
+        double x = -16 + i * 16;
+        double len = 4 + drip * (10 + ((i + seed) % 3) * 6);
+        p.setPen(rim);
+        p.drawEllipse(QPointF(x, 10 + len), 4.5, 5);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(x - 4.5, 0, 9, 10 + len));
     }
-    // Flying droplets around the splat.
+    // Flying pulp around the splat.
+    p.setPen(rim);
     for (int i = 0; i < 6; ++i) {
         double a = i * 1.1 + seed;
         p.drawEllipse(QPointF(std::cos(a) * 42 * spread, std::sin(a) * 34 * spread - 10), 3, 3);
     }
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 230, 130));
-    for (int i = 0; i < 6; ++i)
-        p.drawEllipse(QPointF(-14 + (i * 13) % 30, -20 + (i * 7) % 18), 2.2, 1.5);
+    p.setBrush(QColor(255, 236, 140));
+    for (int i = 0; i < 8; ++i)
+        p.drawEllipse(QPointF(-16 + (i * 13) % 32, -22 + (i * 7) % 20), 2.4, 1.6);
+    p.setBrush(QColor(255, 255, 255, 140));
+    p.drawEllipse(QPointF(-10, -20), 6, 3.5);
+    p.setBrush(QColor(90, 170, 60));
+    p.setPen(QPen(QColor(30, 80, 20), 1.4));
+    p.drawEllipse(QPointF(12, -24), 6, 3.5);
 }
 
 SpriteFolder tomatoFlight(const QString& name, const Stage& s)
