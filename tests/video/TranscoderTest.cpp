@@ -188,3 +188,18 @@ TEST(Transcoder, AFailedRunLeavesNoVideo)
     EXPECT_NE(runVector(noOverwrite), 0);
     EXPECT_EQ(QFileInfo(dir + "/AR_Video.mp4").size(), 7);
 }
+
+// An empty sound track converts (to a CAF without packets); the video is then made without sound.
+TEST(Transcoder, EmptySoundTrackGivesAVideoWithoutSound)
+{
+    QTemporaryDir tmp;
+    QString dir = tmp.filePath("vxarc");
+    makeInputs(dir, 10, 0);
+    QString error;
+    ASSERT_EQ(runVector(partVector(dir), {}, &error), 0) << qPrintable(error);
+    auto probe = zolto::test::probeMedia(dir + "/AR_Video.mp4");
+    ASSERT_TRUE(probe.ok);
+    ASSERT_NE(probe.stream("video"), nullptr);
+    EXPECT_EQ(probe.stream("video")->packets, 10);
+    EXPECT_EQ(probe.stream("audio"), nullptr);
+}
