@@ -302,7 +302,7 @@ bool AnimRecordingEncoder::writeSoundToWAVFileMono(const QString& path, QString*
         s_APP_RECORD_SAMPLE_RATE, error);
 }
 
-bool AnimRecordingEncoder::writeFilesForVideoEncodingFFMPEG()
+bool AnimRecordingEncoder::writeSoundAndLinks()
 {
     const QString output = AnimRecording::documentsPathAR();
     QDir(output).removeRecursively();
@@ -315,10 +315,8 @@ bool AnimRecordingEncoder::writeFilesForVideoEncodingFFMPEG()
         noteFailure(error);
         failed = true;
     }
-    const bool wavPresent = QFile::exists(wav);
-    const bool converted = wavPresent && ConvertAudioUtils::convertToAAC(wav, AnimRecording::documentsPathAR(kAudioCafName), &error);
-    if (!wavPresent || !converted) {
-        noteFailure(error.isEmpty() ? QString("no sound file") : error);
+    if (!QFile::exists(wav)) {
+        noteFailure("no sound file");
         failed = true;
     }
     for (int i = 0; i < m_mImageFinalPaths.size(); ++i) {
@@ -333,12 +331,42 @@ bool AnimRecordingEncoder::writeFilesForVideoEncodingFFMPEG()
     return !failed;
 }
 
+bool AnimRecordingEncoder::convertSound(QString& error)
+{
+    return ConvertAudioUtils::convertToAAC(AnimRecording::documentsPathAR(kAudioWavName),
+        AnimRecording::documentsPathAR(kAudioCafName), &error);
+}
+
+bool AnimRecordingEncoder::writeFilesForVideoEncodingFFMPEG()
+{
+    bool ok = writeSoundAndLinks();
+    QString error;
+    if (!convertSound(error)) {
+        noteFailure(error);
+        ok = false;
+    }
+    return ok;
+}
+
 bool AnimRecordingEncoder::runMP4Path()
 {
     if (!composeFramesForMP4())
         return false;
-    if (!writeFilesForVideoEncodingFFMPEG())
+    if (!writeSoundAndLinks())
         return false;
+
+    // The AAC conversion and the video encoding are independent until the mux: they run side by
+    // side, and the transcoder waits for the sound before it writes anything. A failed conversion
+    // still means no video file.
+    QString conversionError;
+    std::future<bool> converted
+        = std::async(std::launch::async, [this, &conversionError] { return convertSound(conversionError); });
+    auto waitForAudio = [&converted](QString& error) {
+        const bool ok = converted.get();
+        if (!ok)
+            error = "the sound could not be converted to AAC";
+        return ok;
+    };
 
     m_recording.setProgressBarBase(0.5f);
     m_recording.setProgressBarCurrentFactor(0.5f);
@@ -350,7 +378,12 @@ bool AnimRecordingEncoder::runMP4Path()
     for (const QByteArray& a : storage)
         argv.push_back(a.constData());
     QString error;
-    const int status = main_ffmpeg(int(argv.size()), argv.data(), [this](int frames) { updateProgress(frames); }, {}, &error);
+    const int status = main_ffmpeg(int(argv.size()), argv.data(), [this](int frames) { updateProgress(frames); }, {},
+        &error, waitForAudio);
+    if (converted.valid())
+        converted.wait();
+    if (!conversionError.isEmpty())
+        noteFailure(conversionError);
     if (status != 0) {
         // The transcoder left no file; the recording stays unencoded so a new request tries again.
         noteFailure("the transcode failed: " + error);

@@ -69,6 +69,10 @@ public:
 private:
     bool composeFramesForMP4();
     bool runMP4Path();
+    // The MP4 path's files in two parts: the WAV and the frame links, then the AAC conversion
+    // (which may run on another thread: it reports through error only).
+    bool writeSoundAndLinks();
+    bool convertSound(QString& error);
     bool runAVIPath();
     // The track's usable length: never past its capacity.
     int soundSampleCount() const;
