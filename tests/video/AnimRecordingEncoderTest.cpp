@@ -310,3 +310,32 @@ TEST_F(EncoderTest, CacheFolderWithPercentAndMissingFolders)
     qputenv("ZOLTO_HOME", home.path().toUtf8());
     platform::Paths::reset();
 }
+
+// A stop well past the limit (talk frames laid in after the stop move the clock on) asks for more
+// sound than the track holds: the sound stays at the track's capacity and the tail frames of the
+// AVI get no sound block, with nothing read past the track.
+TEST_F(EncoderTest, LateStopKeepsTheSoundWithinTheTrack)
+{
+    qputenv("ZOLTO_SETTING_FORCENOAACENCODER", "1");
+    AnimRecording recording;
+    ASSERT_EQ(recording.numberOfFramesMax(), 28 * kSampleRate);
+    time.clock.set(0);
+    recording.startRecording();
+    auto tone = zolto::test::sineTone(30 * kSampleRate, 440);
+    EXPECT_EQ(recording.addAudio(tone.data(), int(tone.size())), 28 * kSampleRate);
+    for (int k = 0; k < 300; ++k) {
+        time.clock.set(0.05 + 0.1 * k);
+        recording.addImage(basePaths[k % 4]);
+    }
+    time.clock.set(30.0);
+    recording.stopRecording();
+    ASSERT_EQ(recording.imagePaths().size(), 310u);
+    EXPECT_LE(recording.currentAudioFrame(), recording.numberOfFramesMax());
+
+    AnimRecordingEncoder encoder(recording);
+    ASSERT_TRUE(encode(encoder, nullptr)) << qPrintable(encoder.lastError());
+    auto probe = zolto::test::probeMedia(recording.processedVideoPath());
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.stream("video")->packets, 310);
+    EXPECT_NEAR(probe.stream("audio")->duration, 28.0, 0.01);
+}
