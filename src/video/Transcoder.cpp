@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -38,6 +42,200 @@ ImageKind imageKind(const QByteArray& bytes)
     return ImageKind::Unknown;
 }
 
+// Reads one frame file, decodes it by its content (JPEG or PNG) and scales it to the output size
+// in the encoder's pixel format. One per thread.
+class FrameDecoder {
+public:
+    // The decoded picture before scaling (for the size of the first frame).
+    bool decode(const QString& path, int index, QString& error, int& code);
+    // Decodes and scales into a new frame of the given size.
+    ff::Frame decodeScaled(const QString& path, int index, int width, int height, QString& error, int& code);
+    AVFrame* decoded() const { return m_decoded.get(); }
+
+private:
+    std::map<ImageKind, ff::Codec> m_decoders;
+    ff::Frame m_decoded = ff::makeFrame();
+    ff::Packet m_packet = ff::makePacket();
+    ff::Scale m_scale;
+    bool m_scaleFullRange = false;
+};
+
+bool FrameDecoder::decode(const QString& path, int index, QString& error, int& code)
+{
+    auto fail = [&](const QString& text, int c) {
+        error = text;
+        code = c;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QString("cannot read frame %1 (%2): %3").arg(index).arg(path, file.errorString()), AVERROR(EIO));
+    QByteArray bytes = file.readAll();
+    ImageKind kind = imageKind(bytes);
+    if (kind == ImageKind::Unknown)
+        return fail(QString("frame %1 (%2) is not a JPEG or PNG image").arg(index).arg(path), AVERROR_INVALIDDATA);
+
+    ff::Codec& decoder = m_decoders[kind];
+    if (!decoder) {
+        const AVCodec* codec = avcodec_find_decoder(kind == ImageKind::Jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
+        if (!codec)
+            return fail("no image decoder in this FFmpeg build", AVERROR_DECODER_NOT_FOUND);
+        decoder.reset(avcodec_alloc_context3(codec));
+        decoder->thread_count = 1;
+        int rc = avcodec_open2(decoder.get(), codec, nullptr);
+        if (rc < 0)
+            return fail("cannot open the image decoder: " + ff::errorText(rc), rc);
+    }
+    av_frame_unref(m_decoded.get());
+    int rc = av_new_packet(m_packet.get(), int(bytes.size()));
+    if (rc < 0)
+        return fail("out of memory", rc);
+    memcpy(m_packet->data, bytes.constData(), size_t(bytes.size()));
+    rc = avcodec_send_packet(decoder.get(), m_packet.get());
+    av_packet_unref(m_packet.get());
+    if (rc >= 0)
+        rc = avcodec_receive_frame(decoder.get(), m_decoded.get());
+    if (rc < 0)
+        return fail(QString("cannot decode frame %1 (%2): %3").arg(index).arg(path, ff::errorText(rc)), rc);
+    return true;
+}
+
+ff::Frame FrameDecoder::decodeScaled(const QString& path, int index, int width, int height, QString& error, int& code)
+{
+    if (!decode(path, index, error, code))
+        return {};
+    AVFrame* src = m_decoded.get();
+    // JPEGs decode to the full-range "J" formats; name the range instead of the old format.
+    AVPixelFormat srcFormat = AVPixelFormat(src->format);
+    bool fullRange = src->color_range == AVCOL_RANGE_JPEG;
+    switch (srcFormat) {
+    case AV_PIX_FMT_YUVJ420P: srcFormat = AV_PIX_FMT_YUV420P, fullRange = true; break;
+    case AV_PIX_FMT_YUVJ422P: srcFormat = AV_PIX_FMT_YUV422P, fullRange = true; break;
+    case AV_PIX_FMT_YUVJ444P: srcFormat = AV_PIX_FMT_YUV444P, fullRange = true; break;
+    case AV_PIX_FMT_YUVJ440P: srcFormat = AV_PIX_FMT_YUV440P, fullRange = true; break;
+    default: break;
+    }
+    SwsContext* before = m_scale.get();
+    m_scale.reset(sws_getCachedContext(m_scale.release(), src->width, src->height, srcFormat, width, height,
+        AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!m_scale) {
+        error = QString("cannot scale frame %1").arg(index);
+        code = kFailure;
+        return {};
+    }
+    if (m_scale.get() != before || fullRange != m_scaleFullRange) {
+        const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(m_scale.get(), coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+        m_scaleFullRange = fullRange;
+    }
+    ff::Frame out = ff::makeFrame();
+    out->format = AV_PIX_FMT_YUV420P;
+    out->width = width;
+    out->height = height;
+    int rc = av_frame_get_buffer(out.get(), 0);
+    if (rc < 0) {
+        error = "out of memory";
+        code = rc;
+        return {};
+    }
+    sws_scale(m_scale.get(), src->data, src->linesize, 0, src->height, out->data, out->linesize);
+    av_frame_unref(src);
+    return out;
+}
+
+// Decodes and scales frames on a few threads ahead of the encoder, in a bounded window, and hands
+// them over in frame order. Destroying it stops and joins the threads.
+class DecodePipeline {
+public:
+    DecodePipeline(const std::vector<QString>& paths, int width, int height, int threads)
+        : m_paths(paths)
+        , m_width(width)
+        , m_height(height)
+        , m_window(size_t(threads) * 2)
+        , m_slots(m_window)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~DecodePipeline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (auto& t : m_threads)
+            t.join();
+    }
+
+    // The frame with the next index, or empty with the error of that frame.
+    ff::Frame take(int index, QString& error, int& code)
+    {
+        std::unique_lock lock(m_mutex);
+        Slot& slot = m_slots[size_t(index) % m_window];
+        m_changed.wait(lock, [&] { return slot.ready && slot.index == index; });
+        ff::Frame frame = std::move(slot.frame);
+        error = slot.error;
+        code = slot.code;
+        slot.ready = false;
+        m_consumed = index + 1;
+        lock.unlock();
+        m_changed.notify_all();
+        return frame;
+    }
+
+private:
+    struct Slot {
+        int index = -1;
+        bool ready = false;
+        ff::Frame frame;
+        QString error;
+        int code = 0;
+    };
+
+    void work()
+    {
+        FrameDecoder decoder;
+        for (;;) {
+            int index;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return m_stop || m_next >= int(m_paths.size()) || m_next < m_consumed + int(m_window);
+                });
+                if (m_stop || m_next >= int(m_paths.size()))
+                    return;
+                index = m_next++;
+            }
+            QString error;
+            int code = 0;
+            ff::Frame frame = decoder.decodeScaled(m_paths[size_t(index)], index, m_width, m_height, error, code);
+            {
+                std::lock_guard lock(m_mutex);
+                Slot& slot = m_slots[size_t(index) % m_window];
+                slot.index = index;
+                slot.frame = std::move(frame);
+                slot.error = error;
+                slot.code = code;
+                slot.ready = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const std::vector<QString>& m_paths;
+    const int m_width;
+    const int m_height;
+    const size_t m_window;
+    std::mutex m_mutex; // guards everything below
+    std::condition_variable m_changed;
+    std::vector<Slot> m_slots;
+    int m_next = 0;
+    int m_consumed = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
 // One transcode; members hold every FFmpeg handle so that any failure path frees them.
 class Run {
 public:
@@ -61,8 +259,10 @@ private:
     bool findFrames(QString& error);
     bool openAudio(QString& error);
     bool openOutput(QString& error);
+    bool addAudioStream(QString& error);
+    bool startFile(QString& error);
+    bool writeVideoPacket(AVPacket* packet, QString& error);
     bool openEncoder(int width, int height, QString& error);
-    bool decodeFrame(int index, QString& error);
     bool encode(AVFrame* frame, QString& error);
     bool writeAudioUntil(double seconds, QString& error);
 
@@ -84,13 +284,11 @@ private:
     QString m_partialPath;
     AVStream* m_videoOut = nullptr;
     ff::Codec m_encoder;
-    std::map<ImageKind, ff::Codec> m_decoders;
-    ff::Frame m_decoded;
-    ff::Frame m_scaled;
-    ff::Scale m_scale;
-    bool m_scaleFullRange = false;
     ff::Packet m_packet;
     int m_framesWritten = 0;
+    // While the sound is still being made, encoded video waits here (a few megabytes at most).
+    bool m_holdVideo = false;
+    std::vector<ff::Packet> m_heldVideo;
     int m_outputRate = 10;
 };
 
@@ -173,17 +371,51 @@ bool Run::openOutput(QString& error)
     m_output.reset(raw);
 
     m_videoOut = avformat_new_stream(raw, nullptr);
-    if (m_audioPending) {
-        AVStream* in = m_audioInput->streams[m_audioStreamIndex];
-        m_audioOut = avformat_new_stream(raw, nullptr);
-        if (!m_videoOut || !m_audioOut)
-            return fail(error, "out of memory", AVERROR(ENOMEM));
-        avcodec_parameters_copy(m_audioOut->codecpar, in->codecpar);
-        m_audioOut->codecpar->codec_tag = 0;
-        m_audioOut->time_base = in->time_base;
-    } else if (!m_videoOut) {
+    if (!m_videoOut)
         return fail(error, "out of memory", AVERROR(ENOMEM));
+    return true;
+}
+
+bool Run::addAudioStream(QString& error)
+{
+    if (!m_audioPending)
+        return true;
+    AVStream* in = m_audioInput->streams[m_audioStreamIndex];
+    m_audioOut = avformat_new_stream(m_output.get(), nullptr);
+    if (!m_audioOut)
+        return fail(error, "out of memory", AVERROR(ENOMEM));
+    avcodec_parameters_copy(m_audioOut->codecpar, in->codecpar);
+    m_audioOut->codecpar->codec_tag = 0;
+    m_audioOut->time_base = in->time_base;
+    return true;
+}
+
+bool Run::startFile(QString& error)
+{
+    m_partialPath = m_options.outputPath + ".partial";
+    QByteArray url = ff::filePathUrl(m_partialPath);
+    int rc = avio_open(&m_output->pb, url.constData(), AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return fail(error, "cannot create " + m_options.outputPath + ": " + ff::errorText(rc), rc);
+    rc = avformat_write_header(m_output.get(), nullptr);
+    if (rc < 0)
+        return fail(error, "cannot start the MP4 file: " + ff::errorText(rc), rc);
+    if (m_duration) {
+        double seconds = double(m_framePaths.size()) / m_outputRate;
+        if (m_audioInput && m_audioInput->duration > 0)
+            seconds = std::max(seconds, m_audioInput->duration / double(AV_TIME_BASE));
+        m_duration(int(seconds * 10 + 0.5));
     }
+    return true;
+}
+
+bool Run::writeVideoPacket(AVPacket* packet, QString& error)
+{
+    av_packet_rescale_ts(packet, m_encoder->time_base, m_videoOut->time_base);
+    packet->stream_index = m_videoOut->index;
+    int rc = av_interleaved_write_frame(m_output.get(), packet);
+    if (rc < 0)
+        return fail(error, "cannot write the video: " + ff::errorText(rc), rc);
     return true;
 }
 
@@ -201,7 +433,8 @@ bool Run::openEncoder(int width, int height, QString& error)
     enc->framerate = AVRational { m_outputRate, 1 };
     enc->bit_rate = m_options.bitRate;
     enc->sample_aspect_ratio = AVRational { 1, 1 };
-    enc->thread_count = 0;
+    // Two slice threads: nearly all of the speed of more, without their memory.
+    enc->thread_count = std::min(2, std::max(1, QThread::idealThreadCount()));
     enc->thread_type = FF_THREAD_SLICE;
     if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -213,49 +446,6 @@ bool Run::openEncoder(int width, int height, QString& error)
         return fail(error, "cannot set up the video stream: " + ff::errorText(rc), rc);
     m_videoOut->time_base = enc->time_base;
     m_videoOut->avg_frame_rate = enc->framerate;
-
-    m_scaled = ff::makeFrame();
-    m_scaled->format = enc->pix_fmt;
-    m_scaled->width = width;
-    m_scaled->height = height;
-    rc = av_frame_get_buffer(m_scaled.get(), 0);
-    if (rc < 0)
-        return fail(error, "out of memory", rc);
-    return true;
-}
-
-bool Run::decodeFrame(int index, QString& error)
-{
-    const QString& path = m_framePaths[size_t(index)];
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QString("cannot read frame %1 (%2): %3").arg(index).arg(path, file.errorString()), AVERROR(EIO));
-    QByteArray bytes = file.readAll();
-    ImageKind kind = imageKind(bytes);
-    if (kind == ImageKind::Unknown)
-        return fail(error, QString("frame %1 (%2) is not a JPEG or PNG image").arg(index).arg(path), AVERROR_INVALIDDATA);
-
-    ff::Codec& decoder = m_decoders[kind];
-    if (!decoder) {
-        const AVCodec* codec = avcodec_find_decoder(kind == ImageKind::Jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
-        if (!codec)
-            return fail(error, "no image decoder in this FFmpeg build", AVERROR_DECODER_NOT_FOUND);
-        decoder.reset(avcodec_alloc_context3(codec));
-        decoder->thread_count = 1;
-        int rc = avcodec_open2(decoder.get(), codec, nullptr);
-        if (rc < 0)
-            return fail(error, "cannot open the image decoder: " + ff::errorText(rc), rc);
-    }
-    int rc = av_new_packet(m_packet.get(), int(bytes.size()));
-    if (rc < 0)
-        return fail(error, "out of memory", rc);
-    memcpy(m_packet->data, bytes.constData(), size_t(bytes.size()));
-    rc = avcodec_send_packet(decoder.get(), m_packet.get());
-    av_packet_unref(m_packet.get());
-    if (rc >= 0)
-        rc = avcodec_receive_frame(decoder.get(), m_decoded.get());
-    if (rc < 0)
-        return fail(error, QString("cannot decode frame %1 (%2): %3").arg(index).arg(path, ff::errorText(rc)), rc);
     return true;
 }
 
@@ -314,11 +504,12 @@ bool Run::encode(AVFrame* frame, QString& error)
             return true;
         if (rc < 0)
             return fail(error, "cannot encode the video: " + ff::errorText(rc), rc);
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_videoOut->time_base);
-        m_packet->stream_index = m_videoOut->index;
-        rc = av_interleaved_write_frame(m_output.get(), m_packet.get());
-        if (rc < 0)
-            return fail(error, "cannot write the video: " + ff::errorText(rc), rc);
+        if (m_holdVideo) {
+            m_heldVideo.push_back(ff::makePacket());
+            av_packet_move_ref(m_heldVideo.back().get(), m_packet.get());
+        } else if (!writeVideoPacket(m_packet.get(), error)) {
+            return false;
+        }
         ++m_framesWritten;
         if (m_progress)
             m_progress(m_framesWritten);
@@ -335,79 +526,70 @@ int Run::execute(QString& error)
     // An old result must not survive a failed run and pass for this one.
     QFile::remove(m_options.outputPath);
 
-    m_decoded = ff::makeFrame();
     m_packet = ff::makePacket();
-    if (!findFrames(error) || !openAudio(error) || !openOutput(error))
+    // With a sound that is still being made, the video is encoded first and held; otherwise the
+    // sound is opened first so that a bad sound file fails the run before any work.
+    m_holdVideo = bool(m_options.waitForAudio);
+    if (!findFrames(error) || (!m_holdVideo && !openAudio(error)) || !openOutput(error))
         return m_code;
 
     // The first frame fixes the size when no -s was given.
-    if (!decodeFrame(0, error))
-        return m_code;
-    int width = m_options.width > 0 ? m_options.width : m_decoded->width;
-    int height = m_options.height > 0 ? m_options.height : m_decoded->height;
+    int width = m_options.width;
+    int height = m_options.height;
+    if (width <= 0 || height <= 0) {
+        FrameDecoder first;
+        int code = 0;
+        if (!first.decode(m_framePaths.front(), 0, error, code)) {
+            fail(error, error, code);
+            return m_code;
+        }
+        width = first.decoded()->width & ~1;
+        height = first.decoded()->height & ~1;
+    }
     if (!openEncoder(width, height, error))
         return m_code;
-
-    m_partialPath = m_options.outputPath + ".partial";
-    QByteArray url = ff::filePathUrl(m_partialPath);
-    int rc = avio_open(&m_output->pb, url.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0) {
-        fail(error, "cannot create " + m_options.outputPath + ": " + ff::errorText(rc), rc);
+    if (!m_holdVideo && (!addAudioStream(error) || !startFile(error)))
         return m_code;
-    }
-    rc = avformat_write_header(m_output.get(), nullptr);
-    if (rc < 0) {
-        fail(error, "cannot start the MP4 file: " + ff::errorText(rc), rc);
-        return m_code;
-    }
 
+    // Decoding and scaling run ahead on other threads; encoding and muxing stay here, in order.
     const int frames = int(m_framePaths.size());
-    if (m_duration) {
-        double seconds = double(frames) / m_outputRate;
-        if (m_audioInput && m_audioInput->duration > 0)
-            seconds = std::max(seconds, m_audioInput->duration / double(AV_TIME_BASE));
-        m_duration(int(seconds * 10 + 0.5));
+    {
+        const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 2);
+        DecodePipeline pipeline(m_framePaths, width, height, std::min(threads, frames));
+        for (int i = 0; i < frames; ++i) {
+            int code = 0;
+            ff::Frame frame = pipeline.take(i, error, code);
+            if (!frame) {
+                fail(error, error, code);
+                return m_code;
+            }
+            frame->pts = i;
+            if ((!m_holdVideo && !writeAudioUntil(double(i + 1) / m_outputRate, error)) || !encode(frame.get(), error))
+                return m_code;
+        }
     }
-
-    for (int i = 0; i < frames; ++i) {
-        if (i > 0 && !decodeFrame(i, error))
-            return m_code;
-        AVFrame* src = m_decoded.get();
-        // JPEGs decode to the full-range "J" formats; name the range instead of the old format.
-        AVPixelFormat srcFormat = AVPixelFormat(src->format);
-        bool fullRange = src->color_range == AVCOL_RANGE_JPEG;
-        switch (srcFormat) {
-        case AV_PIX_FMT_YUVJ420P: srcFormat = AV_PIX_FMT_YUV420P, fullRange = true; break;
-        case AV_PIX_FMT_YUVJ422P: srcFormat = AV_PIX_FMT_YUV422P, fullRange = true; break;
-        case AV_PIX_FMT_YUVJ444P: srcFormat = AV_PIX_FMT_YUV444P, fullRange = true; break;
-        case AV_PIX_FMT_YUVJ440P: srcFormat = AV_PIX_FMT_YUV440P, fullRange = true; break;
-        default: break;
-        }
-        SwsContext* before = m_scale.get();
-        m_scale.reset(sws_getCachedContext(m_scale.release(), src->width, src->height, srcFormat,
-            width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!m_scale) {
-            fail(error, QString("cannot scale frame %1").arg(i));
-            return m_code;
-        }
-        if (m_scale.get() != before || fullRange != m_scaleFullRange) {
-            const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-            sws_setColorspaceDetails(m_scale.get(), coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
-            m_scaleFullRange = fullRange;
-        }
-        rc = av_frame_make_writable(m_scaled.get());
-        if (rc < 0) {
-            fail(error, "out of memory", rc);
-            return m_code;
-        }
-        sws_scale(m_scale.get(), src->data, src->linesize, 0, src->height, m_scaled->data, m_scaled->linesize);
-        av_frame_unref(src);
-        m_scaled->pts = i;
-        if (!writeAudioUntil(double(i + 1) / m_outputRate, error) || !encode(m_scaled.get(), error))
-            return m_code;
-    }
-    if (!encode(nullptr, error) || !writeAudioUntil(1e30, error))
+    if (!encode(nullptr, error))
         return m_code;
+
+    if (m_holdVideo) {
+        QString audioError;
+        if (!m_options.waitForAudio(audioError)) {
+            fail(error, audioError.isEmpty() ? QString("the sound could not be made") : audioError);
+            return m_code;
+        }
+        if (!openAudio(error) || !addAudioStream(error) || !startFile(error))
+            return m_code;
+        for (ff::Packet& packet : m_heldVideo) {
+            const double end = double(packet->pts + std::max<std::int64_t>(1, packet->duration)) / m_outputRate;
+            if (!writeAudioUntil(end, error) || !writeVideoPacket(packet.get(), error))
+                return m_code;
+            packet.reset();
+        }
+        m_heldVideo.clear();
+    }
+    if (!writeAudioUntil(1e30, error))
+        return m_code;
+    int rc = 0;
     rc = av_write_trailer(m_output.get());
     if (rc < 0) {
         fail(error, "cannot finish the MP4 file: " + ff::errorText(rc), rc);
@@ -611,7 +793,7 @@ int Transcoder::run(const Options& options, const Progress& progress, const Dura
 }
 
 int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& progress,
-    const Transcoder::Duration& duration, QString* error)
+    const Transcoder::Duration& duration, QString* error, const std::function<bool(QString& error)>& waitForAudio)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -619,6 +801,7 @@ int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& p
     QString text;
     int code = kFailure;
     if (auto options = Transcoder::parseArguments(arguments, &text)) {
+        options->waitForAudio = waitForAudio;
         Transcoder transcoder;
         code = transcoder.run(*options, progress, duration);
         text = transcoder.lastError();

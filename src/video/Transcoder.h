@@ -32,6 +32,10 @@ public:
         int height = 0;
         bool overwrite = false;
         QString outputPath;
+        // For callers in this process whose sound file is still being made: the video is encoded
+        // first, then this is called (on the transcoding thread) and must answer whether the sound
+        // file is ready; false fails the run with the error it sets. Not settable from a vector.
+        std::function<bool(QString& error)> waitForAudio;
     };
 
     // Reads an argument vector (entry 0 is the program name). Empty, with the reason in error,
@@ -53,9 +57,11 @@ private:
     QString m_lastError;
 };
 
-// The command-line form: runs one transcode as if started with argv. Returns 0 on success and a
+// The command-line form: runs one transcode as if started with argv. With waitForAudio, the sound
+// file named in argv may still be in the making when the call starts (see Options). Returns 0 on success and a
 // negative code on failure (the reason is logged and, when error is given, put there).
 int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& progress,
-    const Transcoder::Duration& duration = {}, QString* error = nullptr);
+    const Transcoder::Duration& duration = {}, QString* error = nullptr,
+    const std::function<bool(QString& error)>& waitForAudio = {});
 
 }

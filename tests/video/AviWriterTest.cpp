@@ -3,6 +3,7 @@
 #include "video/AviWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -147,4 +148,17 @@ TEST(AviWriter, UnwritablePathGivesNoWriter)
 {
     QTemporaryDir dir;
     EXPECT_FALSE(AviWriter::open(dir.filePath("missing/AR_Video.avi"), 240, 360, "MJPG", 10, nullptr));
+}
+
+// Write errors are not ignored: a full disk makes close() report the file unusable.
+TEST(AviWriter, AFullDiskIsReported)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    auto writer = AviWriter::open("/dev/full", 240, 360, "MJPG", 10, nullptr);
+    ASSERT_TRUE(writer);
+    QByteArray frame(20000, 'x');
+    for (int i = 0; i < 10; ++i)
+        writer->addFrame(frame.constData(), int(frame.size()));
+    EXPECT_FALSE(writer->close());
 }

@@ -188,3 +188,51 @@ TEST(Transcoder, AFailedRunLeavesNoVideo)
     EXPECT_NE(runVector(noOverwrite), 0);
     EXPECT_EQ(QFileInfo(dir + "/AR_Video.mp4").size(), 7);
 }
+
+// An empty sound track converts (to a CAF without packets); the video is then made without sound.
+TEST(Transcoder, EmptySoundTrackGivesAVideoWithoutSound)
+{
+    QTemporaryDir tmp;
+    QString dir = tmp.filePath("vxarc");
+    makeInputs(dir, 10, 0);
+    QString error;
+    ASSERT_EQ(runVector(partVector(dir), {}, &error), 0) << qPrintable(error);
+    auto probe = zolto::test::probeMedia(dir + "/AR_Video.mp4");
+    ASSERT_TRUE(probe.ok);
+    ASSERT_NE(probe.stream("video"), nullptr);
+    EXPECT_EQ(probe.stream("video")->packets, 10);
+    EXPECT_EQ(probe.stream("audio"), nullptr);
+}
+
+// When the sound is made while the video encodes, the transcoder asks for it before writing
+// anything: a sound that fails leaves no video, one that arrives is muxed as usual.
+TEST(Transcoder, WaitsForASoundStillInTheMaking)
+{
+    QTemporaryDir tmp;
+    QString dir = tmp.filePath("vxarc");
+    makeInputs(dir, 20, 2 * 22050);
+    QFile::rename(dir + "/AR_Audio.caf", dir + "/later.caf");
+
+    auto options = Transcoder::parseArguments(partVector(dir), nullptr);
+    ASSERT_TRUE(options);
+    int framesAtWait = -1;
+    int frames = 0;
+    options->waitForAudio = [&](QString& error) {
+        framesAtWait = frames;
+        error = "no sound today";
+        return false;
+    };
+    Transcoder transcoder;
+    EXPECT_NE(transcoder.run(*options, [&](int n) { frames = n; }), 0);
+    EXPECT_EQ(framesAtWait, 20); // the video was encoded before the wait
+    EXPECT_TRUE(transcoder.lastError().contains("no sound today"));
+    EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4"));
+    EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4.partial"));
+
+    options->waitForAudio = [&](QString&) { return QFile::rename(dir + "/later.caf", dir + "/AR_Audio.caf"); };
+    ASSERT_EQ(transcoder.run(*options), 0) << qPrintable(transcoder.lastError());
+    auto probe = zolto::test::probeMedia(dir + "/AR_Video.mp4");
+    ASSERT_NE(probe.stream("audio"), nullptr);
+    EXPECT_NEAR(probe.stream("audio")->duration, 2.0, 0.1);
+    EXPECT_EQ(probe.stream("video")->packets, 20);
+}
