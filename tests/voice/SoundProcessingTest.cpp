@@ -161,7 +161,7 @@ TEST(SoundProcessingTest, MouthLevelsFollowLoudnessAndReachTheTalkAnimation)
     append(input, sine(300, 1.0, 20000));
     auto sp = makeProcessor();
     TalkAnimation talk;
-    sp->mTalkAnimation = &talk;
+    sp->setTalkAnimation(&talk);
     feed(*sp, input);
     {
         std::lock_guard lock(sp->processingLock());
