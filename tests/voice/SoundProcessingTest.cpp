@@ -377,3 +377,23 @@ TEST_F(SpeechTest, AnUtteranceWithAPauseIsSplitAndEndsWithTheSeededSound)
         ASSERT_NEAR(sp->mOutput[j], expected, 1e-5) << k;
     }
 }
+
+TEST(SoundProcessingTest, TheLevelOfALongLoudUtteranceDoesNotOverflow)
+{
+    // 27 s of full-scale speech (a sum of magnitudes far beyond 32 bits) with one quiet stretch in
+    // the middle: the level must come out right for the pause to be found and the utterance split.
+    auto sp = makeProcessor();
+    const int n = 600000;
+    for (int k = 0; k < n; ++k)
+        sp->mRawSamples[k] = std::int16_t(k % 2 ? 30000 : -30000);
+    for (int k = n / 2; k < n / 2 + 2000; ++k)
+        sp->mRawSamples[k] = 0;
+    sp->mRawCount = n;
+    sp->mOutputCount = 200000;
+    for (int k = 0; k < sp->mOutputCount; ++k)
+        sp->mOutput[k] = 0.5f;
+    sp->doPostRecordProcessing();
+    EXPECT_EQ(sp->mSavedWordCount, 1); // split: the part after the pause was remembered
+    // The pause lies in the quiet stretch, so the tail is about the second half of the output.
+    EXPECT_NEAR(sp->mSavedWordLengths[0], 100000, 2000 * 200000 / n);
+}
