@@ -386,8 +386,9 @@ TEST(SoundProcessingTest, TheLevelOfALongLoudUtteranceDoesNotOverflow)
     const int n = 600000;
     for (int k = 0; k < n; ++k)
         sp->mRawSamples[k] = std::int16_t(k % 2 ? 30000 : -30000);
+    // Quiet only next to the level of the rest, not next to a wrapped-around one.
     for (int k = n / 2; k < n / 2 + 2000; ++k)
-        sp->mRawSamples[k] = 0;
+        sp->mRawSamples[k] = std::int16_t(k % 2 ? 10000 : -10000);
     sp->mRawCount = n;
     sp->mOutputCount = 200000;
     for (int k = 0; k < sp->mOutputCount; ++k)
