@@ -169,9 +169,15 @@ void drawBody(QPainter& p, const Pose& pose)
     p.setPen(outline(3.2));
     p.drawPath(bodyPath());
 
-    // Belly.
+    // Belly, with a shine on the shoulder.
     p.save();
     p.setClipPath(bodyPath());
+    QRadialGradient shine(QPointF(-28, -112), 22);
+    shine.setColorAt(0, QColor(255, 255, 255, 90));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shine);
+    p.drawEllipse(QPointF(-28, -112), 22, 16);
     QRadialGradient b(QPointF(-4, -70), 52);
     b.setColorAt(0, QColor(255, 240, 130));
     b.setColorAt(0.6, QColor(236, 232, 96));
@@ -563,9 +569,15 @@ void drawHead(QPainter& p, const Pose& pose)
     p.setPen(outline(3.2));
     p.drawPath(head);
 
-    // Cheek feathers.
+    // Cheek feathers and a soft shine on the crown.
     p.save();
     p.setClipPath(head);
+    QRadialGradient shine(QPointF(cx - 20, cy - 32), 26);
+    shine.setColorAt(0, QColor(255, 255, 255, 110));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shine);
+    p.drawEllipse(QPointF(cx - 20, cy - 32), 28, 18);
     p.setPen(QPen(kGreenDark, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     for (int s : {-1, 1})
