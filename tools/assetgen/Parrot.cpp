@@ -1028,7 +1028,7 @@ void drawParrot(QPainter& p, const Pose& pose)
 
     // Legs and feet stay on the counter unless lifted.
     QPointF hips[2], feet[2];
-    double lifts[2];
+    double lifts[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         bool left = i == 0;
         lifts[i] = left ? pose.footL : pose.footR;
@@ -1054,6 +1054,33 @@ void drawParrot(QPainter& p, const Pose& pose)
     if (!rightFront)
         drawWing(p, pose, false);
 
+    // A held item raised above the shoulder goes behind the head, like the wing holding it.
+    const double holdAngle = pose.itemInLeft ? pose.wingL : pose.wingR;
+    const bool itemBehind = holdAngle > 140;
+    auto drawHeld = [&] {
+        if (pose.item != Item::None) {
+            QPointF tip = wingTip(pose, pose.itemInLeft);
+            p.save();
+            p.translate(tip);
+            p.rotate(pose.itemSpin);
+            drawItem(p, pose.item, pose.itemScale);
+            p.restore();
+            // The wing tip grips the item.
+            p.save();
+            p.translate(tip);
+            p.setBrush(kBlue);
+            p.setPen(outline(2.4));
+            p.drawEllipse(QPointF(pose.itemInLeft ? 3 : -3, -4), 7, 9);
+            p.restore();
+            if (pose.item == Item::SprayBottle) {
+                QPointF nozzle = tip + QPointF(-22 * pose.itemScale, -20 * pose.itemScale);
+                drawSpray(p, nozzle, pose.spray, pose.sprayPhase);
+            }
+        }
+    };
+    if (itemBehind)
+        drawHeld();
+
     QTransform head;
     head.translate(pose.headX, pose.headY);
     head.translate(0, -140);
@@ -1070,25 +1097,8 @@ void drawParrot(QPainter& p, const Pose& pose)
     if (rightFront)
         drawWing(p, pose, false);
 
-    if (pose.item != Item::None) {
-        QPointF tip = wingTip(pose, pose.itemInLeft);
-        p.save();
-        p.translate(tip);
-        p.rotate(pose.itemSpin);
-        drawItem(p, pose.item, pose.itemScale);
-        p.restore();
-        // The wing tip grips the item.
-        p.save();
-        p.translate(tip);
-        p.setBrush(kBlue);
-        p.setPen(outline(2.4));
-        p.drawEllipse(QPointF(pose.itemInLeft ? 3 : -3, -4), 7, 9);
-        p.restore();
-        if (pose.item == Item::SprayBottle) {
-            QPointF nozzle = tip + QPointF(-22 * pose.itemScale, -20 * pose.itemScale);
-            drawSpray(p, nozzle, pose.spray, pose.sprayPhase);
-        }
-    }
+    if (!itemBehind)
+        drawHeld();
     p.save();
     p.setTransform(head, true);
     drawHearts(p, pose);
