@@ -215,9 +215,14 @@ void voice(Buf& b, Rng& r, const Syllable& s)
 
 Buf finish(Buf b, double peak = 0.85)
 {
-    b.resize(b.size() + size_t(0.05 * kSr), 0.0f);
     normalise(b, peak);
-    fadeEdges(b, 0.001, 0.02);
+    // Drop the inaudible tail of long ringing partials, keeping a short fade.
+    size_t last = 0;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (std::abs(b[i]) > 0.003f)
+            last = i;
+    b.resize(std::min(b.size(), last + 1) + size_t(0.03 * kSr), 0.0f);
+    fadeEdges(b, 0.001, 0.03);
     return b;
 }
 
@@ -405,7 +410,7 @@ Buf cleaver()
     Buf b;
     noiseBurst(b, r, 0, 0.06, 4000, 11000, 0.001, 0.02, 0.5);
     for (double f : {3020.0, 4730.0, 6210.0, 8100.0})
-        ring(b, 0, f, 0.35, 0.25);
+        ring(b, 0, f, 0.2, 0.25);
     thump(b, 0.05, 240, 120, 0.03, 0.9);
     ring(b, 0.05, 420, 0.05, 0.4);
     noiseBurst(b, r, 0.05, 0.06, 200, 3000, 0.0005, 0.015, 0.6);
@@ -417,7 +422,7 @@ Buf pan()
     Rng r(35);
     Buf b;
     const double partials[] = {221, 537, 880, 1312, 1790, 2410};
-    const double decays[] = {1.0, 0.7, 0.5, 0.35, 0.25, 0.18};
+    const double decays[] = {0.55, 0.4, 0.3, 0.22, 0.16, 0.12};
     for (int i = 0; i < 6; ++i)
         ring(b, 0, partials[i], decays[i], 0.5 / (1 + i * 0.4), r.range(0, kTau));
     noiseBurst(b, r, 0, 0.02, 1000, 9000, 0.0002, 0.004, 0.6);
@@ -449,8 +454,7 @@ Buf teapot()
         t += gap;
         gap *= 0.8;
     }
-    normalise(b);
-    return b;
+    return finish(b);
 }
 
 Buf splat(unsigned seed)
