@@ -249,9 +249,10 @@ Buf horn()
 {
     Rng r(3);
     Buf b;
-    // A clown-horn honk: nasal, buzzy, a bend up then down.
-    voice(b, r, {0, 0.18, 380, 440, 'o', 'a', 1, 0.5, 0.05, 0.01});
-    voice(b, r, {0.2, 0.34, 440, 360, 'a', 'o', 1, 0.6, 0.05, 0.01});
+    // The poke lands (a soft bonk), then a clown-horn honk as the beak flies open.
+    thump(b, 0, 260, 140, 0.03, 0.6);
+    voice(b, r, {0.17, 0.16, 380, 440, 'o', 'a', 1, 0.5, 0.05, 0.01});
+    voice(b, r, {0.35, 0.3, 440, 360, 'a', 'o', 1, 0.6, 0.05, 0.01});
     return finish(b);
 }
 
@@ -308,14 +309,19 @@ Buf purr(unsigned seed, double f0a, double f0b, double dur)
     return finish(b, 0.6);
 }
 
-Buf clickThen(unsigned seed, Syllable s)
+// The blender switch animation starts its sound at its first frame and presses the button at
+// frame 8, so the click comes 0.8 s in, after a little hum of anticipation.
+Buf switchSound(unsigned seed, Syllable reaction)
 {
     Rng r(seed);
     Buf b;
-    noiseBurst(b, r, 0, 0.02, 1500, 9000, 0.0005, 0.004, 0.8);
-    ring(b, 0, 2400, 0.012, 0.4);
-    s.start = 0.08;
-    voice(b, r, s);
+    voice(b, r, {0.15, 0.18, 620, 700, 'u', 'u', 0.35, 0.05, 0.2, 0.02, 0, 0.03, 0.08});
+    voice(b, r, {0.4, 0.22, 700, 640, 'u', 'o', 0.35, 0.05, 0.2, 0.02, 0, 0.03, 0.08});
+    const double click = 0.8;
+    noiseBurst(b, r, click, 0.02, 1500, 9000, 0.0005, 0.004, 0.8);
+    ring(b, click, 2400, 0.012, 0.4);
+    reaction.start = click + 0.08;
+    voice(b, r, reaction);
     return finish(b);
 }
 
@@ -630,8 +636,8 @@ std::vector<SoundJob> soundJobs()
         {"swipe02", [] { return purr(15, 700, 540, 0.6); }},
         {"swipe03", [] { return purr(16, 600, 620, 0.7); }},
         {"zolto_sprays", sprays},
-        {"zolto_blender", [] { return clickThen(17, {0, 0.45, 900, 1500, 'i', 'e', 1, 0.2, 0.2, 0.04}); }},
-        {"zolto_blender_off", [] { return clickThen(18, {0, 0.5, 1000, 600, 'a', 'o', 1, 0.3, 0.25, 0.03}); }},
+        {"zolto_blender", [] { return switchSound(17, {0, 0.45, 900, 1500, 'i', 'e', 1, 0.2, 0.2, 0.04}); }},
+        {"zolto_blender_off", [] { return switchSound(18, {0, 0.5, 1000, 600, 'a', 'o', 1, 0.3, 0.25, 0.03}); }},
         {"tomato_hit", tomatoHit},
         {"nja_nja_nja_nja_njaaa_final", taunt},
         {"zolto_laughter", laughter},
