@@ -329,20 +329,19 @@ Buf cloth()
 {
     Rng r(8);
     Buf b;
-    // Swish of the towel, then the snap.
-    size_t len = size_t(0.3 * kSr);
-    ensure(b, len);
+    // The sound starts on the frame where the towel snaps: the crack, then its flapping swish.
+    noiseBurst(b, r, 0.01, 0.05, 800, 10000, 0.0003, 0.006, 1.2);
+    ring(b, 0.01, 1900, 0.01, 0.5);
+    const size_t start = size_t(0.06 * kSr), len = size_t(0.34 * kSr);
+    ensure(b, start + len);
     Biquad bp;
     for (size_t i = 0; i < len; ++i) {
         double t = double(i) / len;
         if (i % 32 == 0)
-            bp.retune(bandpass(600 + 2800 * t * t, 1.2));
-        double env = std::sin(M_PI * std::min(1.0, t * 1.1));
-        b[i] += float(0.9 * env * bp.run(r.noise()));
+            bp.retune(bandpass(2600 - 1800 * t, 1.2));
+        double env = std::sin(M_PI * t) * (0.7 + 0.3 * std::sin(kTau * 9 * t));
+        b[start + i] += float(0.6 * env * bp.run(r.noise()));
     }
-    noiseBurst(b, r, 0.29, 0.05, 800, 10000, 0.0003, 0.006, 1.2);
-    ring(b, 0.29, 1900, 0.01, 0.5);
-    noiseBurst(b, r, 0.33, 0.25, 300, 2500, 0.02, 0.06, 0.25);
     return finish(b);
 }
 
