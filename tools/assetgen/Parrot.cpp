@@ -421,14 +421,18 @@ void drawBeak(QPainter& p, const Pose& pose, QPointF c)
     p.save();
     p.translate(c);
 
-    // Smile lines at the corners of the mouth.
-    if (pose.smile > 0.02) {
+    // Smile lines at the corners of the mouth; the resting smile leaves an angry, worried or
+    // hurt face.
+    double smile = pose.smile;
+    if (pose.eyes == Eyes::Angry || pose.brow < -0.2 || ((pose.eyes == Eyes::Squeeze || pose.eyes == Eyes::Dizzy) && smile <= 0.25))
+        smile = 0;
+    if (smile > 0.02) {
         p.setPen(QPen(kOutline, 2.6, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         for (int s : {-1, 1}) {
             QPainterPath sm;
             sm.moveTo(s * 17, 8);
-            sm.quadTo(s * 24, 8 - pose.smile * 4, s * 26, 2 - pose.smile * 6);
+            sm.quadTo(s * 24, 8 - smile * 4, s * 26, 2 - smile * 6);
             p.drawPath(sm);
         }
     }
