@@ -120,6 +120,11 @@ TEST_F(AudioQueueTest, AStartedOutputQueueAlwaysReportsRunningThenStoppedEvenWit
         ASSERT_TRUE(r.waitFor([&] { return r.runningReports.size() == 2; })) << int(how);
         EXPECT_EQ(r.runningReports, (std::vector<bool> { true, false })) << int(how);
         EXPECT_FALSE(queue->isRunning());
+        // The same queue starts again, however soon after it stopped.
+        queue->stop(false);
+        ASSERT_EQ(queue->start(), kAudioNoErr);
+        ASSERT_TRUE(r.waitFor([&] { return r.runningReports.size() == 4; })) << int(how);
+        EXPECT_EQ(r.runningReports, (std::vector<bool> { true, false, true, false })) << int(how);
     }
 }
 

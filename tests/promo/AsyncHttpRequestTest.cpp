@@ -1,6 +1,7 @@
 // The asynchronous HTTP request against a real loopback server: the concurrency limit and queue
 // order, merging of equal requests, and exactly one completion for every outcome.
 #include "PromoTestEnvironment.h"
+#include "promo/util/VXURLUtils.h"
 #include "support/FakePromoServer.h"
 
 #include <gtest/gtest.h>
@@ -294,4 +295,44 @@ TEST_F(AsyncHttpRequestTest, GoneTargetIsSkippedAndTheQueueMovesOn)
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(VXAsyncHttpRequest::registeredCount(), 0);
     EXPECT_EQ(VXAsyncHttpRequest::activeCount(), 0);
+}
+
+TEST_F(AsyncHttpRequestTest, CredentialsKeepEqualRequestsApart)
+{
+    server.setAnswer("/private", delayed(30, "secret"));
+    int calls = 0;
+    auto withAuth = VXAsyncHttpRequest::createWithStringURL(server.url("/private"));
+    withAuth->setBase64Auth("dXNlcjpwYXNz");
+    auto without = VXAsyncHttpRequest::createWithStringURL(server.url("/private"));
+    withAuth->setCallback([&](VXAsyncHttpRequest&) { ++calls; });
+    without->setCallback([&](VXAsyncHttpRequest&) { ++calls; });
+    ASSERT_TRUE(withAuth->sendRequest());
+    ASSERT_TRUE(without->sendRequest());
+    ASSERT_TRUE(spinUntil([&] { return calls == 2; }));
+    auto logged = server.requests("/private");
+    ASSERT_EQ(logged.size(), 2u) << "an anonymous request never receives an authorised answer";
+    int authorised = 0;
+    for (const auto& r : logged)
+        authorised += r.header("Authorization") == "Basic dXNlcjpwYXNz";
+    EXPECT_EQ(authorised, 1);
+}
+
+TEST_F(AsyncHttpRequestTest, SynchronousJsonDownload)
+{
+    server.setAnswer("/doc", delayed(0, "{\"k\":1}"));
+    VXURLError error;
+    auto text = VXURLUtils::jsonStringWithContentsOfURL(server.url("/doc"), "dXNlcjpwYXNz", &error);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "{\"k\":1}");
+    auto logged = server.requests("/doc").at(0);
+    EXPECT_EQ(logged.header("Accept"), "application/json");
+    EXPECT_EQ(logged.header("Authorization"), "Basic dXNlcjpwYXNz");
+
+    EXPECT_FALSE(VXURLUtils::jsonStringWithContentsOfURL(server.url("/nothing"), {}, &error));
+    EXPECT_EQ(error.code, -1000);
+    EXPECT_EQ(error.domain, "HTTP status code 404.");
+    EXPECT_FALSE(VXURLUtils::jsonStringWithContentsOfURL(
+        QString("http://127.0.0.1:%1/").arg(FakePromoServer::unusedPort()), {}, &error));
+    EXPECT_NE(error.code, -1000);
+    EXPECT_FALSE(VXURLUtils::jsonStringWithContentsOfURL("file:///etc/hostname", {}, &error));
 }

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -402,6 +404,31 @@ TEST(Bundle, LayoutsHaveEveryOutletTheSceneNeeds)
             for (const QRect& v : visible)
                 EXPECT_FALSE(r.intersects(v)) << name.toStdString();
         }
+    }
+}
+
+TEST(Bundle, LayoutZonesFollowTheDrawing)
+{
+    // The touch zones sit over the drawn head, body, feet, blender and sink; the generator writes
+    // the layouts from the same geometry it draws with, so the checked-in files must match it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess gen;
+    gen.setProcessEnvironment([] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }());
+    gen.start(ZOLTO_ASSETGEN, {"--layouts", dir.path()});
+    ASSERT_TRUE(gen.waitForFinished(30000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    for (const char* name : {"ChirraZoltoViewController.json", "ChirraZoltoViewControllerIpad.json"}) {
+        QFile fresh(dir.filePath(name));
+        QFile shipped(QString(ZOLTO_SOURCE_DIR) + "/resources/layouts/" + name);
+        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly)) << name;
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(QJsonDocument::fromJson(fresh.readAll()), QJsonDocument::fromJson(shipped.readAll()))
+            << name << ": run assetgen --layouts resources/layouts";
     }
 }
 

@@ -211,12 +211,12 @@ CharacterAnimation pick(const QString& folder, Item item)
     k.push_back({1, P([](Pose& p) { p.turn = 0.55; p.lookX = 1; p.lookY = 0.4; p.lean = 4; })});
     k.push_back({3, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.8; p.lean = 14; p.wingR = 30; p.wingRStretch = 1.1; p.headTilt = 6; })});
     k.push_back({5, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 20; p.wingR = 36; p.wingRStretch = 1.15; p.headTilt = 8; p.tongue = 0.3; p.beak = 0.1; })});
-    k.push_back({6, P([&](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 19; p.wingR = 40; p.wingRStretch = 1.12; p.headTilt = 8; p.item = item; p.itemScale = 0.9; })});
-    k.push_back({8, P([&](Pose& p) { p.turn = 0.3; p.lookX = 0.7; p.lookY = -0.4; p.lean = 4; p.wingR = 110; p.browUp = 0.7; p.item = item; p.itemSpin = -10; })});
-    k.push_back({10, P([&](Pose& p) { p.turn = 0.2; p.lookX = 0.8; p.lookY = -0.8; p.wingR = 140; p.wingL = 15; p.smile = 0.8; p.item = item; p.itemSpin = 10; })});
-    k.push_back({12, P([&](Pose& p) { p.lean = -9; p.wingR = 168; p.wingL = 25; p.smile = 0.9; p.brow = 0.6; p.squash = 0.04; p.item = item; p.itemSpin = 40; p.lookX = -0.3; })});
-    k.push_back({14, P([&](Pose& p) { p.lean = -11; p.wingR = 172; p.wingL = 30; p.beak = 0.3; p.brow = 0.8; p.crest = 0.5; p.item = item; p.itemSpin = 70; p.lookX = -0.5; p.lookY = 0.2; })});
-    k.push_back({15, P([&](Pose& p) { p.lean = -6; p.wingR = 150; p.wingL = 30; p.beak = 0.5; p.brow = 0.9; p.crest = 0.7; p.item = item; p.itemSpin = 100; p.lookX = -0.6; p.lookY = 0.3; })});
+    k.push_back({6, P([&](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 19; p.wingR = 40; p.wingRStretch = 1.12; p.headTilt = 8; p.item = item; p.itemScale = 1.3; })});
+    k.push_back({8, P([&](Pose& p) { p.turn = 0.3; p.lookX = 0.7; p.lookY = -0.4; p.lean = 4; p.wingR = 110; p.browUp = 0.7; p.item = item; p.itemScale = 1.5; p.itemSpin = -10; })});
+    k.push_back({10, P([&](Pose& p) { p.turn = 0.2; p.lookX = 0.8; p.lookY = -0.8; p.wingR = 140; p.wingL = 15; p.smile = 0.8; p.item = item; p.itemScale = 1.5; p.itemSpin = 10; })});
+    k.push_back({12, P([&](Pose& p) { p.lean = -9; p.wingR = 168; p.wingL = 25; p.smile = 0.9; p.brow = 0.6; p.squash = 0.04; p.item = item; p.itemScale = 1.5; p.itemSpin = 40; p.lookX = -0.3; })});
+    k.push_back({14, P([&](Pose& p) { p.lean = -11; p.wingR = 172; p.wingL = 30; p.beak = 0.3; p.brow = 0.8; p.crest = 0.5; p.item = item; p.itemScale = 1.5; p.itemSpin = 70; p.lookX = -0.5; p.lookY = 0.2; })});
+    k.push_back({15, P([&](Pose& p) { p.lean = -6; p.wingR = 150; p.wingL = 30; p.beak = 0.5; p.brow = 0.9; p.crest = 0.7; p.item = item; p.itemScale = 1.5; p.itemSpin = 100; p.lookX = -0.6; p.lookY = 0.3; })});
     k.push_back({16, P([](Pose& p) { p.lean = 9; p.wingR = -25; p.wingL = 40; p.beak = 0.85; p.crest = 1; p.eyes = Eyes::Squeeze; p.squash = -0.03; })});
     k.push_back({17, P([](Pose& p) { p.lean = 5; p.wingR = -12; p.wingL = 25; p.beak = 0.5; p.crest = 0.7; p.lookX = -1; p.lookY = 0.7; p.turn = -0.3; p.browUp = 0.6; })});
     k.push_back({18, P([](Pose& p) { p.lean = 2; p.wingR = 0; p.lookX = -0.9; p.lookY = 0.6; p.turn = -0.3; p.smile = 0.5; p.crest = 0.3; })});

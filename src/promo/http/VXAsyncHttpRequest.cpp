@@ -352,6 +352,11 @@ void VXAsyncHttpRequest::checkForPendingRequests()
     }
 }
 
+void VXAsyncHttpRequest::closeIdleConnections()
+{
+    networkManager()->clearConnectionCache();
+}
+
 int VXAsyncHttpRequest::activeCount()
 {
     return registry().active;
