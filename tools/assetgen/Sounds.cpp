@@ -427,7 +427,7 @@ Buf pan()
     Rng r(35);
     Buf b;
     const double partials[] = {221, 537, 880, 1312, 1790, 2410};
-    const double decays[] = {0.55, 0.4, 0.3, 0.22, 0.16, 0.12};
+    const double decays[] = {0.32, 0.26, 0.2, 0.15, 0.11, 0.09};
     for (int i = 0; i < 6; ++i)
         ring(b, 0, partials[i], decays[i], 0.5 / (1 + i * 0.4), r.range(0, kTau));
     noiseBurst(b, r, 0, 0.02, 1000, 9000, 0.0002, 0.004, 0.6);
