@@ -1,0 +1,73 @@
+#include "platform/ui/ImageView.h"
+
+#include "platform/graphics/ImageLoader.h"
+
+#include <QPainter>
+
+namespace platform {
+
+ImageView::ImageView(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
+ImageView::ImageView(const QImage& image, QWidget* parent)
+    : ImageView(parent)
+{
+    setImage(image);
+}
+
+void ImageView::setImage(const QImage& image)
+{
+    m_image = image;
+    ++m_imageChangeCount;
+    update();
+}
+
+void ImageView::setContentMode(ContentMode mode)
+{
+    m_contentMode = mode;
+    update();
+}
+
+QRectF ImageView::imageRect() const
+{
+    if (m_image.isNull())
+        return {};
+    QSizeF bounds = size();
+    QSizeF image = ImageLoader::pointSize(m_image);
+    if (image.isEmpty())
+        return {};
+    switch (m_contentMode) {
+    case ContentMode::ScaleToFill:
+        return QRectF(QPointF(0, 0), bounds);
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        double sx = bounds.width() / image.width();
+        double sy = bounds.height() / image.height();
+        double s = m_contentMode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        QSizeF scaled = image * s;
+        return QRectF(QPointF((bounds.width() - scaled.width()) / 2, (bounds.height() - scaled.height()) / 2), scaled);
+    }
+    case ContentMode::Center:
+        return QRectF(QPointF((bounds.width() - image.width()) / 2, (bounds.height() - image.height()) / 2), image);
+    case ContentMode::TopLeft:
+        return QRectF(QPointF(0, 0), image);
+    }
+    return QRectF(QPointF(0, 0), bounds);
+}
+
+void ImageView::paintEvent(QPaintEvent*)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_contentMode == ContentMode::ScaleAspectFill)
+        painter.setClipRect(rect());
+    painter.drawImage(imageRect(), m_image);
+}
+
+}

@@ -1,0 +1,509 @@
+#include "timeline/AnimRecording.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace zolto {
+
+namespace {
+
+const char* const kEncodingFolderName = "vxarc";
+const char* const kLayersFolderName = "vxarl";
+const char* const kVideoFileMP4 = "AR_Video.mp4";
+const char* const kVideoFileAVI = "AR_Video.avi";
+
+constexpr int kLimitWithAAC = 45;
+constexpr int kLimitWithoutAAC = 20;
+constexpr int kCountdownBeforeLimit = 10;
+constexpr double kFrameDuration = 0.1;
+// See AnimRecordingImage: times that should sit on a frame boundary may fall a hair short of it.
+constexpr double kFrameBoundaryTolerance = 1e-6;
+
+std::mutex g_sharedMutex; // guards g_shared
+std::unique_ptr<AnimRecording> g_shared;
+// A separate lock, so that a query may itself reach the shared recording.
+std::mutex g_hookMutex; // guards g_aacQuery and g_idleImagePath
+std::function<bool()> g_aacQuery;
+QString g_idleImagePath;
+
+}
+
+AnimRecording& AnimRecording::sharedRecording()
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared = std::make_unique<AnimRecording>();
+    return *g_shared;
+}
+
+void AnimRecording::releaseSharedRecording()
+{
+    std::unique_ptr<AnimRecording> old;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        old = std::move(g_shared);
+    }
+}
+
+void AnimRecording::setAACEncoderAvailableQuery(std::function<bool()> query)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_aacQuery = std::move(query);
+}
+
+void AnimRecording::setIdleImagePath(const QString& path)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_idleImagePath = path;
+}
+
+QString AnimRecording::idleImagePath()
+{
+    std::lock_guard lock(g_hookMutex);
+    return g_idleImagePath;
+}
+
+AnimRecording::AnimRecording()
+{
+    deleteLayersDir();
+    std::function<bool()> query;
+    {
+        std::lock_guard lock(g_hookMutex);
+        query = g_aacQuery;
+    }
+    m_mIsFFmpegVideo = query ? query() : true;
+    int limit = m_mIsFFmpegVideo ? kLimitWithAAC : kLimitWithoutAAC;
+    s_ANIM_RECORDING_COUNTDOWN_AFTER = limit - kCountdownBeforeLimit;
+    s_ANIM_RECORDING_MAX_DURATION = limit;
+    m_mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (limit + kAudioMarginSeconds);
+    // Cleared at the start of each recording, as the pre-recording sound may already sit in it.
+    m_mAudioBuffer = std::make_unique<int16_t[]>(std::size_t(m_mNumberOfFramesMax));
+    m_mImagePaths.reserve(std::size_t(limit) * 11);
+}
+
+AnimRecording::~AnimRecording() = default;
+
+double AnimRecording::now() const
+{
+    return platform::Clock::shared().now();
+}
+
+// ---- recording control ----
+
+void AnimRecording::startRecording()
+{
+    std::lock_guard lock(m_lock);
+    m_isAnimationReplay.store(false);
+    double start = now();
+    m_mStartTime = start;
+
+    if (m_didAddSoundWhileNotRecording && start - m_mPreRecSoundStartTime > 0) {
+        double heardBefore = start - m_mPreRecSoundStartTime;
+        if (m_addFullPreRecordingSound) {
+            m_mStartTime = m_mPreRecSoundStartTime;
+        } else {
+            // The player writes ahead of what is heard: what it wrote beyond the start moment is
+            // the beginning of the recording's sound.
+            long long skip = std::min<long long>((long long)(heardBefore * s_APP_RECORD_SAMPLE_RATE), m_mCurrentAudioFrame);
+            int remaining = int(m_mCurrentAudioFrame - skip);
+            if (remaining > 0)
+                std::memmove(m_mAudioBuffer.get(), m_mAudioBuffer.get() + skip, std::size_t(remaining) * sizeof(int16_t));
+            m_mCurrentAudioFrame = std::max(remaining, 0);
+        }
+    } else {
+        m_mCurrentAudioFrame = 0;
+    }
+    m_didAddSoundWhileNotRecording = false;
+
+    std::fill(m_mAudioBuffer.get() + m_mCurrentAudioFrame, m_mAudioBuffer.get() + m_mNumberOfFramesMax, int16_t(0));
+
+    m_isRecording.store(true);
+    m_mImagePaths.clear();
+    if (!m_addFullPreRecordingSound)
+        m_mAnimationLayers.clear();
+
+    m_mStartListeningTime = start;
+    m_mStartListeningAudioFrame = -1;
+    m_mDidStartToListen = false;
+    m_mEndTime.store(0);
+    m_didAddSoundFromLastClearAudioRecBuffer = false;
+
+    if (m_recordingPaused.load()) {
+        // A paused recording starts with an open pause interval.
+        m_recordingPaused.store(false);
+        markListeningStart();
+        m_recordingPaused.store(true);
+    }
+
+    if (!m_lastPreRecBaseLayerImagePath.isNull()) {
+        QString path = std::exchange(m_lastPreRecBaseLayerImagePath, QString());
+        addImage(path);
+    }
+}
+
+void AnimRecording::stopRecording()
+{
+    std::lock_guard lock(m_lock);
+    m_isVideoProcessed.store(false);
+    m_isRecording.store(false);
+    if (m_mEndTime.load() == 0)
+        markRecordingStop();
+    m_isAnimationReplay.store(true);
+    processImagesWithTime();
+}
+
+void AnimRecording::markRecordingStop()
+{
+    std::lock_guard lock(m_lock);
+    m_mEndTime.store(now());
+    if (m_recordingPaused.load())
+        setRecordingPaused(false);
+}
+
+void AnimRecording::reInitForNewRecording()
+{
+    std::lock_guard lock(m_lock);
+    m_mEndTime.store(0);
+    m_isAnimationReplay.store(false);
+}
+
+void AnimRecording::setRecordingPaused(bool paused)
+{
+    std::lock_guard lock(m_lock);
+    if (paused) {
+        markListeningStart();
+        m_recordingPaused.store(true);
+    } else {
+        m_recordingPaused.store(false);
+        markListeningStop();
+    }
+}
+
+double AnimRecording::recordingTime() const
+{
+    std::lock_guard lock(m_lock);
+    double end = m_mEndTime.load();
+    return (end != 0 ? end : now()) - m_mStartTime;
+}
+
+double AnimRecording::listeningTime() const
+{
+    std::lock_guard lock(m_lock);
+    double end = m_mEndTime.load();
+    return (end != 0 ? end : now()) - m_mStartListeningTime;
+}
+
+double AnimRecording::recordingTimeToTimeStamp(double time) const
+{
+    std::lock_guard lock(m_lock);
+    return time - m_mStartTime;
+}
+
+void AnimRecording::markListeningStart()
+{
+    std::lock_guard lock(m_lock);
+    if (m_recordingPaused.load() || !m_isRecording.load())
+        return;
+    m_mDidStartToListen = true;
+    double t = now();
+    m_mStartListeningTime = t;
+    m_mStartListeningAudioFrame = int((t - m_mStartTime) * s_APP_RECORD_SAMPLE_RATE);
+}
+
+void AnimRecording::markListeningStop()
+{
+    std::lock_guard lock(m_lock);
+    if (m_recordingPaused.load() || !m_isRecording.load() || !m_mDidStartToListen)
+        return;
+    m_mDidStartToListen = false;
+    double listened = listeningTime();
+    if (listened > 0)
+        m_mStartTime += listened;
+}
+
+void AnimRecording::markListeningCancelled()
+{
+    std::lock_guard lock(m_lock);
+    m_mDidStartToListen = false;
+}
+
+void AnimRecording::seekRecordingOneFrameForward()
+{
+    seekRecordingForward(kFrameDuration);
+}
+
+void AnimRecording::seekRecordingForward(double seconds)
+{
+    std::lock_guard lock(m_lock);
+    m_mStartTime -= seconds;
+}
+
+// ---- frames ----
+
+void AnimRecording::addImage(const QString& path, int layer, QPointF position, float opacity, double correction)
+{
+    bool active = m_isRecording.load() && !m_recordingPaused.load();
+    if (layer == 0 && !active)
+        m_lastPreRecBaseLayerImagePath = path;
+    if (!active)
+        return;
+    if (layer == 0 && path.isNull())
+        return; // the character layer is never hidden
+
+    double t;
+    if (layer == 0) {
+        t = recordingTime() + correction;
+        m_lastBaseLayerTimestamp = t;
+    } else if (std::isnan(correction)) {
+        t = m_lastBaseLayerTimestamp;
+    } else {
+        t = recordingTime() + correction;
+    }
+
+    AnimRecordingImage image = AnimRecordingImage::animationImage(path, t);
+    image.setImagePosition(position);
+    image.setLayerIndex(layer);
+    image.setImageOpacity(opacity);
+    getAnimationLayer(layer, true)->push_back(image);
+}
+
+void AnimRecording::addImage(const QString& path, int layer, QPointF position, float opacity)
+{
+    addImage(path, layer, position, opacity, 0.0);
+}
+
+void AnimRecording::addImage(const QString& path, double correction)
+{
+    addImage(path, 0, QPointF(0, 0), 1.0f, correction);
+}
+
+void AnimRecording::addImage(const QString& path)
+{
+    addImage(path, 0, QPointF(0, 0), 1.0f, 0.0);
+}
+
+std::vector<AnimRecordingImage>* AnimRecording::getAnimationLayer(int layer, bool createIfMissing)
+{
+    auto it = m_mAnimationLayers.find(layer);
+    if (it != m_mAnimationLayers.end())
+        return &it->second;
+    if (!createIfMissing)
+        return nullptr;
+    return &m_mAnimationLayers[layer];
+}
+
+QString AnimRecording::getLayerKey(int layer)
+{
+    return QString::number(layer);
+}
+
+QStringList AnimRecording::getLayersKeys() const
+{
+    QStringList keys;
+    for (const auto& [index, events] : m_mAnimationLayers)
+        keys << getLayerKey(index);
+    return keys;
+}
+
+int AnimRecording::frameCountForRecordingTime(double recordingTime)
+{
+    int n = int(std::floor(std::max(0.0, recordingTime) * kFramesPerSecond + kFrameBoundaryTolerance));
+    int r = n % 10;
+    int nextTen = n - r + 10;
+    if (r == 0)
+        return n + 10;
+    if (r <= 3)
+        return nextTen;
+    return nextTen + 10;
+}
+
+namespace {
+
+// For every frame 0..frames-1, the index (in order of adding) of the newest event whose frame is at
+// or before it; -1 where there is none. Linear in events plus frames.
+std::vector<int> newestEventPerFrame(const std::vector<AnimRecordingImage>& events, int frames)
+{
+    std::vector<int> best(std::size_t(std::max(frames, 0)), -1);
+    if (frames <= 0)
+        return best;
+    for (int i = 0; i < int(events.size()); ++i) {
+        int frame = events[std::size_t(i)].frameForFPS(AnimRecording::kFramesPerSecond);
+        if (frame >= frames)
+            continue;
+        frame = std::max(frame, 0);
+        best[std::size_t(frame)] = std::max(best[std::size_t(frame)], i);
+    }
+    for (int f = 1; f < frames; ++f)
+        best[std::size_t(f)] = std::max(best[std::size_t(f)], best[std::size_t(f - 1)]);
+    return best;
+}
+
+}
+
+void AnimRecording::processImagesWithTime()
+{
+    std::lock_guard lock(m_lock);
+    m_mImagePaths.clear();
+    clearAudioBufferFromRecordingTime(true);
+
+    int frames = frameCountForRecordingTime(recordingTime());
+    // The track is lengthened with silence or cut to the video's length, never past its capacity.
+    setWritePosition((long long)frames * s_APP_RECORD_SAMPLE_RATE / kFramesPerSecond);
+
+    std::vector<AnimRecordingImage>* baseLayer = getAnimationLayer(0, false);
+    if (!baseLayer || baseLayer->empty()) {
+        // The character at rest for the whole video.
+        m_isRecording.store(true);
+        addImage(idleImagePath());
+        m_isRecording.store(false);
+        baseLayer = getAnimationLayer(0, false);
+    }
+
+    static const std::vector<AnimRecordingImage> kNoEvents;
+    const std::vector<AnimRecordingImage>& base = baseLayer ? *baseLayer : kNoEvents;
+    std::vector<int> baseBest = newestEventPerFrame(base, frames);
+
+    struct Overlay {
+        const std::vector<AnimRecordingImage>* events;
+        std::vector<int> best;
+    };
+    std::vector<Overlay> overlays;
+    for (const auto& [index, events] : m_mAnimationLayers) {
+        if (index != 0)
+            overlays.push_back({ &events, newestEventPerFrame(events, frames) });
+    }
+
+    m_mImagePaths.reserve(std::size_t(frames));
+    int previous = base.empty() ? -1 : 0;
+    for (int i = 0; i < frames; ++i) {
+        int chosen = baseBest[std::size_t(i)] >= 0 ? baseBest[std::size_t(i)] : previous;
+        AnimLayeredImage frame(chosen >= 0 ? base[std::size_t(chosen)].imagePath() : QString());
+        for (const Overlay& overlay : overlays) {
+            int e = overlay.best[std::size_t(i)];
+            if (e >= 0)
+                frame.addLayeredImage((*overlay.events)[std::size_t(e)]);
+        }
+        m_mImagePaths.push_back(std::move(frame));
+        previous = chosen;
+    }
+}
+
+// ---- sound ----
+
+void AnimRecording::setWritePosition(long long position)
+{
+    m_mCurrentAudioFrame = int(std::clamp<long long>(position, 0, m_mNumberOfFramesMax));
+}
+
+int AnimRecording::addAudio(const int16_t* samples, int n)
+{
+    if (m_isAnimationReplay.load() || m_mEndTime.load() != 0)
+        return 0;
+    if (!samples || n <= 0)
+        return 0;
+    std::lock_guard lock(m_lock);
+    if (!m_isRecording.load() && !m_didAddSoundWhileNotRecording) {
+        // The first buffer of a sound marks when it started.
+        m_didAddSoundWhileNotRecording = true;
+        m_mPreRecSoundStartTime = now();
+    }
+    int count = std::max(0, std::min(n, m_mNumberOfFramesMax - m_mCurrentAudioFrame));
+    if (count > 0)
+        std::memcpy(m_mAudioBuffer.get() + m_mCurrentAudioFrame, samples, std::size_t(count) * sizeof(int16_t));
+    m_mCurrentAudioFrame += count;
+    return count;
+}
+
+void AnimRecording::clearAudioBufferFromRecordingTime(bool force)
+{
+    if (!force && (m_isAnimationReplay.load() || m_mEndTime.load() != 0))
+        return;
+    std::lock_guard lock(m_lock);
+    if (m_isRecording.load() || force) {
+        // Sound queued ahead of the present (not heard yet) is dropped; the next lands at the present.
+        int old = m_mCurrentAudioFrame;
+        updateAudioBufferFromRecordingTime(force);
+        if (old > m_mCurrentAudioFrame)
+            std::fill(m_mAudioBuffer.get() + m_mCurrentAudioFrame, m_mAudioBuffer.get() + old, int16_t(0));
+        m_didAddSoundFromLastClearAudioRecBuffer = false;
+    } else {
+        m_mCurrentAudioFrame = 0;
+        m_didAddSoundWhileNotRecording = false;
+        if (m_addFullPreRecordingSound) {
+            m_mAnimationLayers.clear();
+            m_mStartTime = now();
+            m_mEndTime.store(0);
+        }
+    }
+}
+
+int AnimRecording::readAudioFromBuffer(int16_t* dst, int start, int n)
+{
+    int current = m_mCurrentAudioFrame;
+    if (!dst || n <= 0 || start < 0 || start >= current)
+        return 0;
+    int count = std::min(n, current - start);
+    std::memcpy(dst, m_mAudioBuffer.get() + start, std::size_t(count) * sizeof(int16_t));
+    return count;
+}
+
+void AnimRecording::updateAudioBufferFromRecordingTime(bool force)
+{
+    std::lock_guard lock(m_lock);
+    if (m_isRecording.load() || force)
+        setWritePosition((long long)(recordingTime() * s_APP_RECORD_SAMPLE_RATE));
+}
+
+int AnimRecording::addAudioFromSoundProcessingBufferToSoundStartMark(ProcessedVoiceSource& voice)
+{
+    std::lock_guard lock(m_lock);
+    int mark = m_mStartListeningAudioFrame;
+    if (mark < 0 || mark >= m_mNumberOfFramesMax)
+        return 0;
+    int copied = voice.copyBuffer(m_mAudioBuffer.get() + mark, m_mNumberOfFramesMax - mark);
+    return std::clamp(copied, 0, m_mNumberOfFramesMax - mark);
+}
+
+// ---- encoding state and folders ----
+
+QString AnimRecording::processedVideoPath() const
+{
+    std::lock_guard lock(m_lock);
+    return m_processedVideoPath;
+}
+
+void AnimRecording::setProcessedVideoPath(const QString& path)
+{
+    std::lock_guard lock(m_lock);
+    m_processedVideoPath = path;
+}
+
+QString AnimRecording::documentsPathAR(const QString& component)
+{
+    QString folder = platform::Paths::cachesPath(kEncodingFolderName);
+    return component.isEmpty() ? folder : QDir(folder).filePath(component);
+}
+
+QString AnimRecording::layersPathAR(const QString& component)
+{
+    QString folder = platform::Paths::cachesPath(kLayersFolderName);
+    return component.isEmpty() ? folder : QDir(folder).filePath(component);
+}
+
+void AnimRecording::deleteLayersDir()
+{
+    QDir(layersPathAR()).removeRecursively();
+}
+
+QString AnimRecording::videoRecordingPath() const
+{
+    return documentsPathAR(m_mIsFFmpegVideo ? kVideoFileMP4 : kVideoFileAVI);
+}
+
+}
