@@ -1,4 +1,0 @@
-// The appconfig library; its classes arrive with their own file pairs.
-namespace zolto {
-void appconfigModuleAnchor() {}
-}
