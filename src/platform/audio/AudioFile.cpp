@@ -1,0 +1,287 @@
+#include "platform/audio/AudioFile.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint16_t kWaveFormatPCM = 1;
+constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
+// The first two bytes of the PCM sub-format GUID of an extensible header; the rest is fixed.
+constexpr unsigned char kPcmGuidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00,
+    0x38, 0x9B, 0x71 };
+// A RIFF size field is 32 bits; the data chunk may not grow past what the header can describe.
+constexpr std::uint64_t kMaxDataBytes = std::numeric_limits<std::uint32_t>::max() - 36;
+
+std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+void put16(unsigned char* p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+void put32(unsigned char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+
+bool readAt(std::FILE* f, std::int64_t offset, void* dst, std::size_t n)
+{
+    return fseeko(f, offset, SEEK_SET) == 0 && std::fread(dst, 1, n, f) == n;
+}
+
+}
+
+std::unique_ptr<AudioFile> AudioFile::open(const QString& path, OSStatus* status)
+{
+    auto set = [&](OSStatus s) {
+        if (status)
+            *status = s;
+    };
+    if (path.isEmpty()) {
+        set(kAudioParamError);
+        return nullptr;
+    }
+    std::unique_ptr<AudioFile> file(new AudioFile);
+    file->m_path = path;
+    file->m_file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file->m_file) {
+        set(kAudioFileNotFoundError);
+        return nullptr;
+    }
+    const OSStatus parsed = file->parse();
+    set(parsed);
+    if (parsed != kAudioNoErr)
+        return nullptr;
+    return file;
+}
+
+OSStatus AudioFile::parse()
+{
+    if (fseeko(m_file, 0, SEEK_END) != 0)
+        return kAudioFileIOError;
+    const std::int64_t fileSize = ftello(m_file);
+    unsigned char riff[12];
+    if (fileSize < 12 || !readAt(m_file, 0, riff, sizeof riff))
+        return kAudioFileInvalidError;
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return kAudioFileInvalidError;
+    const std::int64_t riffEnd = 8 + std::int64_t(le32(riff + 4));
+    if (riffEnd < 12 || riffEnd > fileSize)
+        return kAudioFileInvalidError;
+
+    bool haveFormat = false;
+    bool haveData = false;
+    std::int64_t pos = 12;
+    while (pos + 8 <= riffEnd && !(haveFormat && haveData)) {
+        unsigned char header[8];
+        if (!readAt(m_file, pos, header, sizeof header))
+            return kAudioFileIOError;
+        const std::int64_t size = le32(header + 4);
+        const std::int64_t body = pos + 8;
+        if (body + size > riffEnd)
+            return kAudioFileInvalidError;
+        if (std::memcmp(header, "fmt ", 4) == 0) {
+            if (size < 16 || haveFormat)
+                return kAudioFileInvalidError;
+            unsigned char fmt[40] = {};
+            const std::size_t want = std::size_t(std::min<std::int64_t>(size, sizeof fmt));
+            if (!readAt(m_file, body, fmt, want))
+                return kAudioFileIOError;
+            std::uint16_t tag = le16(fmt);
+            const std::uint16_t channels = le16(fmt + 2);
+            const std::uint32_t rate = le32(fmt + 4);
+            const std::uint16_t blockAlign = le16(fmt + 12);
+            const std::uint16_t bits = le16(fmt + 14);
+            if (tag == kWaveFormatExtensible) {
+                // cbSize, valid bits, channel mask, then the sub-format GUID.
+                if (size < 40 || le16(fmt + 16) < 22 || std::memcmp(fmt + 26, kPcmGuidTail, 14) != 0)
+                    return kAudioFormatUnsupportedError;
+                tag = le16(fmt + 24);
+            }
+            if (tag != kWaveFormatPCM)
+                return kAudioFormatUnsupportedError;
+            if (channels < 1 || channels > 8 || rate < 1 || rate > 768000)
+                return kAudioFormatUnsupportedError;
+            if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+                return kAudioFormatUnsupportedError;
+            if (blockAlign != channels * (bits / 8))
+                return kAudioFileInvalidError;
+            m_format = AudioStreamBasicDescription::linearPCM(rate, channels, bits);
+            if (bits == 8)
+                m_format.formatFlags = kLinearPCMFormatFlagIsPacked; // 8-bit WAV samples are unsigned
+            haveFormat = true;
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            if (haveData)
+                return kAudioFileInvalidError;
+            m_dataOffset = body;
+            m_dataBytes = std::uint64_t(size);
+            haveData = true;
+        }
+        pos = body + size + (size & 1);
+    }
+    if (!haveFormat || !haveData)
+        return kAudioFileInvalidError;
+    m_packetCount = std::int64_t(m_dataBytes / m_format.bytesPerFrame);
+    return kAudioNoErr;
+}
+
+std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioStreamBasicDescription& format,
+    OSStatus* status)
+{
+    auto set = [&](OSStatus s) {
+        if (status)
+            *status = s;
+    };
+    const bool integerPCM = format.formatID == kAudioFormatLinearPCM && format.framesPerPacket == 1
+        && (format.bitsPerChannel == 8 || format.bitsPerChannel == 16 || format.bitsPerChannel == 24
+            || format.bitsPerChannel == 32)
+        && format.channelsPerFrame >= 1 && format.channelsPerFrame <= 8
+        && format.bytesPerFrame == format.channelsPerFrame * format.bitsPerChannel / 8 && format.sampleRate >= 1
+        && format.sampleRate <= 768000;
+    if (path.isEmpty() || !integerPCM) {
+        set(path.isEmpty() ? kAudioParamError : kAudioFormatUnsupportedError);
+        return nullptr;
+    }
+    std::unique_ptr<AudioFile> file(new AudioFile);
+    file->m_path = path;
+    file->m_writable = true;
+    file->m_format = format;
+    file->m_dataOffset = 44;
+    file->m_file = std::fopen(QFile::encodeName(path).constData(), "w+b");
+    if (!file->m_file) {
+        set(kAudioFileIOError);
+        return nullptr;
+    }
+    const OSStatus written = file->writeHeader();
+    set(written);
+    if (written != kAudioNoErr)
+        return nullptr;
+    return file;
+}
+
+AudioFile::~AudioFile()
+{
+    close();
+}
+
+OSStatus AudioFile::writeHeader()
+{
+    unsigned char h[44];
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, std::uint32_t(36 + m_dataBytes));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);
+    put16(h + 20, kWaveFormatPCM);
+    put16(h + 22, std::uint16_t(m_format.channelsPerFrame));
+    put32(h + 24, std::uint32_t(m_format.sampleRate));
+    put32(h + 28, std::uint32_t(m_format.sampleRate) * m_format.bytesPerFrame);
+    put16(h + 32, std::uint16_t(m_format.bytesPerFrame));
+    put16(h + 34, std::uint16_t(m_format.bitsPerChannel));
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, std::uint32_t(m_dataBytes));
+    if (fseeko(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h)
+        return kAudioFileIOError;
+    return std::fflush(m_file) == 0 ? kAudioNoErr : kAudioFileIOError;
+}
+
+OSStatus AudioFile::readPackets(std::int64_t startPacket, std::uint32_t* ioNumPackets, void* buffer)
+{
+    if (!m_file || !ioNumPackets || startPacket < 0 || (*ioNumPackets > 0 && !buffer)) {
+        if (ioNumPackets)
+            *ioNumPackets = 0;
+        return kAudioParamError;
+    }
+    const std::int64_t available = std::max<std::int64_t>(0, m_packetCount - startPacket);
+    const std::uint32_t n = std::uint32_t(std::min<std::int64_t>(*ioNumPackets, available));
+    *ioNumPackets = 0;
+    if (n == 0)
+        return kAudioNoErr;
+    const std::size_t bytes = std::size_t(n) * m_format.bytesPerFrame;
+    if (!readAt(m_file, m_dataOffset + startPacket * m_format.bytesPerFrame, buffer, bytes))
+        return kAudioFileIOError;
+    *ioNumPackets = n;
+    return kAudioNoErr;
+}
+
+OSStatus AudioFile::writePackets(const void* data, std::uint32_t numPackets)
+{
+    if (!m_file || !m_writable || (numPackets > 0 && !data))
+        return kAudioParamError;
+    const std::uint64_t bytes = std::uint64_t(numPackets) * m_format.bytesPerFrame;
+    if (m_dataBytes + bytes > kMaxDataBytes)
+        return kAudioFileIOError;
+    if (bytes == 0)
+        return kAudioNoErr;
+    if (fseeko(m_file, m_dataOffset + std::int64_t(m_dataBytes), SEEK_SET) != 0
+        || std::fwrite(data, 1, bytes, m_file) != bytes)
+        return kAudioFileIOError;
+    m_dataBytes += bytes;
+    m_packetCount += numPackets;
+    return writeHeader();
+}
+
+OSStatus AudioFile::close()
+{
+    if (!m_file)
+        return kAudioParamError;
+    OSStatus status = kAudioNoErr;
+    if (m_writable)
+        status = writeHeader();
+    if (std::fclose(m_file) != 0 && status == kAudioNoErr)
+        status = kAudioFileIOError;
+    m_file = nullptr;
+    return status;
+}
+
+std::optional<AudioFile::Samples> AudioFile::read16Bit(const QString& path, bool requireMono, QString* error)
+{
+    OSStatus status = kAudioNoErr;
+    auto file = open(path, &status);
+    auto fail = [&](const QString& text) -> std::optional<Samples> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (!file)
+        return fail(QStringLiteral("can't open %1 (%2)").arg(path).arg(status));
+    const auto& format = file->dataFormat();
+    if (format.bitsPerChannel != 16)
+        return fail(QStringLiteral("%1 is not 16-bit PCM").arg(path));
+    if (requireMono && format.channelsPerFrame != 1)
+        return fail(QStringLiteral("%1 is not mono").arg(path));
+    Samples result;
+    result.format = format;
+    result.samples.resize(std::size_t(file->packetCount()) * format.channelsPerFrame);
+    auto n = std::uint32_t(std::min<std::int64_t>(file->packetCount(), std::numeric_limits<std::uint32_t>::max()));
+    if (file->readPackets(0, &n, result.samples.data()) != kAudioNoErr)
+        return fail(QStringLiteral("can't read %1").arg(path));
+    result.samples.resize(std::size_t(n) * format.channelsPerFrame);
+    return result;
+}
+
+bool AudioFile::write16Bit(const QString& path, const std::int16_t* samples, std::size_t frames, double sampleRate,
+    std::uint32_t channels, QString* error)
+{
+    OSStatus status = kAudioNoErr;
+    auto file = create(path, AudioStreamBasicDescription::linearPCM(sampleRate, channels, 16), &status);
+    if (file && frames > std::numeric_limits<std::uint32_t>::max())
+        status = kAudioFileIOError;
+    else if (file)
+        status = file->writePackets(samples, std::uint32_t(frames));
+    if (file && status == kAudioNoErr)
+        status = file->close();
+    if (status != kAudioNoErr && error)
+        *error = QStringLiteral("can't write %1 (%2)").arg(path).arg(status);
+    return status == kAudioNoErr;
+}
+
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/audio/AudioStreamBasicDescription.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A WAV (RIFF/WAVE, integer PCM) file opened for reading packets or created for writing them. Every
+// size field of a file being read is checked against the file's real size before it is used, so a
+// broken or hostile file is refused with a status instead of read past. A file being written keeps a
+// right header after every write, so it stays readable even if the process dies.
+// One object is used by one thread at a time.
+
+namespace platform {
+
+class AudioFile {
+public:
+    // Opens an existing WAV file. On failure returns null and sets *status (when given).
+    static std::unique_ptr<AudioFile> open(const QString& path, OSStatus* status = nullptr);
+    // Creates (or truncates) a WAV file for integer PCM in the given format.
+    static std::unique_ptr<AudioFile> create(const QString& path, const AudioStreamBasicDescription& format,
+        OSStatus* status = nullptr);
+
+    ~AudioFile();
+    AudioFile(const AudioFile&) = delete;
+    AudioFile& operator=(const AudioFile&) = delete;
+
+    const AudioStreamBasicDescription& dataFormat() const { return m_format; }
+    const QString& path() const { return m_path; }
+    // Packets (frames) in the file.
+    std::int64_t packetCount() const { return m_packetCount; }
+    bool isWritable() const { return m_writable; }
+
+    // Reads up to *ioNumPackets packets starting at startPacket into buffer. At or past the end it
+    // returns 0 with *ioNumPackets = 0; a negative start returns kAudioParamError.
+    OSStatus readPackets(std::int64_t startPacket, std::uint32_t* ioNumPackets, void* buffer);
+    // Appends packets to a file opened with create().
+    OSStatus writePackets(const void* data, std::uint32_t numPackets);
+    // Closes the file (the header of a written file is already right). Further calls fail with -50.
+    OSStatus close();
+
+    // WAV files carry neither a magic cookie nor a channel layout.
+    bool hasMagicCookie() const { return false; }
+    bool hasChannelLayout() const { return false; }
+
+    // Convenience for whole files of 16-bit samples.
+    struct Samples {
+        std::vector<std::int16_t> samples; // interleaved when there are several channels
+        AudioStreamBasicDescription format;
+    };
+    // Reads a whole 16-bit PCM file; with requireMono, a file with more than one channel is refused.
+    static std::optional<Samples> read16Bit(const QString& path, bool requireMono = true, QString* error = nullptr);
+    // Writes 16-bit PCM samples (interleaved for several channels) as a complete WAV file.
+    static bool write16Bit(const QString& path, const std::int16_t* samples, std::size_t frames, double sampleRate,
+        std::uint32_t channels = 1, QString* error = nullptr);
+
+private:
+    AudioFile() = default;
+    OSStatus parse();
+    OSStatus writeHeader();
+
+    QString m_path;
+    std::FILE* m_file = nullptr;
+    bool m_writable = false;
+    AudioStreamBasicDescription m_format;
+    std::int64_t m_dataOffset = 0;
+    std::int64_t m_packetCount = 0;
+    std::uint64_t m_dataBytes = 0;
+};
+
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioDriver.h"
+
+#include <chrono>
+
+// Input from the file backend's WAV: reads return at once (untimed) or when that much sound would
+// have been captured (real time); silence follows the end of the file.
+
+namespace platform {
+
+class FileAudioInputDriver final : public AudioInputDriver {
+public:
+    explicit FileAudioInputDriver(const AudioBackend::Config& config);
+
+    OSStatus open(const AudioStreamBasicDescription& format) override;
+    std::size_t read(void* data, std::size_t bytes) override;
+    bool waitsForBuffers() const override { return m_config.pace == AudioBackend::Pace::Untimed; }
+    void close() override { }
+
+private:
+    const AudioBackend::Config m_config;
+    AudioStreamBasicDescription m_format;
+    std::chrono::steady_clock::time_point m_due;
+};
+
+}

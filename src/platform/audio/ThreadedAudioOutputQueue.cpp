@@ -1,0 +1,242 @@
+#include "platform/audio/ThreadedAudioOutputQueue.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+
+namespace platform {
+
+namespace {
+// How often a thread whose driver needs Qt events wakes up to process them.
+constexpr auto kEventPumpInterval = std::chrono::milliseconds(5);
+}
+
+ThreadedAudioOutputQueue::ThreadedAudioOutputQueue(const AudioStreamBasicDescription& format,
+    OutputCallback callback, std::unique_ptr<AudioOutputDriver> driver)
+    : m_format(format)
+    , m_callback(std::move(callback))
+    , m_driver(std::move(driver))
+{
+}
+
+ThreadedAudioOutputQueue::~ThreadedAudioOutputQueue()
+{
+    dispose();
+}
+
+bool ThreadedAudioOutputQueue::onOwnThread() const
+{
+    return m_thread && QThread::currentThread() == m_thread.get();
+}
+
+OSStatus ThreadedAudioOutputQueue::allocateBuffer(std::uint32_t bytes, AudioQueueBufferRef* buffer)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_disposed || !buffer || bytes == 0)
+        return kAudioParamError;
+    *buffer = m_buffers.allocate(bytes);
+    return kAudioNoErr;
+}
+
+OSStatus ThreadedAudioOutputQueue::enqueueBuffer(AudioQueueBufferRef buffer)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_disposed || !buffer || !m_buffers.owns(buffer) || buffer->audioDataByteSize > buffer->audioDataBytesCapacity)
+        return kAudioParamError;
+    m_playList.push_back(buffer);
+    m_wake.notify_all();
+    return kAudioNoErr;
+}
+
+OSStatus ThreadedAudioOutputQueue::start()
+{
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_disposed)
+            return kAudioParamError;
+        if (m_thread && m_thread->isRunning() && !m_stopNow) {
+            m_paused = false;
+            m_wake.notify_all();
+            return kAudioNoErr;
+        }
+    }
+    joinThread(); // a previous run that ended by itself
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopNow = false;
+        m_paused = false;
+        // An asynchronous stop asked for before the start stays pending: the queue then reports
+        // running and stopped right away.
+    }
+    std::promise<OSStatus> opened;
+    auto result = opened.get_future();
+    m_thread.reset(QThread::create([this, &opened] { run(&opened); }));
+    m_thread->setObjectName(QStringLiteral("AudioOutputQueue"));
+    m_thread->start(QThread::TimeCriticalPriority);
+    const OSStatus status = result.get();
+    if (status != kAudioNoErr)
+        joinThread();
+    return status;
+}
+
+void ThreadedAudioOutputQueue::run(std::promise<OSStatus>* opened)
+{
+    const OSStatus status = m_driver->open(m_format);
+    {
+        std::lock_guard lock(m_mutex);
+        m_driver->setVolume(m_volume);
+    }
+    opened->set_value(status); // the starter's promise is gone after this
+    if (status != kAudioNoErr)
+        return;
+    reportRunning(true);
+
+    std::unique_lock lock(m_mutex);
+    AudioQueueBufferRef current = nullptr;
+    std::size_t offset = 0;
+    for (;;) {
+        if (m_stopNow)
+            break;
+        if (m_paused) {
+            waitLocked(lock);
+            continue;
+        }
+        if (!current && !m_playList.empty()) {
+            current = m_playList.front();
+            m_playList.pop_front();
+            offset = 0;
+        }
+        if (!current) {
+            if (m_stopWhenDrained && m_driver->drained())
+                break;
+            waitLocked(lock);
+            continue;
+        }
+        lock.unlock();
+        const auto* bytes = static_cast<const unsigned char*>(current->audioData);
+        const std::size_t size = current->audioDataByteSize;
+        offset += m_driver->write(bytes + offset, size - offset);
+        const bool consumed = offset >= size;
+        if (consumed) {
+            AudioQueueBufferRef done = current;
+            current = nullptr;
+            if (m_callback)
+                m_callback(*this, done);
+        }
+        lock.lock();
+        if (!consumed)
+            waitLocked(lock); // the device is full
+    }
+    const bool discard = m_stopNow;
+    m_playList.clear();
+    m_stopWhenDrained = false;
+    m_paused = false;
+    const bool report = !m_disposed;
+    lock.unlock();
+    m_driver->close(discard);
+    if (report)
+        reportRunning(false);
+    else
+        m_running.store(false, std::memory_order_release);
+}
+
+void ThreadedAudioOutputQueue::waitLocked(std::unique_lock<std::mutex>& lock)
+{
+    if (m_driver->pumpsEvents()) {
+        lock.unlock();
+        QCoreApplication::processEvents();
+        lock.lock();
+        m_wake.wait_for(lock, kEventPumpInterval);
+    } else {
+        m_wake.wait(lock);
+    }
+}
+
+void ThreadedAudioOutputQueue::reportRunning(bool running)
+{
+    m_running.store(running, std::memory_order_release);
+    IsRunningListener listener;
+    {
+        std::lock_guard lock(m_mutex);
+        listener = m_listener;
+    }
+    if (listener)
+        listener(*this);
+}
+
+OSStatus ThreadedAudioOutputQueue::stop(bool immediate)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_disposed)
+            return kAudioParamError;
+        if (!immediate) {
+            m_stopWhenDrained = true;
+            m_wake.notify_all();
+            return kAudioNoErr;
+        }
+        m_stopNow = true;
+        m_wake.notify_all();
+    }
+    Q_ASSERT_X(!onOwnThread(), "AudioOutputQueue::stop", "an immediate stop from the queue's own thread");
+    if (!onOwnThread())
+        joinThread();
+    return kAudioNoErr;
+}
+
+OSStatus ThreadedAudioOutputQueue::pause()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_disposed)
+        return kAudioParamError;
+    m_paused = true;
+    return kAudioNoErr;
+}
+
+OSStatus ThreadedAudioOutputQueue::dispose()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_disposed)
+            return kAudioParamError;
+        m_disposed = true;
+        m_stopNow = true;
+        m_listener = nullptr;
+        m_wake.notify_all();
+    }
+    Q_ASSERT_X(!onOwnThread(), "AudioOutputQueue::dispose", "disposed from the queue's own thread");
+    joinThread();
+    std::lock_guard lock(m_mutex);
+    m_playList.clear();
+    m_buffers.clear();
+    return kAudioNoErr;
+}
+
+void ThreadedAudioOutputQueue::joinThread()
+{
+    if (!m_thread || onOwnThread())
+        return;
+    m_thread->wait();
+    m_thread.reset();
+}
+
+OSStatus ThreadedAudioOutputQueue::setVolume(float volume)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_disposed)
+        return kAudioParamError;
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    m_driver->setVolume(m_volume);
+    return kAudioNoErr;
+}
+
+OSStatus ThreadedAudioOutputQueue::setIsRunningListener(IsRunningListener listener)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_disposed)
+        return kAudioParamError;
+    m_listener = std::move(listener);
+    return kAudioNoErr;
+}
+
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/audio/AudioFile.h"
+#include "platform/audio/AudioOutputQueue.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The app's one output queue. Each buffer is filled from one main source (a sound file, a recorded
+// video's sound being replayed, or the processed voice) and then every sound file of the mixing list
+// is mixed into it; every played buffer is also appended to the video recording's sound track.
+// While the queue plays, listening is paused. "playbackQueueStarted" (with the start time under
+// kDateKey) and "playbackQueueStopped" are posted on the main thread.
+//
+// Threads: the public operations are main-thread only. The output callback and the running-state
+// listener run on the queue's thread. The mixing list is guarded by m_mixLock, which the callback
+// takes; the queue is never stopped or disposed while that lock is held (that would wait for a
+// callback that waits for the lock).
+
+namespace zolto {
+
+class AnimRecording;
+class AQPlayerFile;
+class AQRecorder;
+class SoundProcessing;
+
+class AQPlayer {
+public:
+    static constexpr const char* kPlaybackQueueStartedNotification = "playbackQueueStarted";
+    static constexpr const char* kPlaybackQueueStoppedNotification = "playbackQueueStopped";
+    static constexpr const char* kPlaybackQueueResumedNotification = "playbackQueueResumed";
+    // userInfo key of "playbackQueueStarted": the moment the queue reported running (Clock seconds).
+    static constexpr const char* kDateKey = "date";
+    static constexpr int kNumberBuffers = 3;
+    static constexpr std::uint32_t kBufferBytes = 2048;
+    static constexpr std::uint32_t kPacketsPerBuffer = 1024;
+
+    AQPlayer();
+    ~AQPlayer();
+    AQPlayer(const AQPlayer&) = delete;
+    AQPlayer& operator=(const AQPlayer&) = delete;
+
+    void SetDataFormat(const platform::AudioStreamBasicDescription& format) { mDataFormat = format; }
+    void CreateQueueForSoundProcessingBuffer(SoundProcessing* processor,
+        const platform::AudioStreamBasicDescription& format);
+    void CreateQueueForAnimRecordingBuffer(AnimRecording* recording, const platform::AudioStreamBasicDescription& format);
+    void CreateQueueForFile(const QString& path);
+    void SetupNewQueue();
+    platform::OSStatus StartQueue(bool resume);
+    platform::OSStatus StopQueue();
+    void DisposeQueue(bool closeFile);
+    platform::OSStatus PauseQueue();
+    platform::OSStatus SetQueueVolume(float volume);
+    bool WasQueueStarted() const { return mStartRequested.load() || mIsRunning.load(); }
+    bool IsRunning() const { return mIsRunning.load() != 0; }
+    bool IsDone() const { return mIsDone.load(); }
+    bool IsInitialized() const { return mIsInitialized; }
+
+    void AddFile(const std::shared_ptr<AQPlayerFile>& file);
+    void RemoveFile(const std::shared_ptr<AQPlayerFile>& file);
+    int MixFileCount() const;
+
+    std::atomic<bool> mStartRequested { false };
+    SoundProcessing* mVoiceSource = nullptr; // not owned
+    AnimRecording* mReplaySource = nullptr; // not owned
+    AQRecorder* mRecorder = nullptr; // not owned; set by the audio controller
+
+private:
+    void AQBufferCallback(platform::AudioOutputQueue& queue, platform::AudioQueueBufferRef buffer);
+    void isRunningProc(platform::AudioOutputQueue& queue);
+    void clearMixFiles();
+
+    std::vector<std::shared_ptr<AQPlayerFile>> mMixFiles; // guarded by m_mixLock
+    mutable std::recursive_mutex m_mixLock;
+    std::unique_ptr<platform::AudioOutputQueue> mQueue;
+    platform::AudioQueueBufferRef mBuffers[kNumberBuffers] = {};
+    std::unique_ptr<platform::AudioFile> mAudioFile;
+    QString mFilePath;
+    platform::AudioStreamBasicDescription mDataFormat;
+    bool mIsInitialized = false;
+    std::uint32_t mNumPacketsToRead = 0;
+    // Written by the callback; the priming calls run before the queue starts, so never at once.
+    std::int64_t mCurrentPacket = 0;
+    std::atomic<std::uint32_t> mIsRunning { 0 };
+    std::atomic<bool> mIsDone { false };
+};
+
+}

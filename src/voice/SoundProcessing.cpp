@@ -1,0 +1,587 @@
+#include "voice/SoundProcessing.h"
+
+#include "animation/TalkAnimation.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace zolto {
+
+const float mul16bit2Float = 1.0f / 32768.0f;
+
+namespace {
+
+SoundProcessing* g_shared = nullptr;
+
+constexpr double kSpedUpPitchSemitones = 3.6;
+constexpr double kSpedUpRateChange = 25.0;
+constexpr double kSlowedPitchSemitones = 2.4;
+constexpr double kSlowedRateChange = -8.0;
+constexpr int kSequenceMs = 40;
+constexpr int kSeekWindowMs = 15;
+constexpr int kOverlapMs = 8;
+constexpr int kLongSilenceLimit = 30;
+constexpr int kShortSilenceLimit = 5;
+constexpr int kHistogramEntries = 32;
+constexpr float kPlaybackLevel = 25000.0f;
+
+int magnitude(std::int16_t x) { return std::abs(int(x)); }
+
+// Repeats of a head (or of a whole utterance) of len output samples.
+int repeatsFor(int len, std::uint32_t r, int rate)
+{
+    if (len < rate)
+        return 1 + int(r % 3);
+    if (len < 2 * rate)
+        return 1 + int(r % 2);
+    return 1;
+}
+
+}
+
+int mixAudioSamples(int a, int b)
+{
+    const float fa = float(a) * mul16bit2Float;
+    const float fb = float(b) * mul16bit2Float;
+    float x = fa + fb - fa * fb;
+    if (x > 1.0f)
+        x = 1.0f;
+    if (x < -1.0f)
+        return -32768;
+    // 1.0 would give 32768, which a 16-bit sample cannot hold.
+    return std::min(int(x * 32768.0f), 32767);
+}
+
+bool isSpeachStart(const std::int16_t* samples, std::uint32_t count, int average)
+{
+    if (count == 0 || !samples)
+        return false;
+    const std::int64_t threshold = std::max<std::int64_t>(std::int64_t(1.3 * average), std::int64_t(average) + 2000);
+    int loud = 0;
+    std::int64_t sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const int m = magnitude(samples[i]);
+        loud += m > threshold;
+        sum += m;
+    }
+    return loud > 20 && sum >= 50 * std::int64_t(count);
+}
+
+bool isSilenceInBuffer(const std::int16_t* samples, std::uint32_t count, int average)
+{
+    if (count == 0 || !samples)
+        return true;
+    const std::int64_t threshold = std::max<std::int64_t>(std::int64_t(1.2 * average), std::int64_t(average) + 1000);
+    int loud = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        loud += magnitude(samples[i]) > threshold;
+    return loud < 20;
+}
+
+SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize)
+    : m_random([] { return platform::Random::next(); })
+{
+    const int rate = s_APP_RECORD_SAMPLE_RATE > 0 ? s_APP_RECORD_SAMPLE_RATE : 22050;
+    mCapacity = int(capacity);
+    mChunkSize = int(chunkSize);
+    mOutput = std::make_unique<float[]>(capacity);
+    mRawSamples = std::make_unique<std::int16_t[]>(2 * std::size_t(capacity));
+    m_scratchCapacity = rate;
+    mFloatScratch = std::make_unique<float[]>(std::size_t(rate));
+    mPreSpeech = std::make_unique<std::int16_t[]>(std::size_t(rate));
+    mLevelBinCount = int(std::int64_t(capacity) * 10 / rate);
+    mLevelBins = std::make_unique<int[]>(std::size_t(std::max(1, mLevelBinCount)));
+    initSoundTouch();
+    mSilenceLimit = kShortSilenceLimit;
+    ClearBuffer();
+    std::fill(std::begin(mPeakHistory), std::end(mPeakHistory), 0);
+    mSavedWordCount = 0;
+    SetSoundMode(SoundModeSlowed);
+    SetSoundMode(SoundModeSpedUp);
+    g_shared = this;
+}
+
+SoundProcessing::~SoundProcessing()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+SoundProcessing* SoundProcessing::SharedSoundProcessing()
+{
+    return g_shared;
+}
+
+std::recursive_mutex& SoundProcessing::processingLock()
+{
+    // The scene sets the talk animation once, before listening starts.
+    return mTalkAnimation ? mTalkAnimation->lock() : m_ownLock;
+}
+
+void SoundProcessing::initSoundTouch()
+{
+    mSoundTouch = std::make_unique<soundtouch::SoundTouch>();
+    mSoundTouch->setSampleRate(uint(s_APP_RECORD_SAMPLE_RATE));
+    mSoundTouch->setChannels(1);
+    mSoundTouch->setTempoChange(0.0);
+    mSoundTouch->setPitchSemiTones(kSpedUpPitchSemitones);
+    mSoundTouch->setRateChange(kSpedUpRateChange);
+    mSoundTouch->setSetting(SETTING_USE_QUICKSEEK, 0);
+    mSoundTouch->setSetting(SETTING_USE_AA_FILTER, 0);
+    mSoundTouch->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
+    mSoundTouch->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
+    mSoundTouch->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
+    m_tempoChange = 0.0;
+    m_rateChange = kSpedUpRateChange;
+}
+
+void SoundProcessing::SetSoundMode(int mode)
+{
+    if (mode == mSoundMode)
+        return;
+    mSoundMode = mode;
+    m_tempoChange = 0.0;
+    mSoundTouch->setTempoChange(m_tempoChange);
+    if (mode == SoundModeSlowed) {
+        mSoundTouch->setPitchSemiTones(kSlowedPitchSemitones);
+        m_rateChange = kSlowedRateChange;
+    } else {
+        mSoundTouch->setPitchSemiTones(kSpedUpPitchSemitones);
+        m_rateChange = kSpedUpRateChange;
+    }
+    mSoundTouch->setRateChange(m_rateChange);
+}
+
+double SoundProcessing::speedFactor() const
+{
+    if (!mSoundTouch)
+        return 1.0;
+    return (1.0 + m_rateChange / 100.0) * (1.0 + m_tempoChange / 100.0);
+}
+
+void SoundProcessing::SetSilenceListeningTime(int longer)
+{
+    mSilenceLimit = longer ? kLongSilenceLimit : kShortSilenceLimit;
+}
+
+void SoundProcessing::ClearBuffer()
+{
+    mPeak = 0;
+    mSilentSampleCount = 0;
+    mTrailingCut = 0;
+    mOutputCount = 0;
+    mPreSpeechCount = 0;
+    mSilentBufferCount = 0;
+    mBufferCount = 0;
+    mRawCount = 0;
+    mNoiseAverage = 0;
+    mNextLevelBin = 0;
+    mSpeechStarted = false;
+    mUtteranceDone = false;
+    mClearRequested = false;
+    m_postProcessed = false;
+    std::fill(mLevelBins.get(), mLevelBins.get() + mLevelBinCount, -1);
+    // Samples SoundTouch still holds belong to the abandoned utterance; without this they would open
+    // the next one.
+    if (mSoundTouch)
+        mSoundTouch->clear();
+}
+
+void SoundProcessing::pushPeak(int peak)
+{
+    std::memmove(mPeakHistory, mPeakHistory + 1, sizeof(int) * 4);
+    mPeakHistory[4] = peak;
+}
+
+void SoundProcessing::UpdateSilenceAvg(const std::int16_t* samples, std::uint32_t count)
+{
+    int peak = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        peak = std::max(peak, magnitude(samples[i]));
+    pushPeak(peak);
+    int sum = 0;
+    for (int p : mPeakHistory)
+        sum += p;
+    mNoiseAverage = sum / 5;
+}
+
+void SoundProcessing::appendRaw(const std::int16_t* samples, std::uint32_t n)
+{
+    const int room = 2 * mCapacity - mRawCount;
+    const int k = std::min<int>(int(n), std::max(0, room));
+    if (k > 0) {
+        std::memcpy(mRawSamples.get() + mRawCount, samples, sizeof(std::int16_t) * std::size_t(k));
+        mRawCount += k;
+    }
+}
+
+int SoundProcessing::Add16BitData(const std::int16_t* samples, std::uint32_t count)
+{
+    if (count == 0 || !samples)
+        return addBuffer(nullptr, 0);
+    // Buffers longer than the scratch arrays are taken in pieces; the recorder's never are.
+    int received = 0;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min<std::uint32_t>(count - done, std::uint32_t(m_scratchCapacity));
+        received += addBuffer(samples + done, n);
+        done += n;
+    }
+    return received;
+}
+
+int SoundProcessing::addBuffer(const std::int16_t* samples, std::uint32_t n)
+{
+    if (mClearRequested)
+        ClearBuffer();
+    ++mBufferCount;
+
+    if (!mSpeechStarted) {
+        if (mBufferCount == 1) {
+            UpdateSilenceAvg(samples, n);
+        } else if (isSpeachStart(samples, n, mNoiseAverage)) {
+            mSpeechStarted = true;
+            if (mPreSpeechCount > 0) {
+                ConvertInt16ToFloat(mPreSpeech.get(), mFloatScratch.get(), std::uint32_t(mPreSpeechCount));
+                appendRaw(mPreSpeech.get(), std::uint32_t(mPreSpeechCount));
+                mSoundTouch->putSamples(mFloatScratch.get(), uint(mPreSpeechCount));
+            }
+        } else {
+            if (n > 0)
+                std::memcpy(mPreSpeech.get(), samples, sizeof(std::int16_t) * n);
+            mPreSpeechCount = int(n);
+            UpdateSilenceAvg(samples, n);
+        }
+    } else if (!mUtteranceDone) {
+        if (isSilenceInBuffer(samples, n, mNoiseAverage)) {
+            const int before = mSilentBufferCount;
+            ++mSilentBufferCount;
+            mSilentSampleCount += int(n);
+            if (mSilentBufferCount >= mSilenceLimit) {
+                mUtteranceDone = true;
+                mSilentSampleCount = int(mSilentSampleCount * (mSilenceLimit == kLongSilenceLimit ? 0.9 : 0.5));
+                const double f = std::clamp(speedFactor(), 0.2, 2.0);
+                mSilentSampleCount = int(mSilentSampleCount / f);
+                mTrailingCut = mSilentSampleCount;
+            }
+            if (before >= 1) {
+                int peak = 0;
+                for (std::uint32_t i = 0; i < n; ++i)
+                    peak = std::max(peak, magnitude(samples[i]));
+                pushPeak(peak);
+            }
+        } else {
+            mSilentBufferCount = 0;
+            mSilentSampleCount = 0;
+        }
+    }
+
+    if (!mSpeechStarted)
+        return 0;
+
+    if (n > 0) {
+        ConvertInt16ToFloat(samples, mFloatScratch.get(), n);
+        mSoundTouch->putSamples(mFloatScratch.get(), n);
+        appendRaw(samples, n);
+    }
+
+    int received = 0;
+    for (;;) {
+        if (mOutputCount + mChunkSize > mCapacity) {
+            mUtteranceDone = true;
+            break;
+        }
+        float* dst = mOutput.get() + mOutputCount;
+        const int got = int(mSoundTouch->receiveSamples(dst, uint(mChunkSize)));
+        FindMaxForNormalization(dst, std::uint32_t(got), &mPeak);
+        mOutputCount += got;
+        received += got;
+        if (got == 0)
+            break;
+    }
+
+    UpdateAnimationFrames();
+    if (mClearRequested)
+        mUtteranceDone = false;
+    return received;
+}
+
+void SoundProcessing::UpdateAnimationFrames()
+{
+    const int rate = s_APP_RECORD_SAMPLE_RATE;
+    if (mNextLevelBin >= mLevelBinCount) {
+        platform::Log::print("Warning: Audio Bins full\n");
+    } else {
+        const int chunk = rate / 10;
+        const int complete = std::min(mOutputCount / chunk, mLevelBinCount);
+        const int minCount = rate / 500;
+        for (int i = mNextLevelBin; i < complete; ++i) {
+            if (mLevelBins[i] != -1)
+                continue;
+            int histogram[kHistogramEntries] = {};
+            const float* x = mOutput.get() + std::size_t(i) * std::size_t(chunk);
+            for (int k = 0; k < chunk; ++k) {
+                const int entry = int(std::min(32.0f * std::fabs(x[k]), 31.0f));
+                ++histogram[entry];
+            }
+            int level = 0;
+            for (int e = kHistogramEntries - 1; e >= 0; --e) {
+                if (histogram[e] > minCount) {
+                    level = e;
+                    break;
+                }
+            }
+            mLevelBins[i] = level * 1024;
+            mNextLevelBin = i + 1;
+        }
+    }
+    if (mUtteranceDone)
+        SyncAnimationFrames();
+}
+
+void SoundProcessing::SyncAnimationFrames()
+{
+    if (!mTalkAnimation)
+        return;
+    const int count = mNextLevelBin - (mSilenceLimit == kLongSilenceLimit ? 23 : 4);
+    mTalkAnimation->setAudioChunks(mLevelBins.get(), std::max(0, count), 0);
+}
+
+void SoundProcessing::FlushProcessingBuffer()
+{
+    if (m_postProcessed)
+        return;
+    mSoundTouch->flush();
+    Add16BitData(nullptr, 0);
+    doPostRecordProcessing();
+}
+
+void SoundProcessing::appendOutput(const float* values, int count)
+{
+    const int k = std::min(count, mCapacity - mOutputCount);
+    if (k <= 0 || !values)
+        return;
+    std::memmove(mOutput.get() + mOutputCount, values, sizeof(float) * std::size_t(k));
+    mOutputCount += k;
+}
+
+void SoundProcessing::doPostRecordProcessing()
+{
+    const int rate = s_APP_RECORD_SAMPLE_RATE;
+    const int N = mRawCount;
+    const int M = mOutputCount;
+    const std::int16_t* x = mRawSamples.get();
+    auto xs = [&](std::int64_t k) -> std::int64_t { return (k >= 0 && k < N) ? magnitude(x[k]) : 0; };
+
+    // 1. Level of the middle half.
+    const int q1 = N / 4;
+    const int q3 = 3 * N / 4;
+    std::int64_t levelSum = 0;
+    for (int k = q1; k < q3; ++k)
+        levelSum += magnitude(x[k]);
+    const std::int64_t A = q3 - q1 > 0 ? levelSum / (q3 - q1) : 0;
+
+    // 2, 3. Where the speech starts and ends (signed comparison, as the level is positive).
+    int S = q1;
+    for (int k = 0; k < q3; ++k) {
+        if (x[k] > A) {
+            S = k;
+            break;
+        }
+    }
+    int E = q3;
+    for (int k = N - 1; k > S; --k) {
+        if (x[k] > A) {
+            E = k;
+            break;
+        }
+    }
+    const int D = E - S;
+
+    // 4. The deepest quiet run in the middle of the span (indices counted from the raw start).
+    bool open = false;
+    int runStart = 0, runLength = 0;
+    std::int64_t runDepth = 0;
+    int bestStart = 0, bestLength = 0;
+    std::int64_t bestDepth = 0;
+    bool haveBest = false;
+    for (int k = D / 4; k < 3 * D / 4; ++k) {
+        const int m = magnitude(x[k]);
+        if (m < A) {
+            if (!open) {
+                open = true;
+                runStart = k;
+                runLength = 1;
+                runDepth = A - m;
+            } else {
+                ++runLength;
+                runDepth += A - m;
+            }
+        } else if (open) {
+            open = false;
+            if (runDepth > bestDepth && runLength > 100) {
+                bestDepth = runDepth;
+                bestStart = runStart;
+                bestLength = runLength;
+                haveBest = true;
+            }
+        }
+    }
+    const int P0 = haveBest ? bestStart : 0;
+
+    // 5. The quietest 40 ms window inside that run.
+    int P = P0;
+    if (P0 >= 1) {
+        const int W = rate / 50;
+        std::int64_t s = 0;
+        for (std::int64_t k = std::max(S, P0 - W); k < std::min(P0 + W - 1, E); ++k)
+            s += xs(k);
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
+        for (int p = P0; p < P0 + std::max(1, bestLength); ++p) {
+            const std::int64_t c = s + xs(std::int64_t(p) + W);
+            if (c < best) {
+                best = c;
+                P = p;
+            }
+            s = c - xs(std::int64_t(p) - W);
+        }
+    }
+
+    if (P - S > rate / 2 && E - P > rate / 2) {
+        // 7. Split: the head repeated, then a remembered tail.
+        const int T = int(std::int64_t(N - P) * M / N);
+        const int H = int(std::int64_t(P) * M / N);
+        const int slot = mSavedWordCount % kSavedWordSlots;
+        mSavedWords[slot] = std::make_unique<float[]>(std::size_t(std::max(1, T)));
+        mSavedWordLengths[slot] = T;
+        ++mSavedWordCount;
+        std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
+        std::unique_ptr<float[]> head = std::make_unique<float[]>(std::size_t(std::max(1, H)));
+        std::memcpy(head.get(), mOutput.get(), sizeof(float) * std::size_t(H));
+
+        float peak = FindMaxForNormalization(head.get(), std::uint32_t(H));
+        NormalizeSoundBuffer(head.get(), std::uint32_t(H), peak);
+        peak = std::max(peak, FindMaxForNormalization(mSavedWords[slot].get(), std::uint32_t(T)));
+        NormalizeSoundBuffer(mSavedWords[slot].get(), std::uint32_t(T), peak);
+
+        const int reps = repeatsFor(H, nextRandom(), rate);
+        mOutputCount = 0;
+        for (int r = 0; r < reps; ++r)
+            appendOutput(head.get(), H);
+
+        int tail = slot;
+        if (mSavedWordCount > 1) {
+            const std::uint32_t r = nextRandom();
+            tail = mSavedWordCount <= kSavedWordSlots ? int(r % std::uint32_t(mSavedWordCount - 1))
+                                                      : int(r % kSavedWordSlots);
+            if (tail == slot)
+                tail = (tail + 1) % kSavedWordSlots;
+        }
+        if (mSavedWords[tail])
+            appendOutput(mSavedWords[tail].get(), mSavedWordLengths[tail]);
+    } else if (D < 10 * rate) {
+        // 8. Whole: the utterance repeated, then a remembered tail.
+        const int reps = repeatsFor(M, nextRandom(), rate);
+        NormalizeSoundBuffer(mOutput.get(), std::uint32_t(M), FindMaxForNormalization(mOutput.get(), std::uint32_t(M)));
+        for (int r = 1; r < reps; ++r)
+            appendOutput(mOutput.get(), M);
+        if (mSavedWordCount >= 1) {
+            const int tail = int(nextRandom() % std::uint32_t(std::min(mSavedWordCount, kSavedWordSlots)));
+            if (mSavedWords[tail])
+                appendOutput(mSavedWords[tail].get(), mSavedWordLengths[tail]);
+        }
+    }
+
+    // 9. Tremolo at 62.5 Hz.
+    const float step = float(125.0 * M_PI / rate);
+    for (int j = 0; j < mOutputCount; ++j) {
+        const float phase = float(j) * step;
+        mOutput[j] = float(mOutput[j] * (0.7 + 0.3 * std::sin(double(phase))));
+    }
+
+    // 10, 11. New peak and mouth levels.
+    mPeak = 0;
+    FindMaxForNormalization(mOutput.get(), std::uint32_t(mOutputCount), &mPeak);
+    std::fill(mLevelBins.get(), mLevelBins.get() + mLevelBinCount, -1);
+    mNextLevelBin = 0;
+    m_postProcessed = true;
+    UpdateAnimationFrames();
+}
+
+std::uint32_t SoundProcessing::ReadFromBuffer(std::int16_t* destination, std::uint32_t start, int count) const
+{
+    const int playable = std::max(0, mOutputCount - mTrailingCut);
+    if (std::int64_t(start) >= playable || count <= 0 || !destination)
+        return 0;
+    const float gain = mPeak != 0 ? kPlaybackLevel / mPeak : kPlaybackLevel;
+    const int k = std::min(playable - int(start), count);
+    for (int i = 0; i < k; ++i) {
+        const float y = std::clamp(mOutput[std::size_t(start) + std::size_t(i)] * gain, -kPlaybackLevel, kPlaybackLevel);
+        destination[i] = std::int16_t(y);
+    }
+    return std::uint32_t(k);
+}
+
+int SoundProcessing::CopyBuffer(std::int16_t* destination, int frames) const
+{
+    return int(ReadFromBuffer(destination, 0, frames));
+}
+
+int SoundProcessing::copyBuffer(std::int16_t* dst, int frames)
+{
+    std::lock_guard lock(processingLock());
+    return CopyBuffer(dst, frames);
+}
+
+void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = float(in[i]) * mul16bit2Float;
+}
+
+float SoundProcessing::FindMaxForNormalization(const float* values, std::uint32_t count, float* runningMax)
+{
+    float peak = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::fabs(values[i]));
+    if (runningMax && peak > *runningMax)
+        *runningMax = peak;
+    return peak;
+}
+
+void SoundProcessing::NormalizeSoundBuffer(float* values, std::uint32_t count, float peak)
+{
+    if (peak == 0)
+        return;
+    const float scale = 1.0f / peak;
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] *= scale;
+}
+
+void SoundProcessing::ConvertFloatToInt16(float* in, std::int16_t* out, std::uint32_t count, float peak)
+{
+    const float scale = peak != 0 ? 25000.0f / peak : 25000.0f;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        in[i] *= scale;
+        // Values beyond the 16-bit range (a peak below the real one) are clipped, not wrapped.
+        out[i] = std::int16_t(std::clamp(in[i], -32768.0f, 32767.0f));
+    }
+}
+
+void SoundProcessing::setSavedWord(int slot, const float* samples, int count)
+{
+    if (slot < 0 || slot >= kSavedWordSlots || count < 0)
+        return;
+    mSavedWords[slot] = std::make_unique<float[]>(std::size_t(std::max(1, count)));
+    if (count > 0 && samples)
+        std::memcpy(mSavedWords[slot].get(), samples, sizeof(float) * std::size_t(count));
+    mSavedWordLengths[slot] = count;
+}
+
+}
