@@ -2,10 +2,7 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Log.h"
-#if __has_include("platform/ui/ImageView.h")
 #include "platform/ui/ImageView.h"
-#define ZOLTO_HAVE_IMAGE_VIEW 1
-#endif
 
 #include <QFile>
 #include <QJsonArray>
@@ -107,20 +104,12 @@ QWidget* LayoutLoader::createOutlet(const QJsonObject& entry, const QString& nam
         auto* label = new QLabel(entry.value("text").toString(), root);
         widget = label;
     } else if (cls == "imageview") {
-#ifdef ZOLTO_HAVE_IMAGE_VIEW
         auto* view = new ImageView(root);
         int mode = entry.value("contentMode").toInt(int(ImageView::ContentMode::ScaleToFill));
         view->setContentMode(ImageView::ContentMode(mode));
         if (!picture.isEmpty())
             view->setImage(QImage(picture));
         widget = view;
-#else
-        auto* view = new QLabel(root);
-        view->setScaledContents(true);
-        if (!picture.isEmpty())
-            view->setPixmap(QPixmap(picture));
-        widget = view;
-#endif
     } else {
         if (cls != "view")
             Log::print("layout: outlet %s: unknown class \"%s\", made a plain view\n", qPrintable(name), qPrintable(cls));
