@@ -1,6 +1,9 @@
 #include "scene/ChirraZoltoViewController.h"
 
 #include "animation/TalkAnimation.h"
+#include "platform/core/Random.h"
+
+#include <algorithm>
 
 namespace zolto {
 
@@ -25,6 +28,12 @@ void ChirraZoltoViewController::loadCharacterAnimations()
     auto blink = SoundAnimation::animationWithFolder(kBlinkFolder, SoundList {});
     m_animBlink = blink.get();
     addAnimation(blink);
+    auto nails = SoundAnimation::animationWithFolder(kNailsFolder, SoundList {});
+    m_animZoltoNails = nails.get();
+    addAnimation(nails);
+    for (SoundAnimation* idle : { m_animBlink, m_animZoltoNails })
+        if (!idle->images().isEmpty())
+            m_idleAnimations.push_back(idle);
 
     // The parrot idles more often than the scene's default.
     m_randomAnimationDelayAddedTime = 5;
@@ -38,19 +47,30 @@ void ChirraZoltoViewController::initCharacterViewsFinished()
 
 void ChirraZoltoViewController::playCharacterRandomAnimation(bool idleIntervalRanOut)
 {
-    if (idleIntervalRanOut && m_animBlink && !m_animBlink->images().isEmpty())
-        playAnimation(m_animBlink);
+    if (m_idleAnimations.empty())
+        return;
+    SoundAnimation* next = m_idleAnimations.front();
+    if (currAnimation() && idleIntervalRanOut)
+        next = m_idleAnimations[platform::Random::next() % m_idleAnimations.size()];
+    playAnimation(next);
 }
 
 bool ChirraZoltoViewController::shouldResetIdleAnimationTimer(SoundAnimation* animation)
 {
-    return animation == m_animBlink;
+    // Blinking is the idle loop's filler and does not count as something happening.
+    return animation != m_animBlink;
 }
 
 bool ChirraZoltoViewController::characterAnimationDidFinish(SoundAnimation* animation)
 {
     // After an idle animation the parrot rests on its idle picture.
-    return animation == m_animBlink;
+    return std::find(m_idleAnimations.begin(), m_idleAnimations.end(), animation) != m_idleAnimations.end();
+}
+
+void ChirraZoltoViewController::resumeCharacterAnimations()
+{
+    if (m_animBlink && !m_animBlink->images().isEmpty())
+        playAnimation(m_animBlink);
 }
 
 }

@@ -250,9 +250,7 @@ void ChirrixViewController::initViews()
         showAlert(kNoMicrophoneMessage);
 
     if (m_backgroundImage) {
-        m_backgroundImage->hide();
-        m_backgroundImage->deleteLater();
-        m_backgroundImage = nullptr;
+        delete m_backgroundImage.data();
     }
     toggleAllControls(true);
     if (!m_didViewUnload && !(isSingleSignOnStart && isSingleSignOnStart()))
