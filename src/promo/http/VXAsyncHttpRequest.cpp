@@ -1,0 +1,370 @@
+#include "promo/http/VXAsyncHttpRequest.h"
+
+#include "platform/core/Log.h"
+#include "promo/grid/VXAppsGridItem.h"
+#include "promo/http/VXHttpProxyHelper.h"
+#include "promo/util/VXNetworkActivityIndicator.h"
+#include "promo/util/VXURLUtils.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QThread>
+#include <QUrl>
+#include <deque>
+#include <map>
+
+namespace zolto {
+
+namespace {
+
+constexpr qsizetype kInitialBufferCapacity = 10240;
+const char* const kNoBodyPlaceholder = "nobody";
+
+// Class-level state; main thread only.
+struct RequestRegistry {
+    int maximum = VXAsyncHttpRequest::kDefaultMaximumConcurrentRequests;
+    int active = 0;
+    std::map<QString, std::shared_ptr<VXAsyncHttpRequest>> registered; // running and waiting
+    std::deque<std::shared_ptr<VXAsyncHttpRequest>> waiting;
+};
+
+RequestRegistry& registry()
+{
+    static RequestRegistry r;
+    return r;
+}
+
+bool isMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QNetworkAccessManager* networkManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+// An HTTP error status is a completed transfer: Qt reports it as an error too, with the status
+// present and an error code of the content, protocol or server class that the status maps to.
+bool isCompletedWithStatus(QNetworkReply::NetworkError error, const QVariant& status)
+{
+    if (error == QNetworkReply::NoError)
+        return true;
+    if (!status.isValid() || status.toInt() < 400)
+        return false;
+    return int(error) >= 200 || error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+}
+
+std::shared_ptr<VXAsyncHttpRequest> VXAsyncHttpRequest::create(const QString& url, const QString& httpMethod,
+    bool useProxy)
+{
+    QString finalUrl = useProxy ? VXHttpProxyHelper::getUrl(url) : url;
+    return std::shared_ptr<VXAsyncHttpRequest>(new VXAsyncHttpRequest(finalUrl, httpMethod));
+}
+
+std::shared_ptr<VXAsyncHttpRequest> VXAsyncHttpRequest::create(const QString& url, const QString& httpMethod)
+{
+    return create(url, httpMethod, true);
+}
+
+std::shared_ptr<VXAsyncHttpRequest> VXAsyncHttpRequest::createWithStringURL(const QString& url)
+{
+    return create(url, QStringLiteral("GET"), true);
+}
+
+VXAsyncHttpRequest::VXAsyncHttpRequest(const QString& url, const QString& httpMethod)
+    : m_urlStr(url)
+    , m_httpMethod(httpMethod)
+{
+}
+
+VXAsyncHttpRequest::~VXAsyncHttpRequest()
+{
+    releaseReply();
+}
+
+void VXAsyncHttpRequest::setCallback(Callback callback)
+{
+    m_callback = std::move(callback);
+    m_target.reset();
+    m_hasTarget = false;
+}
+
+void VXAsyncHttpRequest::setCallback(std::weak_ptr<const void> target, Callback callback)
+{
+    m_callback = std::move(callback);
+    m_target = std::move(target);
+    m_hasTarget = true;
+}
+
+QString VXAsyncHttpRequest::requestHashWithBody(const std::optional<QString>& body) const
+{
+    QString key = m_httpMethod + QString::number(m_timeoutInterval, 'f', 0) + (m_isContentTypeJSON ? "1" : "0")
+        + (body ? VXURLUtils::sha1StringWithString(*body) : QString::fromLatin1(kNoBodyPlaceholder)) + m_urlStr;
+    // Requests that differ in credentials or in redirect handling must not share an answer; the
+    // suffix is only present when those are set, so the usual keys keep their form.
+    if (!m_base64Auth.isEmpty())
+        key += "|auth:" + VXURLUtils::sha1StringWithString(m_base64Auth);
+    if (m_redirectDisabled)
+        key += "|noredirect";
+    return key;
+}
+
+bool VXAsyncHttpRequest::sendRequestWithBody(const std::optional<QString>& body)
+{
+    if (m_started || m_hasReceivedData || !isMainThread())
+        return false;
+    auto& reg = registry();
+    QString key = requestHashWithBody(body);
+    auto it = reg.registered.find(key);
+    if (it != reg.registered.end()) {
+        if (m_callbackDisbledIfEqualRequestInProgress)
+            return false;
+        m_started = true;
+        it->second->addEqualRequest(shared_from_this());
+        VXNetworkActivityIndicator::on();
+        return true;
+    }
+    m_started = true;
+    m_requestKey = key;
+    reg.registered.emplace(key, shared_from_this());
+    // The registry count includes this request and the waiting ones, so this path starts at most
+    // 9 transfers while the queue drain fills up to 10. Kept as it is: callers see the same order.
+    if (int(reg.registered.size()) < reg.maximum)
+        return makeRequestWithBody(body);
+    m_requestBody = body;
+    reg.waiting.push_back(shared_from_this());
+    return true;
+}
+
+void VXAsyncHttpRequest::addEqualRequest(std::shared_ptr<VXAsyncHttpRequest> request)
+{
+    m_otherEqualRequests.push_back(std::move(request));
+}
+
+bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
+{
+    m_receivedData = QByteArray();
+    m_receivedData.reserve(kInitialBufferCapacity);
+    m_hasReceivedData = true;
+    VXNetworkActivityIndicator::on();
+    m_counted = true;
+    ++registry().active;
+
+    QUrl url(m_urlStr, QUrl::StrictMode);
+    QString scheme = url.scheme().toLower();
+    // Only web transfers: a server-supplied "file:" or "data:" address must not read local data.
+    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
+        failToStart(QStringLiteral("unsupported URL"));
+        return true;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(std::max(1, int(m_timeoutInterval * 1000.0)));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        m_redirectDisabled ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!m_base64Auth.isEmpty()) {
+        if (VXURLUtils::mayCarryCredentials(m_urlStr))
+            setBasicAuthHeader(request, m_base64Auth);
+        else
+            platform::Log::print("VXAsyncHttpRequest: credentials withheld from a plain-http request\n");
+    }
+    if (m_isContentTypeJSON) {
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("Content-Type", "application/json");
+    }
+    if (m_acceptEncodingGZip) {
+        // Qt asks for gzip itself and inflates the answer only when Accept-Encoding is its own, so
+        // only the user agent is set here.
+        request.setRawHeader("User-Agent", userAgentWithGzip().toUtf8());
+    }
+    QByteArray data = body ? body->toUtf8() : QByteArray();
+    QNetworkReply* reply = body || m_httpMethod != "GET"
+        ? networkManager()->sendCustomRequest(request, m_httpMethod.toUtf8(), data)
+        : networkManager()->get(request);
+    m_connection = reply;
+    std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+        if (auto self = weak.lock())
+            self->onReadyRead();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
+        if (auto self = weak.lock())
+            self->onFinished();
+    });
+    return true;
+}
+
+void VXAsyncHttpRequest::failToStart(const QString& reason)
+{
+    m_httpError = reason;
+    m_httpErrorCode = QNetworkReply::ProtocolUnknownError;
+    // Never call back from inside sendRequest: the caller may not be ready for it.
+    std::shared_ptr<VXAsyncHttpRequest> self = shared_from_this();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { self->doCallbackCall(); }, Qt::QueuedConnection);
+}
+
+void VXAsyncHttpRequest::onReadyRead()
+{
+    if (m_completed || m_redirectDidCallback || !m_connection)
+        return;
+    m_receivedData.append(m_connection->readAll());
+}
+
+void VXAsyncHttpRequest::onFinished()
+{
+    if (m_completed || m_redirectDidCallback || !m_connection)
+        return;
+    QNetworkReply* reply = m_connection;
+    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        m_httpStatus = status.toInt();
+    if (reply->isOpen())
+        m_receivedData.append(reply->readAll());
+    QNetworkReply::NetworkError error = reply->error();
+    if (m_redirectDisabled && m_httpStatus >= 300 && m_httpStatus <= 399) {
+        m_redirectDidCallback = true;
+    } else if (!isCompletedWithStatus(error, status)) {
+        if (isHTTPSuccess())
+            m_httpStatus = -1;
+        m_httpError = reply->errorString();
+        m_httpErrorCode = int(error);
+    }
+    releaseReply();
+    doCallbackCall();
+}
+
+void VXAsyncHttpRequest::releaseReply()
+{
+    if (!m_connection)
+        return;
+    QNetworkReply* reply = m_connection;
+    m_connection = nullptr;
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void VXAsyncHttpRequest::doCallbackCall()
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    std::shared_ptr<VXAsyncHttpRequest> self = shared_from_this();
+
+    VXNetworkActivityIndicator::off();
+    Callback callback = std::move(m_callback);
+    m_callback = nullptr;
+    std::shared_ptr<const void> target = m_target.lock();
+    if (callback && (!m_hasTarget || target))
+        callback(*this);
+    target.reset();
+    m_target.reset();
+
+    // Indexing, not iterators: a callback may attach further equal requests while this runs, and
+    // they complete here too.
+    for (std::size_t i = 0; i < m_otherEqualRequests.size(); ++i) {
+        std::shared_ptr<VXAsyncHttpRequest> other = m_otherEqualRequests[i];
+        other->m_receivedData = m_receivedData;
+        other->m_hasReceivedData = m_hasReceivedData;
+        other->m_httpError = m_httpError;
+        other->m_httpErrorCode = m_httpErrorCode;
+        other->m_httpStatus = m_httpStatus;
+        other->doCallbackCall();
+    }
+    m_otherEqualRequests.clear();
+
+    if (!m_requestKey.isNull()) {
+        auto& reg = registry();
+        auto it = reg.registered.find(m_requestKey);
+        if (it != reg.registered.end() && it->second.get() == this)
+            reg.registered.erase(it);
+        if (m_counted) {
+            --reg.active;
+            m_counted = false;
+        }
+        m_requestKey = QString();
+        checkForPendingRequests();
+    }
+}
+
+std::optional<QString> VXAsyncHttpRequest::getDataAsString() const
+{
+    if (!m_hasReceivedData)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(m_receivedData);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString VXAsyncHttpRequest::getErrorString() const
+{
+    return m_httpError.isNull() ? QStringLiteral("unknown http error") : m_httpError;
+}
+
+void VXAsyncHttpRequest::setMaximumConcurrentRequests(int maximum)
+{
+    registry().maximum = maximum;
+}
+
+int VXAsyncHttpRequest::maximumConcurrentRequests()
+{
+    return registry().maximum;
+}
+
+void VXAsyncHttpRequest::setBasicAuthHeader(QNetworkRequest& request, const QString& base64hash)
+{
+    if (!base64hash.isNull())
+        request.setRawHeader("Authorization", "Basic " + base64hash.toUtf8());
+}
+
+QString VXAsyncHttpRequest::userAgent()
+{
+    return VXAppsGridItem::getAppURLScheme() + " " + VXAppsGridItem::getAppVersion();
+}
+
+QString VXAsyncHttpRequest::userAgentWithGzip()
+{
+    return userAgent() + " gzip";
+}
+
+void VXAsyncHttpRequest::checkForPendingRequests()
+{
+    auto& reg = registry();
+    while (!reg.waiting.empty() && reg.active < reg.maximum) {
+        std::shared_ptr<VXAsyncHttpRequest> next = reg.waiting.front();
+        reg.waiting.pop_front();
+        std::optional<QString> body = std::move(next->m_requestBody);
+        next->m_requestBody.reset();
+        next->makeRequestWithBody(body);
+    }
+}
+
+int VXAsyncHttpRequest::activeCount()
+{
+    return registry().active;
+}
+
+int VXAsyncHttpRequest::waitingCount()
+{
+    return int(registry().waiting.size());
+}
+
+int VXAsyncHttpRequest::registeredCount()
+{
+    return int(registry().registered.size());
+}
+
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// A clean promotion-library world for one test: a fresh home folder, settings naming this app and
+// (optionally) the fake servers as primary and fallback host, fresh shared instances, a memory
+// analytics sink and a recording URL opener.
+
+#include "platform/services/AnalyticsClient.h"
+#include "platform/services/AnalyticsMemorySink.h"
+#include "platform/services/UrlOpener.h"
+#include "promo/analytics/VXAnalitics.h"
+#include "promo/grid/VXAppsGrid.h"
+#include "promo/grid/VXAppsGridInstalls.h"
+#include "promo/http/VXAsyncHttpRequest.h"
+#include "promo/http/VXHttpProxyHelper.h"
+#include "promo/util/VXNetworkActivityIndicator.h"
+#include "support/TempHome.h"
+
+#include <QStringList>
+#include <QTest>
+#include <ostream>
+#include <QUrl>
+#include <vector>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(", ").toStdString() << ']'; }
+
+namespace zolto::test {
+
+class PromoTestEnvironment {
+public:
+    PromoTestEnvironment()
+    {
+        set("CFBUNDLEURLSCHEMES", "fb123,vxzolto");
+        set("CFBUNDLEIDENTIFIER", "com.vorbex.zolto");
+        set("CFBUNDLEVERSION", "1.4");
+        set("DEVICEMODEL", "iPhone3,1");
+        set("PROMOSERVERSCHEME", "http");
+        resetShared();
+        platform::AnalyticsClient::shared().setSink(analytics);
+        platform::UrlOpener::setHandler([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        VXNetworkActivityIndicator::init();
+    }
+
+    ~PromoTestEnvironment()
+    {
+        // Nothing may be left in flight for the next test.
+        (void)QTest::qWaitFor([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 5000);
+        resetShared();
+        platform::AnalyticsClient::shared().setSink(nullptr);
+        platform::UrlOpener::setHandler(nullptr);
+        for (const auto& name : m_set)
+            qunsetenv(name.constData());
+    }
+
+    void set(const char* name, const QString& value)
+    {
+        QByteArray key = QByteArray("ZOLTO_SETTING_") + name;
+        qputenv(key.constData(), value.toUtf8());
+        m_set.push_back(key);
+    }
+
+    void setHosts(const QString& primary, const QString& fallback)
+    {
+        set("PROMOSERVERHOST", primary);
+        set("PROMOSERVERFALLBACKHOST", fallback);
+    }
+
+    static void resetShared()
+    {
+        VXHttpProxyHelper::resetForTesting();
+        VXAppsGrid::resetSharedAppsGrid();
+        VXAppsGrid::setNewsSource(nullptr);
+        VXAppsGrid::setLandscapeOrientation(false);
+        VXAppsGridInstalls::resetSharedInstalls();
+        VXAnalitics::resetShared();
+    }
+
+    TempHome home;
+    std::shared_ptr<platform::AnalyticsMemorySink> analytics = std::make_shared<platform::AnalyticsMemorySink>();
+    std::vector<QUrl> opened;
+
+private:
+    std::vector<QByteArray> m_set;
+};
+
+// Spins the Qt event loop (HTTP needs it) until the predicate holds; false after the time limit.
+inline bool spinUntil(const std::function<bool()>& predicate, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor(predicate, timeoutMs);
+}
+
+// Lets late events arrive, to catch a second callback that must not come.
+inline void spinFor(int ms)
+{
+    QTest::qWait(ms);
+}
+
+}

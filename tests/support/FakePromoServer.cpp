@@ -1,0 +1,276 @@
+#include "support/FakePromoServer.h"
+
+#include <QTcpServer>
+#include <QtEndian>
+#include <chrono>
+#include <httplib.h>
+
+namespace zolto::test {
+
+namespace {
+
+quint32 crc32(const QByteArray& data)
+{
+    static quint32 table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        ready = true;
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : data)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+}
+
+std::string FakePromoServer::LoggedRequest::param(const std::string& key) const
+{
+    auto it = params.find(key);
+    return it == params.end() ? std::string() : it->second;
+}
+
+std::string FakePromoServer::LoggedRequest::header(const std::string& key) const
+{
+    for (const auto& [name, value] : headers) {
+        if (strcasecmp(name.c_str(), key.c_str()) == 0)
+            return value;
+    }
+    return {};
+}
+
+QByteArray FakePromoServer::gzip(const QByteArray& data)
+{
+    // qCompress gives a 4-byte length, then a zlib stream (2-byte header, deflate data, adler-32);
+    // gzip wants the bare deflate data between its own header and trailer.
+    QByteArray z = qCompress(data, 9);
+    QByteArray deflate = z.mid(6, z.size() - 6 - 4);
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out += deflate;
+    quint32 trailer[2] = { qToLittleEndian(crc32(data)), qToLittleEndian(quint32(data.size())) };
+    out.append(reinterpret_cast<const char*>(trailer), 8);
+    return out;
+}
+
+int FakePromoServer::unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+FakePromoServer::FakePromoServer()
+    : m_server(std::make_unique<httplib::Server>())
+{
+    // Held answers occupy a thread each; keep plenty so that held requests never block others.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // One request per connection: an idle kept-alive connection would hold stop() for seconds.
+    m_server->set_keep_alive_max_count(1);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(&req, &res); };
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    m_server->Put(".*", handler);
+    m_server->Delete(".*", handler);
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    for (int i = 0; i < 500 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+FakePromoServer::~FakePromoServer()
+{
+    stop();
+}
+
+void FakePromoServer::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+QString FakePromoServer::host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+QString FakePromoServer::baseUrl() const
+{
+    return "http://" + host();
+}
+
+void FakePromoServer::setAnswer(const std::string& path, Answer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_answers[path] = std::move(answer);
+}
+
+void FakePromoServer::queueAnswer(const std::string& path, Answer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_queued[path].push_back(std::move(answer));
+}
+
+void FakePromoServer::setGridAnswer(const QByteArray& json)
+{
+    Answer answer;
+    answer.body = json;
+    setAnswer(kGridPhonePath, answer);
+    setAnswer(kGridTabletPath, answer);
+}
+
+void FakePromoServer::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_releaseGeneration;
+    }
+    m_wake.notify_all();
+}
+
+int FakePromoServer::heldCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+std::vector<FakePromoServer::LoggedRequest> FakePromoServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+std::vector<FakePromoServer::LoggedRequest> FakePromoServer::requests(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<LoggedRequest> out;
+    for (const auto& r : m_log) {
+        if (r.path == path)
+            out.push_back(r);
+    }
+    return out;
+}
+
+int FakePromoServer::requestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_log.size());
+}
+
+int FakePromoServer::requestCount(const std::string& path) const
+{
+    return int(requests(path).size());
+}
+
+void FakePromoServer::clearLog()
+{
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
+}
+
+FakePromoServer::Answer FakePromoServer::pickAnswer(const std::string& path)
+{
+    auto queued = m_queued.find(path);
+    if (queued != m_queued.end() && !queued->second.empty()) {
+        Answer a = std::move(queued->second.front());
+        queued->second.pop_front();
+        return a;
+    }
+    auto it = m_answers.find(path);
+    if (it != m_answers.end())
+        return it->second;
+    if (path == kGridPhonePath || path == kGridTabletPath || path == kPingPath
+        || path == "/rest/chirraPals/v1/testPing")
+        return Answer {};
+    Answer notFound;
+    notFound.status = 404;
+    notFound.body = "not found";
+    notFound.contentType = "text/plain";
+    return notFound;
+}
+
+void FakePromoServer::handle(const void* request, void* response)
+{
+    const auto& req = *static_cast<const httplib::Request*>(request);
+    auto& res = *static_cast<httplib::Response*>(response);
+
+    const bool acceptsGzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+    Answer answer;
+    std::size_t logIndex;
+    {
+        std::unique_lock lock(m_mutex);
+        LoggedRequest logged;
+        logged.method = req.method;
+        logged.path = req.path;
+        for (const auto& [k, v] : req.params)
+            logged.params.emplace(k, v);
+        for (const auto& [k, v] : req.headers)
+            logged.headers.emplace(k, v);
+        logged.body = req.body;
+        m_log.push_back(std::move(logged));
+        logIndex = m_log.size() - 1;
+        answer = pickAnswer(req.path);
+
+        if (answer.hold) {
+            ++m_held;
+            unsigned generation = m_releaseGeneration;
+            m_wake.wait(lock, [&] { return m_stopping || m_releaseGeneration != generation; });
+            --m_held;
+        }
+        if (answer.delayMs > 0) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(answer.delayMs), [&] { return m_stopping; });
+        }
+        if (m_stopping) {
+            res.status = 503;
+            return;
+        }
+    }
+
+    res.status = answer.status;
+    if (!answer.location.empty()) {
+        if (answer.status == 200)
+            res.status = 302;
+        res.set_header("Location", answer.location);
+    }
+    auto body = std::make_shared<QByteArray>(answer.body);
+    if (answer.gzip && acceptsGzip) {
+        *body = gzip(*body);
+        res.set_header("Content-Encoding", "gzip");
+        std::lock_guard lock(m_mutex);
+        m_log[logIndex].gzipSent = true;
+    }
+    // A content provider with a length keeps cpp-httplib from compressing on its own, and lets a
+    // cut answer stop half-way.
+    if (body->isEmpty()) {
+        res.set_content("", answer.contentType);
+        return;
+    }
+    const bool cut = answer.cut;
+    res.set_content_provider(std::size_t(body->size()), answer.contentType,
+        [body, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (cut) {
+                std::size_t half = std::size_t(body->size()) / 2;
+                if (offset < half)
+                    sink.write(body->constData() + offset, half - offset);
+                return false; // drops the connection
+            }
+            sink.write(body->constData() + offset, length);
+            return true;
+        });
+}
+
+}

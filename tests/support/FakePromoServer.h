@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// A stand-in for the promotion server on 127.0.0.1 at a port picked at run time (cpp-httplib, its
+// own threads). It answers the grid requests ("/rest/chirraPals/v2/iPhone/" and ".../iPad/") with a
+// settable grid document, the ping with 200, anything else with 404, and can be scripted per path:
+// a status, a body, gzip, a delay, a held answer released by the test, a redirect, or a connection
+// cut after the headers. Every request is logged for assertions. Thread-safe; stop() or the
+// destructor ends every waiting answer at once.
+
+namespace zolto::test {
+
+class FakePromoServer {
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body = "{}";
+        std::string contentType = "application/json";
+        bool gzip = false;     // gzip the body when the client accepts it
+        int delayMs = 0;       // wait before answering
+        bool hold = false;     // wait until release()
+        bool cut = false;      // headers and half the body, then the connection is dropped
+        std::string location;  // redirect: "Location" with status 302 unless status says otherwise
+    };
+
+    struct LoggedRequest {
+        std::string method;
+        std::string path;
+        std::multimap<std::string, std::string> params; // the parsed query
+        std::multimap<std::string, std::string> headers;
+        std::string body;
+        bool gzipSent = false;
+
+        std::string param(const std::string& key) const;
+        bool hasParam(const std::string& key) const { return params.count(key) > 0; }
+        std::string header(const std::string& key) const;
+    };
+
+    static constexpr const char* kGridPhonePath = "/rest/chirraPals/v2/iPhone/";
+    static constexpr const char* kGridTabletPath = "/rest/chirraPals/v2/iPad/";
+    static constexpr const char* kPingPath = "/rest/chirraPals/v1/ping";
+
+    FakePromoServer();
+    ~FakePromoServer();
+    FakePromoServer(const FakePromoServer&) = delete;
+    FakePromoServer& operator=(const FakePromoServer&) = delete;
+
+    int port() const { return m_port; }
+    QString host() const;    // "127.0.0.1:PORT"
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    QString url(const QString& path) const { return baseUrl() + path; }
+
+    // The answer for a path from now on (exact path match).
+    void setAnswer(const std::string& path, Answer answer);
+    // One-shot answers for a path, used before its standing answer, oldest first.
+    void queueAnswer(const std::string& path, Answer answer);
+    // The grid document of both grid paths.
+    void setGridAnswer(const QByteArray& json);
+    // Lets every held answer go on.
+    void release();
+    int heldCount() const;
+
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> requests(const std::string& path) const;
+    int requestCount() const;
+    int requestCount(const std::string& path) const;
+    void clearLog();
+
+    void stop();
+
+    // A loopback port where nothing listens (connections are refused).
+    static int unusedPort();
+    static QByteArray gzip(const QByteArray& data);
+
+private:
+    void handle(const void* request, void* response);
+    Answer pickAnswer(const std::string& path);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+
+    mutable std::mutex m_mutex; // guards everything below
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    unsigned m_releaseGeneration = 0;
+    int m_held = 0;
+    std::map<std::string, Answer> m_answers;
+    std::map<std::string, std::deque<Answer>> m_queued;
+    std::vector<LoggedRequest> m_log;
+};
+
+}
