@@ -14,6 +14,7 @@ TEST(LayoutLoader, BuildsOutletsWithFramesVisibilityAndKinds)
     QByteArray json = R"({
         "size": [320, 480],
         "outlets": [
+            { "name": "view", "class": "view", "frame": [0, 0, 320, 480] },
             { "name": "btnZoltoWater", "class": "button", "frame": [10, 420, 60, 60] },
             { "name": "btnZoltoHead", "class": "UIButton", "frame": { "x": 100, "y": 80, "width": 120, "height": 90 }, "hidden": true },
             { "name": "lblStatus", "class": "label", "frame": [0, 0, 100, 20], "hidden": true },
@@ -26,7 +27,9 @@ TEST(LayoutLoader, BuildsOutletsWithFramesVisibilityAndKinds)
     auto layout = LayoutLoader::loadJson(json, &root, { "btnZoltoWater", "recordVideoButton" }, &error);
     ASSERT_TRUE(layout) << error.toStdString();
     EXPECT_EQ(layout->size, QSize(320, 480));
-    EXPECT_EQ(layout->outlets.size(), 4) << "the duplicate and the nameless entry are skipped";
+    EXPECT_EQ(layout->outlets.size(), 5) << "the duplicate and the nameless entry are skipped";
+    EXPECT_EQ(layout->outlet("view"), &root) << "the root's own entry is the root";
+    EXPECT_EQ(root.children().size(), 4);
 
     auto* water = layout->outletAs<QPushButton>("btnZoltoWater");
     ASSERT_NE(water, nullptr) << "the first of two same-named outlets is kept";

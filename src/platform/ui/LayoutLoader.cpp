@@ -154,6 +154,11 @@ std::optional<Layout> LayoutLoader::loadJson(const QByteArray& json, QWidget* ro
             Log::print("layout: an outlet without a name was skipped\n");
             return;
         }
+        if (name == kRootOutletName) {
+            // The entry describes the root itself, not a child of it.
+            layout.outlets.insert(name, root);
+            return;
+        }
         if (layout.outlets.contains(name)) {
             Log::print("layout: outlet %s appears twice; the first one is kept\n", qPrintable(name));
             return;

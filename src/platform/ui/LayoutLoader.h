@@ -13,7 +13,7 @@
 //   { "size": [w, h], "outlets": [ { "name": "btnGrid", "class": "button", "frame": [x, y, w, h],
 //     "hidden": false, "images": { "normal": "Grid.png" }, "title": "", "contentMode": 1 }, ... ] }
 // ("outlets" may also be an object keyed by name; "images" may be a single name or a list whose
-// first entry is the normal picture). Classes: "view", "button", "label", "imageView" (the UIKit
+// first entry is the normal picture; an outlet named "view" is the root itself). Classes: "view", "button", "label", "imageView" (the UIKit
 // spellings "UIView", "UIButton", ... are accepted too). Outlets a layout leaves out are allowed;
 // a missing required one is logged and reported. Main thread only.
 
@@ -32,6 +32,8 @@ struct Layout {
 class LayoutLoader {
 public:
     static inline const QString kLayoutsFolder = QStringLiteral("layouts");
+    // The outlet that names the root view; it maps to the root instead of making a child.
+    static inline const QString kRootOutletName = QStringLiteral("view");
 
     // Bundle "layouts/<name>.json". nullopt (with the reason in error) when the file is missing or
     // is not a layout; the root is left untouched then.
