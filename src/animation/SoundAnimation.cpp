@@ -135,9 +135,12 @@ void SoundAnimation::playNextFrame()
             finishAnimation();
             return;
         }
-        if (m_currentFrame == m_soundFrameStart)
+        if (m_currentFrame == m_soundFrameStart) {
             playSound();
+            m_soundStartedForFrame = m_currentFrame;
+        }
         QString path = nextFramePath();
+        m_soundStartedForFrame.reset();
         shouldCallWillPlayFrame();
         m_currentFrame += 1;
         bool more = shouldPlayNextFrame(path);

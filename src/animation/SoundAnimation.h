@@ -25,6 +25,7 @@ class ImageView;
 namespace zolto {
 
 class SoundAnimation;
+class RectCoord; // a sprite frame's rectangle, from the sprite animations' coordinate tables
 
 // A sound list entry: a name or path, or nothing (an entry that plays no sound).
 using SoundEntry = std::optional<QString>;
@@ -40,6 +41,8 @@ public:
     virtual void animationWillPlayFrame(SoundAnimation* animation) { (void)animation; }
     // After the animation has ended and its onAnimationFinished() has run.
     virtual void animationDidFinish(SoundAnimation* animation) { (void)animation; }
+    // Sprite animations: the rectangle of the frame about to be played (null when it has none).
+    virtual void updateFrame(const RectCoord* rect) { (void)rect; }
 };
 
 class SoundAnimation {
@@ -209,6 +212,9 @@ protected:
     // The frame at currentFrame(), or a null text outside the list.
     QString baseFramePath() const;
     int frameCount() const { return int(m_images.size()); }
+    // Whether the frame clock has started this animation's own sound for frame in the tick now
+    // running (so that a subclass does not start it a second time for the same frame).
+    bool soundStartedByFrameClock(int frame) const { return m_soundStartedForFrame == frame; }
 
 private:
     void finishAnimation();
@@ -248,6 +254,7 @@ private:
     int m_stopAtFrame = 0;
     int m_tag = 0;
     int m_animationWillPlayFrameNumber = 0;
+    std::optional<int> m_soundStartedForFrame; // set only while nextFramePath() runs inside a tick
 };
 
 }

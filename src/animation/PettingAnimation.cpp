@@ -1,0 +1,66 @@
+#include "animation/PettingAnimation.h"
+
+#include "platform/core/Random.h"
+
+namespace zolto {
+
+PettingAnimation::PettingAnimation(const QString& folder, const SoundList& startSounds, const SoundList& repeatSounds,
+    const SoundList& endSounds)
+    : SwipeLoopAnimation(folder, startSounds)
+    , m_repeatedSounds(getSoundPathsFromNames(repeatSounds))
+    , m_afterRepeatSounds(getSoundPathsFromNames(endSounds))
+{
+    setSoundFrameStart(-1);
+}
+
+std::shared_ptr<PettingAnimation> PettingAnimation::animationWithFolder(const QString& folder,
+    const SoundList& startSounds, const SoundList& repeatSounds, const SoundList& endSounds)
+{
+    return std::make_shared<PettingAnimation>(folder, startSounds, repeatSounds, endSounds);
+}
+
+void PettingAnimation::play(platform::ImageView* view)
+{
+    m_smileMode = false;
+    SwipeLoopAnimation::play(view);
+}
+
+QString PettingAnimation::nextFramePath()
+{
+    int frame = currentFrame();
+    if (m_loopStartFrame < frame && frame < m_loopStartFrame + kLoopRequestGuardFrames)
+        m_shouldLoop = false;
+    if (jumpBackIfRequested())
+        m_smileMode = !m_smileMode;
+    frame = currentFrame();
+
+    QString path;
+    int smileIndex = frame - kSmileFramesStart;
+    if (m_smileMode && smileIndex >= 0 && smileIndex < m_imagesSimileRepeat.size())
+        path = m_imagesSimileRepeat[smileIndex];
+    else
+        path = baseFramePath();
+
+    bool soundFrame = frame == soundFrameStart() || frame == m_repeateSoundFrameStart || frame == m_endedSoundFrameStart;
+    if (soundFrame && !soundStartedByFrameClock(frame))
+        playSound();
+    return path;
+}
+
+void PettingAnimation::playSound()
+{
+    int frame = currentFrame();
+    const SoundList* set = nullptr;
+    if (frame == soundFrameStart())
+        set = &soundIDs();
+    else if (frame == m_repeateSoundFrameStart)
+        set = &m_repeatedSounds;
+    else if (frame == m_endedSoundFrameStart)
+        set = &m_afterRepeatSounds;
+    // An empty set plays nothing.
+    if (!set || set->empty())
+        return;
+    audioQueuePlayFile((*set)[platform::Random::next() % std::uint32_t(set->size())]);
+}
+
+}
