@@ -263,7 +263,8 @@ void AQPlayer::AQBufferCallback(platform::AudioOutputQueue& queue, platform::Aud
         AnimRecording::sharedRecording().addAudio(samples, int(n));
         buffer->audioDataByteSize = n * 2;
         const platform::OSStatus status = queue.enqueueBuffer(buffer);
-        if (status != platform::kAudioNoErr)
+        // -50: the queue is being disposed while this buffer was filled.
+        if (status != platform::kAudioNoErr && status != platform::kAudioParamError)
             platform::Log::print("AudioQueueEnqueueBuffer failed: %d\n", int(status));
         mCurrentPacket += n;
     } else {

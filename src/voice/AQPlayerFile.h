@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,8 @@ public:
     bool isDone() const { return mIsDone.load(std::memory_order_acquire); }
     const QString& filePath() const { return mFilePath; }
     std::int64_t currentPacket() const { return mCurrentPacket; }
+    // Moves the read position (under the player's mixing-list lock when the file is in a mix).
+    void seek(std::int64_t packet) { mCurrentPacket = std::max<std::int64_t>(0, packet); }
 
     int loopingStartSample() const { return m_loopingStartSample; }
     void setLoopingStartSample(int v) { m_loopingStartSample = v; }

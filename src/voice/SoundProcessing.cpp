@@ -1,6 +1,5 @@
 #include "voice/SoundProcessing.h"
 
-#include "animation/TalkAnimation.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
@@ -11,6 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#if defined(__x86_64__)
+// The vector variants of sin in glibc's libmvec give the same results as the scalar one on the
+// tremolo's arguments and are several times faster; this declaration lets the compiler use them.
+extern "C" {
+#pragma omp declare simd notinbranch
+double sin(double) noexcept;
+}
+#define ZOLTO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZOLTO_VECTOR_CLONES
+#endif
 
 namespace zolto {
 
@@ -33,6 +44,16 @@ constexpr int kHistogramEntries = 32;
 constexpr float kPlaybackLevel = 25000.0f;
 
 int magnitude(std::int16_t x) { return std::abs(int(x)); }
+
+// out[j] *= 0.7 + 0.3 sin(j x step): the phase in single precision, the sine in double.
+ZOLTO_VECTOR_CLONES void applyTremolo(float* out, int count, float step)
+{
+#pragma omp simd
+    for (int j = 0; j < count; ++j) {
+        const float phase = float(j) * step;
+        out[j] = float(out[j] * (0.7 + 0.3 * sin(double(phase))));
+    }
+}
 
 // Repeats of a head (or of a whole utterance) of len output samples.
 int repeatsFor(int len, std::uint32_t r, int rate)
@@ -122,7 +143,7 @@ SoundProcessing* SoundProcessing::SharedSoundProcessing()
 std::recursive_mutex& SoundProcessing::processingLock()
 {
     // The scene sets the talk animation once, before listening starts.
-    return mTalkAnimation ? mTalkAnimation->lock() : m_ownLock;
+    return m_talkLock ? *m_talkLock : m_ownLock;
 }
 
 void SoundProcessing::initSoundTouch()
@@ -347,10 +368,10 @@ void SoundProcessing::UpdateAnimationFrames()
 
 void SoundProcessing::SyncAnimationFrames()
 {
-    if (!mTalkAnimation)
+    if (!m_levelSink)
         return;
     const int count = mNextLevelBin - (mSilenceLimit == kLongSilenceLimit ? 23 : 4);
-    mTalkAnimation->setAudioChunks(mLevelBins.get(), std::max(0, count), 0);
+    m_levelSink(mLevelBins.get(), std::max(0, count), 0);
 }
 
 void SoundProcessing::FlushProcessingBuffer()
@@ -462,18 +483,18 @@ void SoundProcessing::doPostRecordProcessing()
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
         std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
-        std::unique_ptr<float[]> head = std::make_unique<float[]>(std::size_t(std::max(1, H)));
-        std::memcpy(head.get(), mOutput.get(), sizeof(float) * std::size_t(H));
-
-        float peak = FindMaxForNormalization(head.get(), std::uint32_t(H));
-        NormalizeSoundBuffer(head.get(), std::uint32_t(H), peak);
+        // The head stays where it is: it is normalised in place and its repeats follow it, over the
+        // tail that was saved above (the same result as working on a copy, without 15 s of memory).
+        float* head = mOutput.get();
+        float peak = FindMaxForNormalization(head, std::uint32_t(H));
+        NormalizeSoundBuffer(head, std::uint32_t(H), peak);
         peak = std::max(peak, FindMaxForNormalization(mSavedWords[slot].get(), std::uint32_t(T)));
         NormalizeSoundBuffer(mSavedWords[slot].get(), std::uint32_t(T), peak);
 
         const int reps = repeatsFor(H, nextRandom(), rate);
-        mOutputCount = 0;
-        for (int r = 0; r < reps; ++r)
-            appendOutput(head.get(), H);
+        mOutputCount = std::min(H, mCapacity);
+        for (int r = 1; r < reps; ++r)
+            appendOutput(head, H);
 
         int tail = slot;
         if (mSavedWordCount > 1) {
@@ -499,11 +520,7 @@ void SoundProcessing::doPostRecordProcessing()
     }
 
     // 9. Tremolo at 62.5 Hz.
-    const float step = float(125.0 * M_PI / rate);
-    for (int j = 0; j < mOutputCount; ++j) {
-        const float phase = float(j) * step;
-        mOutput[j] = float(mOutput[j] * (0.7 + 0.3 * std::sin(double(phase))));
-    }
+    applyTremolo(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate));
 
     // 10, 11. New peak and mouth levels.
     mPeak = 0;
@@ -521,8 +538,10 @@ std::uint32_t SoundProcessing::ReadFromBuffer(std::int16_t* destination, std::ui
         return 0;
     const float gain = mPeak != 0 ? kPlaybackLevel / mPeak : kPlaybackLevel;
     const int k = std::min(playable - int(start), count);
+    const float* from = mOutput.get() + start;
+#pragma omp simd
     for (int i = 0; i < k; ++i) {
-        const float y = std::clamp(mOutput[std::size_t(start) + std::size_t(i)] * gain, -kPlaybackLevel, kPlaybackLevel);
+        const float y = std::clamp(from[i] * gain, -kPlaybackLevel, kPlaybackLevel);
         destination[i] = std::int16_t(y);
     }
     return std::uint32_t(k);
@@ -541,6 +560,7 @@ int SoundProcessing::copyBuffer(std::int16_t* dst, int frames)
 
 void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, std::uint32_t count)
 {
+#pragma omp simd
     for (std::uint32_t i = 0; i < count; ++i)
         out[i] = float(in[i]) * mul16bit2Float;
 }
@@ -548,6 +568,8 @@ void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, st
 float SoundProcessing::FindMaxForNormalization(const float* values, std::uint32_t count, float* runningMax)
 {
     float peak = 0;
+    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
+#pragma omp simd reduction(max : peak)
     for (std::uint32_t i = 0; i < count; ++i)
         peak = std::max(peak, std::fabs(values[i]));
     if (runningMax && peak > *runningMax)
@@ -560,6 +582,7 @@ void SoundProcessing::NormalizeSoundBuffer(float* values, std::uint32_t count, f
     if (peak == 0)
         return;
     const float scale = 1.0f / peak;
+#pragma omp simd
     for (std::uint32_t i = 0; i < count; ++i)
         values[i] *= scale;
 }

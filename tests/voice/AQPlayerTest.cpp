@@ -1,0 +1,222 @@
+#include "VoiceFixtures.h"
+
+#include "platform/audio/AudioBackend.h"
+#include "platform/core/NotificationCenter.h"
+#include "support/ManualRunLoop.h"
+#include "timeline/AnimRecording.h"
+#include "voice/AQPlayer.h"
+#include "voice/AQPlayerFile.h"
+#include "voice/AQRecorder.h"
+#include "voice/SoundProcessing.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using namespace zolto::test;
+
+namespace {
+
+std::int16_t code(std::int64_t i) { return std::int16_t(i % 32000); }
+
+class AQPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_out = QDir(m_dir.path()).filePath("out.wav");
+        ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,out=" + m_out));
+        AnimRecording::releaseSharedRecording();
+        auto& center = platform::NotificationCenter::defaultCenter();
+        center.addObserver(this, AQPlayer::kPlaybackQueueStartedNotification, [this](const platform::Notification& n) {
+            m_events.push_back("started");
+            m_startDate = n.userInfo.value(AQPlayer::kDateKey);
+        });
+        center.addObserver(this, AQPlayer::kPlaybackQueueStoppedNotification,
+            [this](const platform::Notification&) { m_events.push_back("stopped"); });
+        m_player.mRecorder = &m_recorder;
+        m_player.SetDataFormat(AQRecorder::GetRecordingAudioFormat());
+    }
+    void TearDown() override
+    {
+        m_player.DisposeQueue(true);
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        platform::AudioBackend::configure("file:pace=untimed");
+    }
+    bool waitForEvents(std::size_t count)
+    {
+        return m_time.loop.runPostedUntil([&] { return m_events.size() >= count; });
+    }
+    QString ramp(const QString& name, int length)
+    {
+        std::vector<std::int16_t> s(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; ++i)
+            s[std::size_t(i)] = code(i);
+        const QString path = QDir(m_dir.path()).filePath(name);
+        EXPECT_TRUE(writeMono(path, s));
+        return path;
+    }
+    std::vector<std::int16_t> played()
+    {
+        // Reopen: the backend keeps its output file open across queues.
+        platform::AudioBackend::configure("file:pace=untimed");
+        return readMono(m_out);
+    }
+
+    ManualTime m_time;
+    QTemporaryDir m_dir;
+    QString m_out;
+    AQRecorder m_recorder;
+    AQPlayer m_player;
+    std::vector<std::string> m_events;
+    QVariant m_startDate;
+};
+
+}
+
+TEST_F(AQPlayerTest, PlaysTheVoiceInBuffersThenStopsAndResumesListening)
+{
+    SoundProcessing& voice = *m_recorder.mSoundProcessing;
+    voice.mOutputCount = 5300;
+    voice.mTrailingCut = 300; // 5000 playable samples
+    for (int i = 0; i < voice.mOutputCount; ++i)
+        voice.mOutput[i] = float(i % 100) / 100.0f;
+    voice.mPeak = 1.0f;
+    std::vector<std::int16_t> expected(5000);
+    ASSERT_EQ(voice.ReadFromBuffer(expected.data(), 0, 5000), 5000u);
+
+    m_time.clock.set(42.0);
+    m_player.CreateQueueForSoundProcessingBuffer(&voice, m_recorder.mRecordFormat);
+    ASSERT_EQ(m_player.StartQueue(false), platform::kAudioNoErr);
+    EXPECT_TRUE(m_recorder.mListeningPaused);
+    EXPECT_TRUE(voice.mClearRequested); // listening after the answer starts a new utterance
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(m_events, (std::vector<std::string> { "started", "stopped" }));
+    EXPECT_DOUBLE_EQ(m_startDate.toDouble(), 42.0);
+    EXPECT_FALSE(m_player.WasQueueStarted());
+    EXPECT_TRUE(m_player.IsDone());
+    // Listening resumes five input buffers later.
+    EXPECT_EQ(m_recorder.mResumeCountdown, AQRecorder::kResumeAfterBuffers);
+
+    EXPECT_EQ(played(), expected);
+    // Every played buffer, the primed ones too, went to the recording's sound track.
+    auto& recording = AnimRecording::sharedRecording();
+    ASSERT_EQ(recording.currentAudioFrame(), 5000);
+    std::vector<std::int16_t> track(5000);
+    EXPECT_EQ(recording.readAudioFromBuffer(track.data(), 0, 5000), 5000);
+    EXPECT_EQ(track, expected);
+}
+
+TEST_F(AQPlayerTest, NothingToPlayStillReportsStartedThenStopped)
+{
+    m_player.CreateQueueForSoundProcessingBuffer(m_recorder.mSoundProcessing.get(), m_recorder.mRecordFormat);
+    ASSERT_EQ(m_player.StartQueue(false), platform::kAudioNoErr);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(m_events, (std::vector<std::string> { "started", "stopped" }));
+    EXPECT_FALSE(m_player.WasQueueStarted());
+    EXPECT_TRUE(played().empty());
+}
+
+TEST_F(AQPlayerTest, AFailedStartLeavesNothingWaitingAndListeningGoesOn)
+{
+    ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,failstart=output"));
+    m_player.CreateQueueForSoundProcessingBuffer(m_recorder.mSoundProcessing.get(), m_recorder.mRecordFormat);
+    EXPECT_NE(m_player.StartQueue(false), platform::kAudioNoErr);
+    EXPECT_FALSE(m_player.WasQueueStarted());
+    EXPECT_EQ(m_recorder.mResumeCountdown, AQRecorder::kResumeAfterBuffers);
+    // Without a queue at all nothing is primed and listening is not paused.
+    m_player.DisposeQueue(true);
+    m_recorder.mListeningPaused = false;
+    EXPECT_EQ(m_player.StartQueue(false), platform::kAudioParamError);
+    EXPECT_FALSE(m_recorder.mListeningPaused);
+}
+
+TEST_F(AQPlayerTest, MixesTwoFilesWithLoopWindows)
+{
+    auto blender = std::make_shared<AQPlayerFile>(ramp("blender.wav", 90000));
+    auto sprays = std::make_shared<AQPlayerFile>(ramp("zolto_sprays.wav", 44100));
+    sprays->setLoopingStartEndEnabled(false); // released before its window: the window is skipped
+    m_player.AddFile(blender); // loops its window until told otherwise
+    m_player.AddFile(sprays);
+    EXPECT_EQ(m_player.MixFileCount(), 2);
+    ASSERT_TRUE(m_time.loop.runPostedUntil([&] { return sprays->isDone(); }));
+    blender->setLoopingStartEndEnabled(false); // the blender plays out to its end
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(m_events, (std::vector<std::string> { "started", "stopped" }));
+    EXPECT_EQ(m_player.MixFileCount(), 0); // both were dropped once done
+
+    const auto out = played();
+    // The blender alone: once through, then its window over and over.
+    auto blenderAt = [](std::size_t i) -> std::int16_t {
+        if (i < 82548)
+            return code(std::int64_t(i));
+        return code(12943 + std::int64_t((i - 82548) % (82548 - 12943)));
+    };
+    std::vector<std::int16_t> spraysAlone;
+    for (int i = 0; i < 24256; ++i)
+        spraysAlone.push_back(code(i));
+    for (int i = 37486; i < 44100; ++i)
+        spraysAlone.push_back(code(i));
+    // The sprays joined at a buffer boundary; find it by the first sample that differs.
+    std::size_t join = 0;
+    while (join < out.size() && out[join] == blenderAt(join))
+        ++join;
+    join -= join % AQPlayer::kPacketsPerBuffer;
+    ASSERT_LT(join + spraysAlone.size(), out.size());
+    for (std::size_t k = 0; k < spraysAlone.size(); ++k)
+        ASSERT_EQ(out[join + k], mixAudioSamples(blenderAt(join + k), spraysAlone[k])) << k;
+    EXPECT_EQ(out.back(), code(89999)); // the blender's last sample ends the sound
+}
+
+TEST_F(AQPlayerTest, RemovingTheLastFileStopsTheQueueAndAddRemoveNeverDeadlock)
+{
+    auto blender = std::make_shared<AQPlayerFile>(ramp("blender.wav", 90000));
+    auto stranger = std::make_shared<AQPlayerFile>(ramp("other.wav", 100));
+    m_player.AddFile(blender);
+    ASSERT_TRUE(waitForEvents(1));
+    m_player.RemoveFile(stranger); // not in the list: nothing stops
+    EXPECT_TRUE(m_player.WasQueueStarted());
+    m_player.RemoveFile(blender);
+    EXPECT_FALSE(m_player.IsRunning());
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(m_events.back(), "stopped");
+
+    // The output thread keeps taking the list's lock while files come and go; a stop or rebuild
+    // under that lock would hang here.
+    for (int round = 0; round < 100; ++round) {
+        auto looping = std::make_shared<AQPlayerFile>(QDir(m_dir.path()).filePath("blender.wav"));
+        m_player.AddFile(looping);
+        m_player.AddFile(stranger);
+        m_player.RemoveFile(stranger);
+        m_player.RemoveFile(looping);
+        EXPECT_EQ(m_player.MixFileCount(), 0);
+    }
+}
+
+TEST_F(AQPlayerTest, ASoundThatCannotOpenIsDroppedAtOnce)
+{
+    auto missing = std::make_shared<AQPlayerFile>(QDir(m_dir.path()).filePath("missing.wav"));
+    m_player.AddFile(missing);
+    EXPECT_EQ(m_player.MixFileCount(), 0);
+    EXPECT_FALSE(m_player.IsInitialized()); // no queue was built for it
+    EXPECT_FALSE(m_player.WasQueueStarted());
+    EXPECT_FALSE(m_recorder.mListeningPaused);
+}
+
+TEST_F(AQPlayerTest, PlaysASoundFileAsTheMainSourceAndRefusesOtherFormats)
+{
+    m_player.CreateQueueForFile(ramp("plain.wav", 3000));
+    ASSERT_EQ(m_player.StartQueue(false), platform::kAudioNoErr);
+    ASSERT_TRUE(waitForEvents(2));
+    const auto out = played();
+    ASSERT_EQ(out.size(), 3000u);
+    EXPECT_EQ(out[2999], code(2999));
+
+    const QString stereo = QDir(m_dir.path()).filePath("stereo.wav");
+    const std::int16_t two[4] = { 1, 2, 3, 4 };
+    ASSERT_TRUE(platform::AudioFile::write16Bit(stereo, two, 2, 22050, 2));
+    m_player.CreateQueueForFile(stereo);
+    EXPECT_FALSE(m_player.IsInitialized());
+    EXPECT_EQ(m_player.StartQueue(false), platform::kAudioParamError);
+}

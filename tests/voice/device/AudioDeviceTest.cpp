@@ -1,0 +1,73 @@
+#include "VoiceFixtures.h"
+
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioSession.h"
+#include "support/ManualRunLoop.h"
+#include "timeline/AnimRecording.h"
+#include "voice/AQPlayer.h"
+#include "voice/AQRecorder.h"
+#include "voice/SoundProcessing.h"
+
+#include <QAudioDevice>
+#include <QDir>
+#include <QMediaDevices>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using namespace zolto::test;
+
+// Needs a sound server whose default source hears the default sink (scripts/start-pulseaudio.sh sets
+// one up: a null sink and its monitor); without one the test is skipped.
+TEST(AudioDeviceTest, ATonePlayedThroughThePlayerIsRecordedBackThroughTheRecorder)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull() || QMediaDevices::defaultAudioInput().isNull())
+        GTEST_SKIP() << "no sound server with an input and an output";
+    ASSERT_TRUE(platform::AudioBackend::configure("device"));
+    ManualTime time;
+    AnimRecording::releaseSharedRecording();
+    QTemporaryDir dir;
+    const QString tonePath = QDir(dir.path()).filePath("tone.wav");
+    ASSERT_TRUE(writeMono(tonePath, sine(440, 3.0, 12000)));
+
+    AQRecorder recorder;
+    AQPlayer player; // not linked to the recorder: it must hear its own output
+    recorder.StartRecord(QString());
+    ASSERT_TRUE(recorder.IsRunning());
+    player.CreateQueueForFile(tonePath);
+    ASSERT_TRUE(player.IsInitialized());
+    ASSERT_EQ(player.StartQueue(false), platform::kAudioNoErr);
+
+    SoundProcessing& processor = *recorder.mSoundProcessing;
+    auto heardEnough = [&] {
+        std::lock_guard lock(processor.processingLock());
+        return processor.mSpeechStarted && processor.mRawCount >= 22050;
+    };
+    const bool heard = time.loop.runPostedUntil(heardEnough, 15.0);
+    recorder.StopRecord();
+    player.DisposeQueue(true);
+    ASSERT_TRUE(heard) << "the recorder never heard the tone";
+
+    std::vector<std::int16_t> captured(processor.mRawSamples.get(), processor.mRawSamples.get() + processor.mRawCount);
+    const auto span = loudSpan(captured, 2000);
+    ASSERT_GT(span.second, span.first + 8000);
+    const double f = fundamentalFrequency(captured, (span.first + span.second) / 2 - 2000, 4000);
+    EXPECT_NEAR(f, 440.0, 440.0 * 0.03);
+    platform::AudioBackend::configure("file:pace=untimed");
+}
+
+TEST(AudioDeviceTest, TheSessionSeesTheServersMicrophone)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull() || QMediaDevices::defaultAudioInput().isNull())
+        GTEST_SKIP() << "no sound server with an input and an output";
+    ASSERT_TRUE(platform::AudioBackend::configure("device"));
+    platform::AudioSession::resetShared();
+    auto& session = platform::AudioSession::shared();
+    EXPECT_EQ(session.initialize([](std::uint32_t) {}), platform::kAudioNoErr);
+    EXPECT_EQ(session.initialize([](std::uint32_t) {}), platform::kAudioSessionAlreadyInitialized);
+    EXPECT_TRUE(session.inputAvailable());
+    EXPECT_EQ(session.audioRoute().value_or(QString()), QStringLiteral("SpeakerAndMicrophone"));
+    platform::AudioSession::resetShared();
+    platform::AudioBackend::configure("file:pace=untimed");
+}
