@@ -1,28 +1,13 @@
 #pragma once
 
-#include <functional>
+#include "promo/util/CountedActivityIndicator.h"
 
-// The app's own copy of the counted network activity indicator; the app delegate only initialises it.
-// The status-bar indicator itself is a visibility callback (none by default). on/off may be called
-// from any thread; the counter changes under the class lock, and the callback runs right after,
-// outside the lock, on the calling thread.
+// The app's own activity indicator, counted apart from the promotion library's; the app delegate
+// only initialises it.
 
 namespace zolto {
 
-class NetworkActivityIndicator {
-public:
-    NetworkActivityIndicator() = delete;
-
-    // Counter 0, indicator hidden.
-    static void init();
-    static void on();
-    // Never goes below 0.
-    static void off();
-
-    static int count();
-    static bool isVisible();
-    // Called with the new visibility on every change of the counter (tests, a status widget).
-    static void setVisibilityHandler(std::function<void(bool)> handler);
-};
+struct NetworkActivityIndicatorTag;
+using NetworkActivityIndicator = CountedActivityIndicator<NetworkActivityIndicatorTag>;
 
 }
