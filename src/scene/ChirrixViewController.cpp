@@ -220,7 +220,7 @@ void ChirrixViewController::initViews()
         m_audioController = std::make_unique<SpeakHereController>();
         // The voice processor feeds the talk animation its mouth levels and locks on it.
         if (SoundProcessing* voice = m_audioController->recorder().mSoundProcessing.get())
-            voice->mTalkAnimation = m_talkAnimation;
+            voice->setTalkAnimation(m_talkAnimation);
         m_audioController->setDelegate(this);
         std::weak_ptr<ChirrixViewController*> self = m_self;
         platform::NotificationCenter::defaultCenter().addObserver(this,
@@ -570,7 +570,7 @@ void ChirrixViewController::setTalkAnimation(TalkAnimation* animation)
     }
     m_talkAnimation = animation;
     if (m_audioController && m_audioController->recorder().mSoundProcessing)
-        m_audioController->recorder().mSoundProcessing->mTalkAnimation = animation;
+        m_audioController->recorder().mSoundProcessing->setTalkAnimation(animation);
 }
 
 void ChirrixViewController::setListeningAnim(SoundAnimation* animation)
