@@ -196,6 +196,8 @@ void ChirrixViewController::initViews()
     }
     if (QWidget* grid = outlet("btnGrid"))
         grid->hide(); // shown once the grid gives it a picture
+    if (QWidget* about = outlet("aboutButton"))
+        about->hide(); // the about screen does not exist yet
 
     if (!m_didViewUnload)
         m_animationsPaused = true;
