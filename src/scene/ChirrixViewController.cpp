@@ -725,11 +725,8 @@ void ChirrixViewController::pauseAnimations(bool deactivate)
     if (m_currAnimation)
         m_currAnimation->setAnimationPaused(true);
     m_currAnimation = nullptr;
-    if (deactivate && m_audioController) {
-        m_audioController->activateAudioSession(false, true);
-        if (!m_isSwitchingAppID)
-            m_audioController->activateAudioSession(true, true);
-    }
+    if (deactivate && m_audioController)
+        m_audioController->activateAudioSession(false, !m_isSwitchingAppID);
 }
 
 void ChirrixViewController::resumeAnimations()

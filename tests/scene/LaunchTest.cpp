@@ -346,3 +346,14 @@ TEST_F(LaunchTest, RotationFollowsTheDevice)
     }
     platform::Device::setProfile(platform::DeviceProfile::Phone);
 }
+
+TEST(LaunchOptions, FromTheCommandLine)
+{
+    auto options = LaunchOptions::fromArguments({ "zolto", "--device", "phone", "--open-url", "zolto://grid", "--launched-by-push" });
+    EXPECT_EQ(options.url, QUrl("zolto://grid"));
+    EXPECT_TRUE(options.remoteNotification);
+    auto plain = LaunchOptions::fromArguments({ "zolto", "--open-url=fb1://x" });
+    EXPECT_EQ(plain.url, QUrl("fb1://x"));
+    EXPECT_FALSE(plain.remoteNotification);
+    EXPECT_TRUE(LaunchOptions::fromArguments({ "zolto", "--open-url" }).url.isEmpty()) << "a flag without its value";
+}
