@@ -1,0 +1,113 @@
+#include "MediaProbe.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <cmath>
+#include <map>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace zolto::test {
+
+const ProbedStream* ProbedFile::stream(const QString& type) const
+{
+    for (const auto& s : streams)
+        if (s.type == type)
+            return &s;
+    return nullptr;
+}
+
+ProbedFile probeMedia(const QString& path)
+{
+    ProbedFile result;
+    AVFormatContext* ctx = nullptr;
+    QByteArray url = "file:" + path.toUtf8();
+    if (avformat_open_input(&ctx, url.constData(), nullptr, nullptr) < 0) {
+        result.error = "cannot open " + path;
+        return result;
+    }
+    if (avformat_find_stream_info(ctx, nullptr) < 0) {
+        avformat_close_input(&ctx);
+        result.error = "no stream info";
+        return result;
+    }
+    result.format = QString::fromUtf8(ctx->iformat->name);
+    std::vector<std::int64_t> first(ctx->nb_streams, AV_NOPTS_VALUE), last(ctx->nb_streams, AV_NOPTS_VALUE);
+    std::vector<std::int64_t> lastDuration(ctx->nb_streams, 0);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        ProbedStream s;
+        s.type = QString::fromUtf8(av_get_media_type_string(st->codecpar->codec_type));
+        s.codec = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
+        s.width = st->codecpar->width;
+        s.height = st->codecpar->height;
+        s.frameRate = st->avg_frame_rate.den ? av_q2d(st->avg_frame_rate) : 0;
+        s.sampleRate = st->codecpar->sample_rate;
+        s.channels = st->codecpar->ch_layout.nb_channels;
+        result.streams.push_back(s);
+    }
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(ctx, pkt) >= 0) {
+        int i = pkt->stream_index;
+        result.streams[size_t(i)].packets++;
+        std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (ts != AV_NOPTS_VALUE) {
+            if (first[size_t(i)] == AV_NOPTS_VALUE || ts < first[size_t(i)])
+                first[size_t(i)] = ts;
+            if (last[size_t(i)] == AV_NOPTS_VALUE || ts >= last[size_t(i)]) {
+                last[size_t(i)] = ts;
+                lastDuration[size_t(i)] = pkt->duration;
+            }
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            result.streams[i].duration = st->duration * av_q2d(st->time_base);
+        else if (first[i] != AV_NOPTS_VALUE)
+            result.streams[i].duration = (last[i] + lastDuration[i] - first[i]) * av_q2d(st->time_base);
+    }
+    avformat_close_input(&ctx);
+    result.ok = true;
+    return result;
+}
+
+QString writeTestJpeg(const QString& path, int width, int height, int n, int quality)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((n * 37) % 360, 180, 200));
+    QPainter painter(&image);
+    painter.fillRect((n * 7) % std::max(1, width - 20), (n * 11) % std::max(1, height - 20), 20, 20, Qt::white);
+    painter.end();
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(quality);
+    return writer.write(image) ? path : QString();
+}
+
+QString writeTestPng(const QString& path, int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(0, 0, width, height);
+    painter.end();
+    return image.save(path, "png") ? path : QString();
+}
+
+std::vector<std::int16_t> sineTone(int samples, double frequency, int sampleRate, double amplitude)
+{
+    std::vector<std::int16_t> out(size_t(std::max(0, samples)));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = std::int16_t(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(i) / sampleRate)));
+    return out;
+}
+
+}

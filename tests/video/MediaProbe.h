@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// Test helpers: what libavformat says about an encoded file, and the small synthetic inputs the
+// encoding tests feed in (numbered JPEG frames, a sine tone).
+
+namespace zolto::test {
+
+struct ProbedStream {
+    QString type; // "video" or "audio"
+    QString codec; // FFmpeg's codec name: "mpeg4", "aac", "mjpeg", "pcm_s16le"
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    int packets = 0; // counted by reading the file
+    double duration = 0; // seconds, from the packets' timestamps
+};
+
+struct ProbedFile {
+    bool ok = false;
+    QString error;
+    QString format; // the demuxer's name list, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    std::vector<ProbedStream> streams;
+    const ProbedStream* stream(const QString& type) const;
+};
+
+ProbedFile probeMedia(const QString& path);
+
+// A JPEG of the given size, one solid colour with a lighter square whose place depends on n.
+QString writeTestJpeg(const QString& path, int width, int height, int n, int quality = 80);
+// A PNG overlay with transparency: a filled circle of the colour.
+QString writeTestPng(const QString& path, int width, int height, QColor color);
+
+// n samples of a sine tone at 16-bit.
+std::vector<std::int16_t> sineTone(int samples, double frequency, int sampleRate = 22050, double amplitude = 8000);
+
+}
