@@ -11,6 +11,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
+#include "scene/LaunchServices.h"
 #include "scene/SceneTouchFilter.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
@@ -196,6 +197,8 @@ void ChirrixViewController::initViews()
     }
     if (QWidget* grid = outlet("btnGrid"))
         grid->hide(); // shown once the grid gives it a picture
+    if (QWidget* about = outlet("aboutButton"))
+        about->hide(); // the about screen does not exist yet
 
     if (!m_didViewUnload)
         m_animationsPaused = true;
@@ -723,11 +726,8 @@ void ChirrixViewController::pauseAnimations(bool deactivate)
     if (m_currAnimation)
         m_currAnimation->setAnimationPaused(true);
     m_currAnimation = nullptr;
-    if (deactivate && m_audioController) {
-        m_audioController->activateAudioSession(false, true);
-        if (!m_isSwitchingAppID)
-            m_audioController->activateAudioSession(true, true);
-    }
+    if (deactivate && m_audioController)
+        m_audioController->activateAudioSession(false, !m_isSwitchingAppID);
 }
 
 void ChirrixViewController::resumeAnimations()
@@ -758,6 +758,8 @@ void ChirrixViewController::processNotificationBecameActive()
     m_didAppResignActive = false;
     if (!m_animationsPausedBeforeSleep)
         resumeAnimations();
+    if (m_grid)
+        m_grid->resetUsageTimeStartTime();
 }
 
 void ChirrixViewController::processNotificationResignActive()
@@ -765,12 +767,16 @@ void ChirrixViewController::processNotificationResignActive()
     m_animationsPausedBeforeSleep = m_animationsPaused;
     pauseForFullScreenAdDisplay();
     m_didAppResignActive = true;
+    if (m_grid)
+        m_grid->updateUsageTime(true);
 }
 
 void ChirrixViewController::processNotificationWillTerminate()
 {
     pauseAnimations();
     applicationWillTerminate();
+    if (m_grid)
+        m_grid->updateUsageTime(true);
 }
 
 // ---------------------------------------------------------------------------------------------
