@@ -14,6 +14,7 @@
 #include "promo/util/NetworkActivityIndicator.h"
 #include "scene/ChirraZoltoViewController.h"
 #include "timeline/AnimRecording.h"
+#include "video/ConvertAudioUtils.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -278,6 +279,8 @@ void ChirrixAppDelegate::initMainView(const QString& appId)
     SoundAnimation::setDefaultAppID(id);
     SoundAnimation::clearStaticContent();
     controller->setAppRecordSampleRate();
+    // The next shared recording asks the encoder, which fixes its limit and the MP4 or AVI path.
+    AnimRecording::setAACEncoderAvailableQuery(&ConvertAudioUtils::isAACAudioEncoderAvailable);
     AnimRecording::releaseSharedRecording();
     controller->hasPendingNews = [this] { return m_services.news->hasPendingNewsToShow(); };
     controller->isSingleSignOnStart = [this] { return m_isSingleSignOnStart; };

@@ -172,6 +172,7 @@ void ChirrixViewController::loadAnimations()
     if (!m_animationsLoaded) {
         m_animationsLoaded = true;
         loadCharacterAnimations();
+        createDefaultRecAnimation();
         for (auto& animation : m_animations)
             animation->setDelegate(this);
         if (m_talkAnimation && !m_talkAnimation->images().isEmpty())
@@ -189,10 +190,7 @@ void ChirrixViewController::initViews()
         return;
 
     if (m_recordVideoButton) {
-        m_randomAnimationDelay = 1.0f;
-        // Video recording is not part of the scene yet: its button stays hidden rather than doing
-        // nothing when pressed.
-        m_recordVideoButton->hide();
+        setUpRecordVideoButton();
         initCharacterViews();
     }
     if (QWidget* grid = outlet("btnGrid"))
@@ -635,8 +633,10 @@ void ChirrixViewController::animationDidFinish(SoundAnimation* animation)
 {
     if (!m_currAnimation || !m_currAnimation->animationPaused())
         return;
-    if (m_recAnimation && animation == m_recAnimation)
-        return; // the replay's end belongs to video recording
+    if (m_recAnimation && animation == m_recAnimation) {
+        stopAnimationReplay();
+        return;
+    }
     SoundAnimation* before = m_currAnimation;
     bool showIdlePicture = characterAnimationDidFinish(animation);
     if (m_currAnimation != before)
@@ -749,7 +749,7 @@ void ChirrixViewController::resumeAnimations()
 
 void ChirrixViewController::pauseForFullScreenAdDisplay()
 {
-    // Stopping a video recording first belongs to video recording, which the scene does not have yet.
+    stopRecording();
     pauseAnimations();
 }
 
@@ -765,6 +765,8 @@ void ChirrixViewController::processNotificationBecameActive()
 void ChirrixViewController::processNotificationResignActive()
 {
     m_animationsPausedBeforeSleep = m_animationsPaused;
+    if (m_isAnimationsReplayInProgress)
+        stopAnimationReplay(); // back to the share menu, which keeps the scene paused
     pauseForFullScreenAdDisplay();
     m_didAppResignActive = true;
     if (m_grid)

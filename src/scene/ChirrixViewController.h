@@ -4,17 +4,20 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ImageView.h"
 #include "scene/TouchS.h"
+#include "sharing/Preshare.h"
+#include "sharing/SaveToPhotosView.h"
 #include "voice/SpeakHereController.h"
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <map>
 #include <memory>
 #include <vector>
 
-class QLabel;
-class QAbstractButton;
+#include <QAbstractButton>
+#include <QLabel>
 
 namespace platform {
 class ImageView;
@@ -34,9 +37,13 @@ namespace zolto {
 class TalkAnimation;
 class SceneTouchFilter;
 class LaunchGrid;
+class RecordButton;
+class RecordingAnimation;
 
 class ChirrixViewController : public SoundAnimationDelegate,
                               public SpeakHereController::Delegate,
+                              public Preshare::Delegate,
+                              public SaveToPhotosView::Delegate,
                               protected platform::RunLoopOwner {
 public:
     // Observed and posted notification names.
@@ -69,6 +76,26 @@ public:
     static inline const QString kOutletBackgroundImage = QStringLiteral("backgroundImage");
     static inline const QString kOutletStatusLabel = QStringLiteral("lblStatus");
     static inline const QString kOutletRecordVideoButton = QStringLiteral("recordVideoButton");
+    static inline const QString kOutletAboutButton = QStringLiteral("aboutButton");
+
+    // Video recording: the record button's pictures (tablet names carry "-120"), the blink and the
+    // analytics of a recording and of the share menu.
+    static inline const QString kRecButtonIdleImage = QStringLiteral("RecButton1");
+    static inline const QString kRecButtonBlinkImageA = QStringLiteral("RecButton0");
+    static inline const QString kRecButtonBlinkImageB = QStringLiteral("RecButton2");
+    static inline const QString kRecButtonReplayImage = QStringLiteral("RecButton3");
+    static constexpr double kRecTimerInterval = 0.5;
+    static inline const QString kVideoRecordingEvent = QStringLiteral("VideoRecording");
+    static inline const QString kDurationKey = QStringLiteral("duration");
+    static inline const QString kShareMenuClickedEvent = QStringLiteral("ShareMenuClicked");
+    static inline const QString kShareImageKey = QStringLiteral("image");
+    static inline const QString kShareVideoKey = QStringLiteral("video");
+    static inline const QString kShareClose = QStringLiteral("close");
+    static inline const QString kSharePlay = QStringLiteral("play");
+    static inline const QString kShareLibrary = QStringLiteral("library");
+    // Share types the scene hands to a sharing screen.
+    static constexpr int kShareTypePhotoAlbum = 4;
+    static constexpr int kShareTypePhotoAlbumImage = 7;
 
     // Loads the layout resource nibName into the root view (a missing layout leaves an empty root),
     // observes the grid notifications and runs the hook initCharacterController.
@@ -183,6 +210,55 @@ public:
     // application delegate (may stay null).
     void setGrid(LaunchGrid* grid) { m_grid = grid; }
 
+    // ---- video recording, in-app replay and the share menu ----
+    void toggleRecording();
+    void recordAndConvertAnimationToVideo() { toggleRecording(); }
+    void startAnimationRecording();
+    void stopAnimationRecording() { stopAnimationRecording(true); }
+    void stopAnimationRecording(bool showShareMenu) { stopAnimationRecording(showShareMenu, true); }
+    void stopAnimationRecording(bool showShareMenu, bool stopAudio);
+    // Stops a running video recording without the share menu, before another screen opens.
+    void stopRecording();
+    void animationRecordingLoop();
+    // Lays the utterance the character was listening to or saying when the recording stopped into
+    // the recording: its sound at the listening mark and its mouth frames.
+    void processBufferedAnimationRecording(SoundAnimation* animation);
+    void startAnimationReplay();
+    void stopAnimationReplay();
+    // The picture is a bundle file name as recButtonImageFile() makes it.
+    void setRecButtonImage(const QString& imageFile, bool animated);
+    void animateRecButtonImage();
+    void startRecButtonAnimation();
+    void stopRecButtonAnimation();
+    void positionRecordAndAboutButton();
+    void encodeAnimationRecording() { }
+    // The device's file name of a record button picture ("RecButton1.png", "RecButton1-120.png").
+    static QString recButtonImageFile(const QString& name);
+    static QString durationBucket(double recordingTime);
+
+    void showActionSheet();
+    void reshowActionSheet();
+    void showActionSheetIpadOnMainThread();
+    void preshareSelectedButton(int index) override;
+    bool actionSheetImageMode() const override { return m_actionSheetImageMode; }
+    void shareVideo(int shareType);
+    void shareMainViewDidClose();
+    void resumeAfterShareView();
+    void logShareEvent(const QString& buttonName);
+    void saveToPhotosViewDidFinish(SaveToPhotosView* view) override;
+
+    RecordButton* recordVideoButton() const;
+    QLabel* countDownLabel() const { return m_countDownLabel.data(); }
+    bool recTimerRunning() const { return m_recTimer && m_recTimer->isRunning(); }
+    unsigned recButtonAnimImageIndex() const { return m_recButtonAnimImageIndex; }
+    const QStringList& recButtonAnimImages() const { return m_recButtonAnimImages; }
+    bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
+    SoundAnimation* recAnimation() const { return m_recAnimation; }
+    Preshare* preshare() const { return m_preshare.data(); }
+    SaveToPhotosView* shareMainView() const { return m_shareMainView.data(); }
+    // Whether the system may dim the screen; off while the replay plays.
+    bool idleTimerDisabled() const { return m_idleTimerDisabled; }
+
     // Answers whether pending news wait to be shown; installed by the application delegate.
     std::function<bool()> hasPendingNews;
     // Answers whether this launch is the return from the Facebook log-in; installed by the delegate.
@@ -235,6 +311,9 @@ private:
     void observeApplicationState();
     void showAlert(const QString& message);
     void toggleAllControls(bool show);
+    void setUpRecordVideoButton();
+    void createDefaultRecAnimation();
+    RecordingAnimation* recordingAnimation() const;
     bool recorderRunning() const;
     bool playerRunning() const;
     bool playerWasStarted() const;
@@ -278,6 +357,16 @@ private:
     bool m_observingApplicationState = false;
     QString m_lastAlertMessage;
     std::map<Call, std::vector<platform::TimerId>> m_pending;
+    // Video recording and the share menu.
+    QPointer<QLabel> m_countDownLabel;
+    QStringList m_recButtonAnimImages;
+    unsigned m_recButtonAnimImageIndex = 0;
+    std::unique_ptr<platform::Timer> m_recTimer; // exists only while recording
+    std::shared_ptr<SoundAnimation> m_defaultRecAnimation; // when the character made none
+    QPointer<Preshare> m_preshare;
+    QPointer<SaveToPhotosView> m_shareMainView;
+    bool m_actionSheetImageMode = false;
+    bool m_idleTimerDisabled = false;
     // Lets work posted from the audio threads find out that the scene is gone.
     std::shared_ptr<ChirrixViewController*> m_self;
 };

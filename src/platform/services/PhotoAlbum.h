@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The desktop's photo album: the user's Videos folder (XDG_VIDEOS_DIR when set, else the system's
+// movies location). Saving copies a finished file in under a new unique name and never replaces
+// what the folder already holds; a partial copy is removed. Main thread; the completion is posted
+// to the main run loop, so it always runs after saveVideo() returned.
+
+namespace platform {
+
+class PhotoAlbum {
+public:
+    // savedPath is the new file's path when error is empty.
+    using Completion = std::function<void(const QString& savedPath, const QString& error)>;
+
+    // The folder videos are saved to; created when saving, not here.
+    static QString videosFolder();
+    // Whether the album takes this file: an existing, non-empty MP4, M4V or MOV file.
+    static bool isVideoCompatible(const QString& path);
+    static void saveVideo(const QString& path, Completion completion);
+    // The copy itself, on the calling thread; answers the new path or an empty one with error set.
+    static QString copyVideo(const QString& path, QString* error);
+};
+
+}

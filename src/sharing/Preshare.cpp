@@ -1,0 +1,135 @@
+#include "sharing/Preshare.h"
+
+#include "animation/SoundAnimation.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Device.h"
+#include "platform/graphics/ImageLoader.h"
+#include "platform/ui/ImageView.h"
+#include "timeline/AnimRecording.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace zolto {
+
+namespace {
+
+QString localized(const QString& key)
+{
+    return QCoreApplication::translate("Localizable", qPrintable(key));
+}
+
+QImage bundleImage(const QString& name)
+{
+    QString path = platform::Bundle::pathForResource(name, QString(), QString());
+    return path.isEmpty() ? QImage() : platform::ImageLoader::load(path);
+}
+
+}
+
+Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* parent)
+    : QWidget(parent)
+    , m_delegate(delegate)
+    , m_isIpad(platform::Device::isTablet())
+{
+    setObjectName("Preshare");
+    const bool mp4 = recording.isFFmpegVideo();
+    const bool imageMode = m_delegate && m_delegate->actionSheetImageMode();
+
+    if (m_isIpad) {
+        setFixedSize(tabletSize());
+    } else {
+        setFixedSize(platform::Device::screenSize());
+        // The character's idle picture fills the phone's screen behind the menu.
+        auto* picture = new platform::ImageView(SoundAnimation::animationStartImage(), this);
+        picture->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
+        picture->setGeometry(rect());
+    }
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#Preshare { background-color: rgba(20, 40, 20, 200); }");
+
+    const int w = buttonWidth(m_isIpad);
+    const int x = int((width() - w) * 0.5);
+    int y = firstRowY(m_isIpad, imageMode);
+
+    m_label = new QLabel(localized(kTitle), this);
+    m_label->setGeometry(0, y - titleOffset(m_isIpad), width(), 50);
+    m_label->setAlignment(Qt::AlignCenter);
+    QFont font = m_label->font();
+    font.setBold(true);
+    font.setPointSize(32);
+    m_label->setFont(font);
+    m_label->setStyleSheet("color: white;");
+
+    // Close sits in the top right corner.
+    QImage closeImage = bundleImage(m_isIpad ? kCloseImageIpad : kCloseImage);
+    QSize closeSize = closeImage.isNull() ? QSize(40, 40) : platform::ImageLoader::pointSize(closeImage).toSize();
+    auto* close = new QPushButton(this);
+    if (closeImage.isNull()) {
+        close->setText(QStringLiteral("\u2715"));
+    } else {
+        close->setIcon(QPixmap::fromImage(closeImage));
+        close->setIconSize(closeSize);
+        close->setFlat(true);
+    }
+    close->setObjectName("btnClose");
+    close->setGeometry(width() - closeSize.width(), 0, closeSize.width(), closeSize.height());
+    close->setProperty("tag", int(PreshareButtonClose));
+    connect(close, &QPushButton::pressed, this, [this] { buttonSelected(PreshareButtonClose); });
+    m_btnClose = close;
+
+    if (!imageMode)
+        m_btnPlay = makeButton(localized(kPlayTitle), m_isIpad ? kPlayIconIpad : kPlayIcon, QPoint(x, 80), PreshareButtonPlay);
+    if (mp4) {
+        m_btnSharePhotos = makeButton(localized(kPhotosTitle), m_isIpad ? kPhotosIconIpad : kPhotosIcon, QPoint(x, y),
+            PreshareButtonSharePhotos);
+        y += rowStep(m_isIpad);
+    }
+    m_label->raise();
+    for (QAbstractButton* b : { m_btnClose.data(), m_btnPlay.data(), m_btnSharePhotos.data() })
+        if (b)
+            b->raise();
+}
+
+QAbstractButton* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, int tag)
+{
+    auto* button = new QPushButton(title, this);
+    button->setObjectName(QStringLiteral("preshareButton%1").arg(tag));
+    button->setGeometry(QRect(at, QSize(buttonWidth(m_isIpad), buttonHeight(m_isIpad))));
+    QImage iconImage = bundleImage(icon);
+    if (!iconImage.isNull()) {
+        button->setIcon(QPixmap::fromImage(iconImage));
+        button->setIconSize(platform::ImageLoader::pointSize(iconImage).toSize());
+    }
+    QFont font = button->font();
+    font.setBold(true);
+    font.setPointSize(m_isIpad ? 24 : 18);
+    button->setFont(font);
+    button->setProperty("tag", tag);
+    // The choice is made at touch-down; dragging off before the release does not cancel it.
+    connect(button, &QPushButton::pressed, this, [this, tag] { buttonSelected(tag); });
+    return button;
+}
+
+QAbstractButton* Preshare::button(int tag) const
+{
+    switch (tag) {
+    case PreshareButtonClose:
+        return m_btnClose;
+    case PreshareButtonPlay:
+        return m_btnPlay;
+    case PreshareButtonSharePhotos:
+        return m_btnSharePhotos;
+    default:
+        return nullptr;
+    }
+}
+
+void Preshare::buttonSelected(int tag)
+{
+    if (m_delegate)
+        m_delegate->preshareSelectedButton(tag);
+}
+
+}
