@@ -234,6 +234,7 @@ public:
     void encodeAnimationRecording() { }
     // The device's file name of a record button picture ("RecButton1.png", "RecButton1-120.png").
     static QString recButtonImageFile(const QString& name);
+    // "%d-%d": the five-second bucket of the recording time in whole seconds (12.7 gives "10-15").
     static QString durationBucket(double recordingTime);
 
     void showActionSheet();

@@ -27,6 +27,7 @@ namespace {
 // After the talk animation has run out of mouth levels it still answers this many more frames, so
 // the recorded mouth closes.
 constexpr int kClosingTalkFrames = 2;
+constexpr double kTickTolerance = 0.001;
 
 }
 
@@ -194,17 +195,20 @@ void ChirrixViewController::animationRecordingLoop()
         m_recTimer.reset();
         return;
     }
-    const double t = recording.recordingTime();
+    // A tick that fires a hair before its half second (timer and clock are not one device) still
+    // counts as that half second; otherwise the limit would slip by a whole tick.
+    const double t = recording.recordingTime() + kTickTolerance;
     if (t >= s_ANIM_RECORDING_MAX_DURATION) {
         stopAnimationRecording();
     } else if (t >= s_ANIM_RECORDING_COUNTDOWN_AFTER && m_countDownLabel) {
-        m_countDownLabel->setText(QString::number(int(std::floor(double(s_ANIM_RECORDING_MAX_DURATION) - t))));
+        m_countDownLabel->setText(QString::number(int(std::floor(double(s_ANIM_RECORDING_MAX_DURATION) - t + 2 * kTickTolerance))));
     }
 }
 
 QString ChirrixViewController::durationBucket(double recordingTime)
 {
-    int n = int(recordingTime);
+    // The same tolerance as the ticks: a recording stopped at the limit counts the whole limit.
+    int n = int(recordingTime + kTickTolerance);
     int from = 5 * (n / 5);
     return QString::asprintf("%d-%d", from, from + 5);
 }
@@ -212,7 +216,9 @@ QString ChirrixViewController::durationBucket(double recordingTime)
 void ChirrixViewController::stopAnimationRecording(bool showShareMenu, bool stopAudio)
 {
     m_recTimer.reset();
-    SoundAnimation* current = m_currAnimation;
+    // Only an utterance in progress has buffered frames: a talk or listen animation that already
+    // ended (it stays the current one until another plays) has nothing left to add.
+    SoundAnimation* current = m_currAnimation && !m_currAnimation->animationPaused() ? m_currAnimation : nullptr;
     AnimRecording& recording = AnimRecording::sharedRecording();
     recording.markRecordingStop();
     pauseAnimations(stopAudio);
