@@ -5,10 +5,12 @@
 #include "platform/core/QtRunLoop.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ScaledWindow.h"
+#include "scene/ChirrixAppDelegate.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,7 +59,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zolto: unknown device; use --device phone|phone-retina|tablet\n");
         return 2;
     }
-    platform::Log::setEnabled(qEnvironmentVariable("ZOLTO_LOG") == "1");
+    const bool logging = qEnvironmentVariable("ZOLTO_LOG") == "1";
+    platform::Log::setEnabled(logging);
 
     platform::QtRunLoop runLoop;
     platform::RunLoop::setMain(&runLoop);
@@ -66,9 +69,13 @@ int main(int argc, char** argv)
     window.setWindowTitle("Zolto");
     QObject::connect(&window, &platform::ScaledWindow::closed, &app, &QApplication::quit);
     installQuitSignals(app);
-    window.show();
+
+    auto delegate = std::make_unique<zolto::ChirrixAppDelegate>();
+    delegate->didFinishLaunching(zolto::LaunchOptions::fromArguments(app.arguments()), &window, !logging);
 
     int status = app.exec();
+    delegate->applicationWillTerminate();
+    delegate.reset(); // before the run loop goes: the scene cancels its calls on it
     platform::RunLoop::setMain(nullptr);
     return status;
 }

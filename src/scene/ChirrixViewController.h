@@ -1,0 +1,279 @@
+#pragma once
+
+#include "animation/SoundAnimation.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/ImageView.h"
+#include "scene/TouchS.h"
+#include "voice/SpeakHereController.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QAbstractButton;
+
+namespace platform {
+class ImageView;
+class NotificationCenter;
+}
+
+// The main scene: a full-screen view that shows the character in one image view, owns the audio
+// controller and every animation of the character, and runs the loop that makes the character
+// listen and talk back in a changed voice, the idle loop, pausing and resuming, and touch tracking.
+// It is written once for any character: a subclass builds its animations and answers the character
+// hooks (the protected virtuals with neutral defaults). Main thread only; the audio threads meet the
+// scene only through the recorder's and voice processor's byte flags, which the scene polls every
+// 0.1 s, and through "playbackQueueStarted", which is handed over to the main thread.
+
+namespace zolto {
+
+class TalkAnimation;
+class SceneTouchFilter;
+
+class ChirrixViewController : public SoundAnimationDelegate,
+                              public SpeakHereController::Delegate,
+                              protected platform::RunLoopOwner {
+public:
+    // Observed and posted notification names.
+    static inline const QString kGridHasBeenLoadedNotification = QStringLiteral("vxn_gridHasBeenLoaded");
+    static inline const QString kUpdateAppProviderOffersNotification = QStringLiteral("vxn_updateAppProviderOffers");
+    static inline const QString kApplicationDidBecomeActiveNotification = QStringLiteral("UIApplicationDidBecomeActiveNotification");
+    static inline const QString kApplicationWillResignActiveNotification = QStringLiteral("UIApplicationWillResignActiveNotification");
+    static inline const QString kApplicationWillTerminateNotification = QStringLiteral("UIApplicationWillTerminateNotification");
+    // User defaults read by the scene.
+    static inline const QString kUserRecordedVideosKey = QStringLiteral("user_recorded_videos");
+    static inline const QString kViolenceEnabledKey = QStringLiteral("violence_enabled");
+    // Texts of the no-microphone alert (also their localisation keys).
+    static inline const QString kNoMicrophoneMessage = QStringLiteral("Plug in your microphone...");
+    static inline const QString kOkButton = QStringLiteral("OK");
+    // Status label texts.
+    static inline const QString kStatusListening = QStringLiteral("Listening...");
+    static inline const QString kStatusPlaying = QStringLiteral("Playing...");
+    static inline const QString kStatusIdle = QStringLiteral("...");
+
+    static constexpr double kPollInterval = 0.1;
+    static constexpr double kTapCheckDelay = 0.2;
+    static constexpr double kListeningResumeDelay = 0.3;
+    static constexpr double kListeningRestartDelay = 2.0;
+    static constexpr double kTouchMoveIgnoreTime = 0.1;
+    static constexpr int kTouchMoveThresholdSquared = 26;
+    static constexpr int kMaxTouchRecords = 50;
+    static constexpr int kRecordSampleRate = 22050;
+
+    // The layout's outlets the base uses.
+    static inline const QString kOutletBackgroundImage = QStringLiteral("backgroundImage");
+    static inline const QString kOutletStatusLabel = QStringLiteral("lblStatus");
+    static inline const QString kOutletRecordVideoButton = QStringLiteral("recordVideoButton");
+
+    // Loads the layout resource nibName into the root view (a missing layout leaves an empty root),
+    // observes the grid notifications and runs the hook initCharacterController.
+    explicit ChirrixViewController(const QString& nibName);
+    ~ChirrixViewController() override;
+
+    // The root view; the window shows it. Created with the controller.
+    QWidget* view() const { return m_view.data(); }
+    // The layout's outlet of that name, or null.
+    QWidget* outlet(const QString& name) const;
+    // Loads the animations and builds the views (or waits for pending news); the platform calls it
+    // once the view is needed, the delegate right after creation.
+    void viewDidLoad();
+    void viewDidAppear();
+    void viewWillDisappear();
+    void viewDidDisappear();
+
+    // ---- class level ----
+    static QString documentsPath(const QString& name);
+    static QString bundlePath(const QString& name);
+    static int getRecordSampleRate() { return kRecordSampleRate; }
+    void setAppRecordSampleRate();
+
+    // ---- views and audio ----
+    void loadAnimations();
+    void initViews();
+    SpeakHereController* audioController() const { return m_audioController.get(); }
+    platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
+    QImage getAnimationImage() const;
+
+    // ---- the listen-and-talk loop ----
+    void record();
+    void checkIfDoneRecording();
+    void checkIfDonePlaying();
+    bool playListenAnimation();
+    bool playTalkAnimation();
+    void setShouldListenFlag(bool listen);
+    bool shouldListenFlag() const { return m_shouldListenFlag; }
+    virtual void resumeListeningFlag();
+    void stopListening(bool stop) { setShouldListenFlag(!stop); }
+    void signalClearSoundProcessingBuffer();
+    void clearSoundProcesingBuffer() { signalClearSoundProcessingBuffer(); }
+    void checkForListeningAnimationInteruption(SoundAnimation* animation);
+    void startRecordingAfterInt();
+    void startRecordingLoop();
+    void cancelRecordingLoop();
+    void startAudioRecording();
+    void stopAudioRecording();
+    void audioInputChanged(SpeakHereController& controller) override;
+    virtual void stopPlayingAudio();
+    void play();
+    virtual void setSoundMode(int mode);
+    bool didDetectTalk() const;
+    void resetIdleTimer();
+    void updateStatus();
+    QString statusText() const;
+
+    // ---- animation dispatch, idle loop, pause and resume ----
+    bool canPlayAnimation(SoundAnimation* animation);
+    void playAnimation(SoundAnimation* animation);
+    void animationDidFinish(SoundAnimation* animation) override;
+    void animationPlaySound(const QString& path) override;
+    void playbackQueueStarted(double time);
+    void appLoop();
+    void scheduleAppLoop();
+    void playRandomAnimation();
+    bool resetIdleAnimationTimer(bool keep);
+    void pauseAnimations() { pauseAnimations(true); }
+    void pauseAnimations(bool deactivate);
+    void resumeAnimations();
+    void pauseForFullScreenAdDisplay();
+    void processNotificationBecameActive();
+    void processNotificationResignActive();
+    void processNotificationWillTerminate();
+    bool canMakeAction() const { return !m_isDisappearing; }
+
+    // ---- touches (mouse and touch events arrive here as TouchPoints) ----
+    void touchesBegan(const std::vector<TouchPoint>& touches);
+    void touchesMoved(const std::vector<TouchPoint>& touches);
+    void touchesEnded(const std::vector<TouchPoint>& touches);
+    void touchesCancelled(const std::vector<TouchPoint>& touches);
+    void checkIfHitTouch();
+    void doTouchesCleanup();
+    TouchSPtr getTouchByUITouch(int touchId) const;
+    void processTouch(const TouchPoint& touch, const TouchSPtr& touchS);
+    void processTouchWithPoint(QPointF point, const TouchSPtr& touchS);
+    void processTouchWithPoint(QPointF point);
+    bool isTouchInView(const QWidget* view, const TouchPoint* touch) const;
+    static float pointDistanceSquared(QPointF a, QPointF b);
+    const std::vector<TouchSPtr>& touchesArray() const { return m_touchesArray; }
+
+    // ---- state ----
+    SoundAnimation* currAnimation() const { return m_currAnimation; }
+    TalkAnimation* talkAnimation() const { return m_talkAnimation; }
+    SoundAnimation* listeningAnim() const { return m_listeningAnim; }
+    void setTalkAnimation(TalkAnimation* animation);
+    void setListeningAnim(SoundAnimation* animation);
+    const std::vector<std::shared_ptr<SoundAnimation>>& animations() const { return m_animations; }
+    bool animationsPaused() const { return m_animationsPaused; }
+    bool violenceEnabled() const { return m_violenceEnabled; }
+    bool mediaPreviewEnabled() const { return m_mediaPreviewEnabled; }
+    bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
+    void setDidStartViaOpenURL(bool v) { m_didStartViaOpenURL = v; }
+    int idleNextInterval() const { return m_idleNextInterval; }
+    double idleAnimTime() const { return m_idleAnimTime; }
+    // The message of the last alert shown (empty when none); the alert itself is a dialog.
+    QString lastAlertMessage() const { return m_lastAlertMessage; }
+    // Whether news were waiting when the view loaded, so the scene's own views wait for them.
+    bool hasPendingNewsToShowWhenShown() const { return m_hasPendingNewsToShowWhenShown; }
+
+    // Answers whether pending news wait to be shown; installed by the application delegate.
+    std::function<bool()> hasPendingNews;
+    // Answers whether this launch is the return from the Facebook log-in; installed by the delegate.
+    std::function<bool()> isSingleSignOnStart;
+
+protected:
+    // ---- character hooks: neutral defaults, so a character that only builds its animations runs ----
+    virtual void initCharacterController() { }
+    virtual void loadCharacterAnimations() { }
+    virtual void loadCharacterAnimationsEnd() { }
+    virtual void initCharacterViews() { }
+    virtual void initCharacterViewsFinished() { }
+    virtual void stopCharacterAnimationReplay() { }
+    virtual void startCharacterAnimationReplay() { }
+    virtual void resumeCharacterAnimations() { }
+    virtual void pauseCharacterAnimations() { }
+    virtual void startCharacterAnimationRecording() { }
+    virtual void stopCharacterAnimationRecording() { }
+    virtual bool shouldResetIdleAnimationTimer(SoundAnimation*) { return false; }
+    virtual bool shouldListenDuringAnimation(SoundAnimation*) { return true; }
+    virtual void playCharacterRandomAnimation(bool idleIntervalRanOut) { (void)idleIntervalRanOut; }
+    virtual void touchesInCharacterEndedAfterMoved(const TouchPoint&, const TouchSPtr&, QPointF) { }
+    virtual void touchesInCharacterMoved(const TouchPoint&, const TouchSPtr&, QPointF) { }
+    virtual void processCharacterTouchWithPoint(QPointF) { }
+    virtual void processCharacterTouchWithPoint(QPointF, const TouchSPtr&) { }
+    virtual bool canPlayCharacterAnimation(SoundAnimation*) { return true; }
+    virtual SoundAnimation* playCharacterAnimation(SoundAnimation* animation) { return animation; }
+    virtual void shakeCharacter() { }
+    virtual bool characterAnimationDidFinish(SoundAnimation*) { return false; }
+    virtual bool characterTalkDidFinish() { return true; }
+    virtual void toggleCharacterControls(bool show) { (void)show; }
+    virtual void applicationWillTerminate() { }
+    virtual bool shouldStopPlayingAudioAfterAnimation(SoundAnimation*) { return true; }
+    virtual void updateGlassVisible() { }
+    virtual void animIntroBlockingDidFinish() { }
+
+    // Adds an animation to the character's list (the scene becomes its delegate in loadAnimations).
+    void addAnimation(std::shared_ptr<SoundAnimation> animation);
+
+    std::vector<std::shared_ptr<SoundAnimation>> m_animations;
+    SoundAnimation* m_recAnimation = nullptr; // the replay animation, once video recording exists
+    int m_randomAnimationDelayAddedTime = 10;
+    int m_randomAnimationDelayVariableTime = 15;
+    bool m_checkIfHitTouchDoesNotRemovesTouches = false;
+
+private:
+    enum class Call { CheckIfDoneRecording, CheckIfDonePlaying, ResumeListeningFlag, StartRecordingAfterInt, AppLoop };
+    void performAfter(Call call, double delay, std::function<void()> fn);
+    void cancelPerform(Call call);
+    void observeApplicationState();
+    void showAlert(const QString& message);
+    void toggleAllControls(bool show);
+    bool recorderRunning() const;
+    bool playerRunning() const;
+    bool playerWasStarted() const;
+
+    QString m_nibName;
+    QPointer<QWidget> m_view; // the window takes it over when shown; deleted with us if still alive
+    std::map<QString, QPointer<QWidget>> m_outlets;
+    QPointer<platform::ImageView> m_backgroundImage;
+    QPointer<QLabel> m_lblStatus;
+    QPointer<QAbstractButton> m_recordVideoButton;
+    QPointer<platform::ImageView> m_myAnimatedView;
+    std::unique_ptr<SpeakHereController> m_audioController;
+    SceneTouchFilter* m_touchFilter = nullptr; // child of the view
+
+    bool m_animationsLoaded = false;
+    TalkAnimation* m_talkAnimation = nullptr;   // one of m_animations
+    SoundAnimation* m_currAnimation = nullptr;  // one of m_animations
+    SoundAnimation* m_listeningAnim = nullptr;  // one of m_animations
+
+    float m_randomAnimationDelay = 1.0f;
+    bool m_violenceEnabled = true;
+    bool m_mediaPreviewEnabled = true;
+    bool m_basicControlsHidden = false;
+    bool m_wasShownByNavigationController = false;
+    bool m_hasPendingNewsToShowWhenShown = false;
+    double m_idleAnimTime = 0;
+    int m_idleNextInterval = 0;
+    bool m_animationsPaused = false;
+    bool m_animationsPausedBeforeSleep = false;
+    bool m_didAppResignActive = false;
+    bool m_isAnimationsReplayInProgress = false;
+    bool m_shouldListenFlag = false;
+    double m_lastTouchStartTime = 0;
+    std::vector<TouchSPtr> m_touchesArray;
+    bool m_didStartViaOpenURL = false;
+    bool m_didViewUnload = false;
+    bool m_isViewControllerVisible = false;
+    bool m_isDisappearing = false;
+    bool m_isSwitchingAppID = false;
+    bool m_observingApplicationState = false;
+    QString m_lastAlertMessage;
+    std::map<Call, std::vector<platform::TimerId>> m_pending;
+    // Lets work posted from the audio threads find out that the scene is gone.
+    std::shared_ptr<ChirrixViewController*> m_self;
+};
+
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// What the launch sequence and the scene need from the promotion library's grid and news and from
+// the sharing accounts, as narrow interfaces. Until those subsystems exist, the defaults below do
+// what the app does when there is no data yet: no grid (the start-up sequence makes no request and
+// says so with "VXGridHasBeenLoaded"), no news, and no logged-in accounts. Main thread.
+
+namespace zolto {
+
+class LaunchGrid {
+public:
+    static inline const QString kGridHasBeenLoadedNotification = QStringLiteral("VXGridHasBeenLoaded");
+
+    virtual ~LaunchGrid() = default;
+    virtual void startUpGridLoadSequence() = 0;
+    virtual void invalidateLastCheckDate() = 0;
+    virtual bool arePushNotificationsEnabled() const = 0;
+    virtual void resetUsageTimeStartTime() = 0;
+    virtual void updateUsageTime(bool save) = 0;
+    // "1024" on a tablet, "960" on a double-resolution phone, else "480".
+    static QString getDisplayResolutionStr();
+};
+
+class LaunchNews {
+public:
+    virtual ~LaunchNews() = default;
+    virtual void checkForNewsIfNeeded() = 0;
+    virtual void setWaitLongerAtStartup(bool wait) = 0;
+    virtual void invalidateLastCheckDate() = 0;
+    virtual bool hasPendingNewsToShow() const = 0;
+};
+
+class SharingAccounts {
+public:
+    virtual ~SharingAccounts() = default;
+    // Logs out of YouTube and Facebook and forgets their stored credentials.
+    virtual void logoutFromAllSites() = 0;
+};
+
+// No grid server and no cached grid: the start-up sequence has nothing to request.
+class GridWithoutData final : public LaunchGrid {
+public:
+    void startUpGridLoadSequence() override;
+    void invalidateLastCheckDate() override { ++m_invalidations; }
+    bool arePushNotificationsEnabled() const override { return false; }
+    void resetUsageTimeStartTime() override { }
+    void updateUsageTime(bool) override { }
+    int invalidations() const { return m_invalidations; }
+
+private:
+    int m_invalidations = 0;
+};
+
+// No news arrive, so none is ever pending.
+class NewsWithoutData final : public LaunchNews {
+public:
+    void checkForNewsIfNeeded() override { }
+    void setWaitLongerAtStartup(bool wait) override { m_waitLonger = wait; }
+    void invalidateLastCheckDate() override { ++m_invalidations; }
+    bool hasPendingNewsToShow() const override { return false; }
+    bool waitLonger() const { return m_waitLonger; }
+    int invalidations() const { return m_invalidations; }
+
+private:
+    bool m_waitLonger = false;
+    int m_invalidations = 0;
+};
+
+// No YouTube or Facebook client yet, so no account is ever logged in.
+class NoSharingAccounts final : public SharingAccounts {
+public:
+    void logoutFromAllSites() override { }
+};
+
+}
