@@ -17,7 +17,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace zolto {
@@ -192,9 +191,16 @@ void ChirrixAppDelegate::checkIfDisplayTypeChanged()
     const QString current = LaunchGrid::getDisplayResolutionStr();
     const QString path = platform::Paths::documentsPath(kDisplayResolutionFileName);
     auto write = [&] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(current.toUtf8()) < 0 || !file.commit())
+        // Written beside and renamed over, so a crash never leaves half a file. No flush to disk:
+        // at worst a power cut loses a note that only forces one refresh.
+        QString temporary = path + ".tmp";
+        QFile file(temporary);
+        bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(current.toUtf8()) >= 0;
+        file.close();
+        if (!ok || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(temporary);
             platform::Log::print("launch: cannot write %s\n", qPrintable(path));
+        }
     };
     QFile stored(path);
     if (!stored.open(QIODevice::ReadOnly)) {

@@ -868,6 +868,11 @@ void ChirrixViewController::touchesCancelled(const std::vector<TouchPoint>& touc
     for (const TouchPoint& touch : touches) {
         if (TouchSPtr record = getTouchByUITouch(touch.id)) {
             record->setIsTouchUp(true);
+            // A hold the character already received must also end for it, or whatever the hold
+            // started (a looping poke) would never stop.
+            if (record->isAutoTouchUp() && !record->didMove() && m_myAnimatedView && touch.view == m_myAnimatedView
+                && !m_animationsPaused)
+                processTouchWithPoint(record->lastPoint(), record);
             record->setRemoveFlag(true);
         }
     }

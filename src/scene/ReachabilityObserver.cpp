@@ -1,6 +1,7 @@
 #include "scene/ReachabilityObserver.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
 
 namespace zolto {
 
@@ -11,11 +12,15 @@ ReachabilityObserver::ReachabilityObserver()
         [this](const platform::Notification& n) { reachabilityChanged(n.object); });
     m_internetReach = platform::Reachability::reachabilityForInternetConnection();
     m_internetReach->startNotifier();
-    updateInterfaceWithReachability(m_internetReach.get());
+    // The first look waits until the launch work is done, like the monitor's own start: its answer
+    // is not kept, and asking loads the system's network backend.
+    platform::RunLoop::main().callLater(this, platform::Reachability::kBackendStartDelay,
+        [this] { updateInterfaceWithReachability(m_internetReach.get()); });
 }
 
 ReachabilityObserver::~ReachabilityObserver()
 {
+    platform::RunLoop::main().cancelAll(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

@@ -20,7 +20,7 @@ public:
     bool hasInternetReachability() const;
 
     platform::Reachability* internetReach() const { return m_internetReach.get(); }
-    // How many times the status was looked at: once at creation, then once per change of our monitor (diagnostics and tests).
+    // How many times the status was looked at: once just after creation, then once per change of our monitor (diagnostics and tests).
     int updateCount() const { return m_updateCount; }
 
 private:

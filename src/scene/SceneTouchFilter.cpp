@@ -49,10 +49,8 @@ bool SceneTouchFilter::eventFilter(QObject* watched, QEvent* event)
 bool SceneTouchFilter::handleMouse(QMouseEvent* event)
 {
     // A touch we handled is not reported a second time as a mouse.
-    if (m_touchActive || event->source() != Qt::MouseEventNotSynthesized) {
-        if (m_touchActive)
-            return true;
-    }
+    if (m_touchActive && event->source() != Qt::MouseEventNotSynthesized)
+        return true;
     QPointF location = event->position();
     TouchPoint touch;
     touch.id = 0;

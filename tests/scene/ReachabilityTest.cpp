@@ -23,6 +23,7 @@ TEST(Reachability, ChangesArePostedOnlyWhileTheNotifierRunsAndOnlyOnRealChanges)
     EXPECT_EQ(posts, 0) << "no notifier yet";
 
     reach->startNotifier();
+    t.loop.advance(Reachability::kBackendStartDelay);
     reach->setStatusOverride(Reachability::ReachableViaWiFi);
     EXPECT_EQ(posts, 0) << "same status, no change";
     reach->setStatusOverride(Reachability::NotReachable);
@@ -56,7 +57,9 @@ TEST(ReachabilityObserver, AnswersTheStatusFreshAndIgnoresOtherMonitors)
     ReachabilityObserver observer;
     ASSERT_NE(observer.internetReach(), nullptr);
     EXPECT_TRUE(observer.internetReach()->isNotifierRunning());
-    EXPECT_EQ(observer.updateCount(), 1) << "looked at once at creation";
+    EXPECT_EQ(observer.updateCount(), 0) << "not during the launch work";
+    t.loop.advance(Reachability::kBackendStartDelay);
+    EXPECT_EQ(observer.updateCount(), 1) << "looked at once right after it";
 
     observer.internetReach()->setStatusOverride(Reachability::ReachableViaWiFi);
     int updates = observer.updateCount();

@@ -15,6 +15,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <thread>
+#include "platform/core/NotificationCenter.h"
+#include "voice/AQPlayer.h"
+#include "voice/SoundProcessing.h"
 
 using namespace zolto;
 using zolto::test::FixtureBundle;
@@ -317,4 +321,86 @@ TEST_F(SceneTest, TheParrotBlinksAtEveryIdleStepAndFilesItsNailsOnlyOnceTheInter
     ASSERT_GT(firstNails, 0) << "the nails come within 40 s";
     EXPECT_GT(firstNails - start, interval) << "not before the idle interval ran out";
     EXPECT_GE(blinks, 1) << "blinking fills the idle steps before that";
+}
+
+TEST_F(SceneTest, ACancelledHoldEndsForTheCharacterToo)
+{
+    auto scene = makeScene(true);
+    TouchPoint finger { 4, { 150, 150 }, scene->myAnimatedView() };
+    scene->touchesBegan({ finger });
+    t.loop.advance(0.25);
+    ASSERT_EQ(scene->taps.size(), 1u);
+    scene->touchesCancelled({ finger });
+    ASSERT_EQ(scene->taps.size(), 2u) << "the held touch gets its end";
+    EXPECT_TRUE(scene->taps[1].autoTouchUp);
+    EXPECT_TRUE(scene->taps[1].touchUp);
+    EXPECT_TRUE(scene->touchesArray().empty());
+
+    // A touch cancelled before the hold was decided was never the character's.
+    TouchPoint quick { 5, { 150, 150 }, scene->myAnimatedView() };
+    scene->touchesBegan({ quick });
+    scene->touchesCancelled({ quick });
+    t.loop.advance(0.5);
+    EXPECT_EQ(scene->taps.size(), 2u);
+}
+
+TEST_F(SceneTest, PlaybackStartReportedFromAnotherThreadIsHandledOnTheMainThread)
+{
+    auto scene = makeScene();
+    SoundAnimation* idle = scene->idle;
+    scene->playAnimation(idle);
+    ASSERT_EQ(scene->currAnimation(), idle);
+    idle->setWaitingForSoundSync(true);
+    std::thread audio([] {
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(AQPlayer::kPlaybackQueueStartedNotification), nullptr,
+            { { QString::fromLatin1(AQPlayer::kDateKey), 12.5 } });
+    });
+    audio.join();
+    EXPECT_TRUE(idle->waitingForSoundSync()) << "nothing touched the animation on the audio thread";
+    t.loop.runPosted();
+    EXPECT_FALSE(idle->waitingForSoundSync()) << "the sound sync arrived on the main thread";
+}
+
+TEST_F(SceneTest, SoundAnimationsKeepListeningAndTalkingOut)
+{
+    auto scene = makeScene();
+    t.loop.advance(0.5);
+    // An animation with a sound entry that plays nothing still counts as one with sounds.
+    auto noisy = SoundAnimation::animationWithFolder("zolto_blink", SoundList { SoundEntry {} });
+    noisy->setRepeatCount(0);
+    noisy->setDelegate(scene.get());
+    scene->playAnimation(noisy.get());
+    ASSERT_EQ(scene->currAnimation(), noisy.get());
+    EXPECT_FALSE(scene->shouldListenFlag()) << "listening pauses during a sound animation";
+    EXPECT_TRUE(scene->audioController()->recorder().mListeningPaused.load());
+
+    auto* voice = scene->audioController()->recorder().mSoundProcessing.get();
+    voice->mClearRequested.store(false);
+    EXPECT_FALSE(scene->canPlayAnimation(scene->listeningAnim()));
+    EXPECT_FALSE(scene->canPlayAnimation(scene->talkAnimation()));
+    EXPECT_TRUE(voice->mClearRequested.load()) << "the pending utterance is dropped";
+    EXPECT_TRUE(scene->canPlayAnimation(scene->idle)) << "other animations may still interrupt";
+
+    noisy->setCanListen(true);
+    EXPECT_TRUE(scene->canPlayAnimation(scene->listeningAnim())) << "unless it may be listened to";
+    scene->pauseAnimations();
+}
+
+TEST_F(SceneTest, AnEndedAnimationGetsOneIdleStepAndAReplacedOneNone)
+{
+    auto scene = makeScene();
+    t.loop.advance(0.5);
+    scene->playAnimation(scene->idle);
+    int before = scene->randomCalls;
+    t.loop.advance(FixtureBundle::kBlinkFrames * 0.1 + 0.05);
+    EXPECT_TRUE(scene->idle->animationPaused()) << "finished";
+    t.loop.advance(1.0);
+    EXPECT_EQ(scene->randomCalls, before + 1) << "one idle step 1 s after the end";
+
+    // An animation replaced before it ends causes no idle step of its own.
+    scene->playAnimation(scene->idle);
+    scene->playAnimation(scene->listeningAnim());
+    before = scene->randomCalls;
+    t.loop.advance(2.0);
+    EXPECT_EQ(scene->randomCalls, before);
 }

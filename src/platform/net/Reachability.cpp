@@ -37,10 +37,7 @@ std::unique_ptr<Reachability> Reachability::reachabilityForInternetConnection()
     return std::unique_ptr<Reachability>(new Reachability);
 }
 
-Reachability::Reachability()
-{
-    m_lastStatus = currentReachabilityStatus();
-}
+Reachability::Reachability() = default;
 
 Reachability::~Reachability()
 {
@@ -90,12 +87,17 @@ bool Reachability::startNotifier()
     if (m_notifying)
         return true;
     m_notifying = true;
-    m_lastStatus = currentReachabilityStatus();
-    if (QNetworkInformation* info = networkInformation()) {
+    // Loading the system's network backend takes a while; it waits until the launch is over,
+    // and a status asked for before then is worked out at once.
+    RunLoop::main().callLater(this, kBackendStartDelay, [this] {
+        if (!m_notifying || m_watcher)
+            return;
+        m_lastStatus = currentReachabilityStatus();
         m_watcher = std::make_unique<Watcher>();
-        m_watcher->connection = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
-            [this](QNetworkInformation::Reachability) { checkForChange(); });
-    }
+        if (QNetworkInformation* info = networkInformation())
+            m_watcher->connection = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
+                [this](QNetworkInformation::Reachability) { checkForChange(); });
+    });
     // Even with a backend, "unknown" falls back to the interfaces, which only polling notices.
     m_pollTimer.start(kFallbackPollInterval, true, [this] { checkForChange(); });
     return true;
@@ -104,6 +106,7 @@ bool Reachability::startNotifier()
 void Reachability::stopNotifier()
 {
     m_notifying = false;
+    RunLoop::main().cancelAll(this);
     m_watcher.reset();
     m_pollTimer.stop();
 }
@@ -116,6 +119,8 @@ void Reachability::setStatusOverride(std::optional<NetworkStatus> status)
 
 void Reachability::checkForChange()
 {
+    if (!m_watcher && !m_override)
+        return; // not watching yet: there is no earlier status to compare with
     NetworkStatus status = currentReachabilityStatus();
     if (status == m_lastStatus)
         return;

@@ -20,6 +20,9 @@ public:
     static inline const QString kReachabilityChangedNotification = QStringLiteral("kVXNetworkReachabilityChangedNotification");
     // How often the interface fallback looks again while the notifier runs.
     static constexpr double kFallbackPollInterval = 5.0;
+    // The system's network backend is loaded this long after the notifier starts (it is slow to load
+    // and nothing needs it during start-up); asking for the status earlier loads it at once.
+    static constexpr double kBackendStartDelay = 1.0;
 
     static std::unique_ptr<Reachability> reachabilityForInternetConnection();
 
