@@ -633,19 +633,23 @@ void ChirraZoltoViewController::playBreakAnimation(int type)
     view->play();
 }
 
+void ChirraZoltoViewController::servePendingThrow()
+{
+    if (!m_pendingBreakAnimation)
+        return;
+    m_pendingBreakAnimation = false;
+    // Served in the same instant, but once the running pick's frame step is over: restarting an
+    // animation from inside its own frame step would let that step carry on in the restarted one.
+    callLater(0, [this] { playZoltoPicksAnimation(); });
+}
+
 void ChirraZoltoViewController::animationWillPlayFrame(SoundAnimation* a)
 {
     if (isPick(a)) {
         playBreakAnimation(a->tag());
-        if (m_pendingBreakAnimation) {
-            m_pendingBreakAnimation = false;
-            playZoltoPicksAnimation();
-        }
+        servePendingThrow();
     } else if (a == m_animZoltoPicksCloth) {
-        if (m_pendingBreakAnimation) {
-            m_pendingBreakAnimation = false;
-            playZoltoPicksAnimation();
-        }
+        servePendingThrow();
     } else if (a == m_animZoltoBlenderStart) {
         if (m_blenderAnimatedView) {
             // The blender goes off.

@@ -176,6 +176,7 @@ private:
     // The zone test of taps: left and top edges inside, right and bottom edges outside.
     bool zoneContains(const QString& name, QPointF point) const;
     void processBodyPoke(const TouchSPtr& touch);
+    void servePendingThrow();
     void wireButtons();
     void buildTomatoTables();
     void dropSprite(VessaAnimatedView* view);
