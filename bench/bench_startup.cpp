@@ -33,6 +33,13 @@
 
 namespace {
 
+QElapsedTimer g_clock;
+void trace(const char* what)
+{
+    if (qEnvironmentVariableIsSet("ZOLTO_BENCH_TRACE"))
+        std::fprintf(stderr, "%s at %.1f ms\n", what, g_clock.nsecsElapsed() / 1e6);
+}
+
 // Quits the application right after the first paint of any widget has been delivered.
 class FirstFrameWatcher final : public QObject {
 public:
@@ -41,6 +48,8 @@ public:
         if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()) {
             m_seen = true;
             // The parent stops its clock on this line; shutting down is not part of start-up.
+            if (qEnvironmentVariableIsSet("ZOLTO_BENCH_TRACE"))
+                std::fprintf(stderr, "first paint at %.1f ms\n", g_clock.nsecsElapsed() / 1e6);
             std::fputs("first-frame\n", stdout);
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -54,7 +63,9 @@ private:
 
 int runChild(int argc, char** argv, bool app)
 {
+    g_clock.start();
     QApplication application(argc, argv);
+    trace("application");
     FirstFrameWatcher watcher;
     application.installEventFilter(&watcher);
     // Nothing may hang a benchmark run.
@@ -71,8 +82,10 @@ int runChild(int argc, char** argv, bool app)
     int status = 0;
     {
         platform::ScaledWindow window(platform::Device::screenSize());
+        trace("window");
         auto delegate = std::make_unique<zolto::ChirrixAppDelegate>();
         delegate->didFinishLaunching({}, &window, false);
+        trace("launched");
         status = application.exec();
         delegate.reset();
     }

@@ -5,13 +5,13 @@
 //
 //   bench_voice IN.wav OUT.wav [--slowed]
 
+// It uses no Qt, so the process is the processor, SoundTouch and the WAV files only.
+#define QT_NO_VERSION_TAGGING
 #include "platform/audio/AudioFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "voice/AQRecorder.h"
 #include "voice/SoundProcessing.h"
-
-#include <QString>
 
 #include <cmath>
 #include <cstdio>
@@ -30,13 +30,15 @@ int main(int argc, char** argv)
     platform::Random::seed(1); // the same repeats and tails on every run
     const bool slowed = argc > 3 && std::strcmp(argv[3], "--slowed") == 0;
 
+    // The recorder's format: 16-bit mono at the recording rate.
+    const auto format = platform::AudioStreamBasicDescription::linearPCM(s_APP_RECORD_SAMPLE_RATE, 1, 16);
     platform::OSStatus status = 0;
-    auto in = platform::AudioFile::open(QString::fromLocal8Bit(argv[1]), &status);
+    auto in = platform::AudioFile::openNative(argv[1], &status);
     if (!in || !in->dataFormat().isMono16BitPCM() || in->dataFormat().sampleRate != s_APP_RECORD_SAMPLE_RATE) {
         std::fprintf(stderr, "%s: not a 16-bit mono %d Hz WAV (%d)\n", argv[1], s_APP_RECORD_SAMPLE_RATE, int(status));
         return 1;
     }
-    auto out = platform::AudioFile::create(QString::fromLocal8Bit(argv[2]), AQRecorder::GetRecordingAudioFormat(), &status);
+    auto out = platform::AudioFile::createNative(argv[2], format, &status);
     if (!out) {
         std::fprintf(stderr, "%s: can't create (%d)\n", argv[2], int(status));
         return 1;
@@ -44,7 +46,6 @@ int main(int argc, char** argv)
 
     SoundProcessing processor(std::uint32_t(15 * s_APP_RECORD_SAMPLE_RATE), 2048);
     processor.SetSoundMode(slowed ? SoundModeSlowed : SoundModeSpedUp);
-    const platform::AudioStreamBasicDescription format = AQRecorder::GetRecordingAudioFormat();
     // The recorder's buffer: ceil(0.1 s x rate) frames, 2206 at 22050 Hz.
     const auto bufferFrames = std::uint32_t(std::ceil(double(AQRecorder::kBufferDurationSeconds) * format.sampleRate));
     std::vector<std::int16_t> buffer(bufferFrames);

@@ -30,13 +30,12 @@ TalkAnimation::TalkAnimation(int imagesType, const QString& folder)
 
 void TalkAnimation::setAudioChunks(const int* chunks, int count, int chunksToRepeatAtEnd)
 {
-    // A count of 0 or less still takes one value; without values at all, that value is silence.
+    // A count of 0 or less still takes the first value; with no values at all that value is silence.
     int n = std::max(count, 1);
-    int available = chunks ? std::max(count, 0) : 0;
     auto list = std::make_shared<std::vector<int>>();
     list->reserve(std::size_t(n + std::max(chunksToRepeatAtEnd, 0)));
     for (int i = 0; i < n; ++i)
-        list->push_back(i < available ? chunks[i] : (i == 0 && chunks && count <= 0 ? chunks[0] : 0));
+        list->push_back(chunks ? chunks[i] : 0);
     if (chunksToRepeatAtEnd >= 1) {
         int k = std::min(chunksToRepeatAtEnd, n);
         for (int i = n - k; i < n; ++i)

@@ -294,12 +294,16 @@ void ChirrixAppDelegate::observeApplicationState()
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    connect(app, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+    // The app counts as active from its launch; only real changes are reported (the window system's
+    // first "active" after the window appears is not one).
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        bool active = state == Qt::ApplicationActive;
+        if (active == m_applicationActive)
+            return;
+        m_applicationActive = active;
         auto& center = platform::NotificationCenter::defaultCenter();
-        if (state == Qt::ApplicationActive)
-            center.post(ChirrixViewController::kApplicationDidBecomeActiveNotification);
-        else
-            center.post(ChirrixViewController::kApplicationWillResignActiveNotification);
+        center.post(active ? ChirrixViewController::kApplicationDidBecomeActiveNotification
+                           : ChirrixViewController::kApplicationWillResignActiveNotification);
     });
     connect(app, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
 }

@@ -109,6 +109,7 @@ private:
     bool m_didDisplayTypeChange = false;
     bool m_didRequestPushRegistration = false;
     bool m_didTerminate = false;
+    bool m_applicationActive = true;
     std::unique_ptr<ReachabilityObserver> m_reachObserver;
     std::unique_ptr<SharingSessionData> m_sharingSessionData;
     QUrl m_startUrl;

@@ -196,6 +196,8 @@ void ChirrixViewController::initViews()
     }
     if (QWidget* grid = outlet("btnGrid"))
         grid->hide(); // shown once the grid gives it a picture
+    if (QWidget* about = outlet("aboutButton"))
+        about->hide(); // the about screen does not exist yet
 
     if (!m_didViewUnload)
         m_animationsPaused = true;
@@ -220,7 +222,7 @@ void ChirrixViewController::initViews()
         m_audioController = std::make_unique<SpeakHereController>();
         // The voice processor feeds the talk animation its mouth levels and locks on it.
         if (SoundProcessing* voice = m_audioController->recorder().mSoundProcessing.get())
-            voice->mTalkAnimation = m_talkAnimation;
+            voice->setTalkAnimation(m_talkAnimation);
         m_audioController->setDelegate(this);
         std::weak_ptr<ChirrixViewController*> self = m_self;
         platform::NotificationCenter::defaultCenter().addObserver(this,
@@ -570,7 +572,7 @@ void ChirrixViewController::setTalkAnimation(TalkAnimation* animation)
     }
     m_talkAnimation = animation;
     if (m_audioController && m_audioController->recorder().mSoundProcessing)
-        m_audioController->recorder().mSoundProcessing->mTalkAnimation = animation;
+        m_audioController->recorder().mSoundProcessing->setTalkAnimation(animation);
 }
 
 void ChirrixViewController::setListeningAnim(SoundAnimation* animation)
@@ -723,11 +725,8 @@ void ChirrixViewController::pauseAnimations(bool deactivate)
     if (m_currAnimation)
         m_currAnimation->setAnimationPaused(true);
     m_currAnimation = nullptr;
-    if (deactivate && m_audioController) {
-        m_audioController->activateAudioSession(false, true);
-        if (!m_isSwitchingAppID)
-            m_audioController->activateAudioSession(true, true);
-    }
+    if (deactivate && m_audioController)
+        m_audioController->activateAudioSession(false, !m_isSwitchingAppID);
 }
 
 void ChirrixViewController::resumeAnimations()

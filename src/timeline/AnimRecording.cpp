@@ -443,8 +443,17 @@ void AnimRecording::clearAudioBufferFromRecordingTime(bool force)
     }
 }
 
+int AnimRecording::currentAudioFrame() const
+{
+    std::lock_guard lock(m_lock);
+    return m_mCurrentAudioFrame;
+}
+
 int AnimRecording::readAudioFromBuffer(int16_t* dst, int start, int n)
 {
+    // Only the replay reads, while writers are refused; the lock is taken all the same because a
+    // forced clear may still move the write position from another thread.
+    std::lock_guard lock(m_lock);
     int current = m_mCurrentAudioFrame;
     if (!dst || n <= 0 || start < 0 || start >= current)
         return 0;

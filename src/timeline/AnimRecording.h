@@ -110,7 +110,7 @@ public:
     // The track for the encoder: mCurrentAudioFrame samples of audioBuffer() are the recording's
     // sound after the stop.
     const int16_t* audioBuffer() const { return m_mAudioBuffer.get(); }
-    int currentAudioFrame() const { return m_mCurrentAudioFrame; }
+    int currentAudioFrame() const;
     int numberOfFramesMax() const { return m_mNumberOfFramesMax; }
     int startListeningAudioFrame() const { return m_mStartListeningAudioFrame; }
     std::recursive_mutex& lock() { return m_lock; }

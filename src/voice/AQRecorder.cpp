@@ -128,29 +128,35 @@ void AQRecorder::ResumeListening()
 void AQRecorder::MyInputBufferHandler(platform::AudioInputQueue& queue, platform::AudioQueueBufferRef buffer,
     std::uint32_t numPackets)
 {
-    if (numPackets > 0) {
-        SoundProcessing& processor = *mSoundProcessing;
-        std::lock_guard lock(processor.processingLock());
-        if (processor.mUtteranceDone) {
-            if (!mUtteranceReady) {
-                processor.FlushProcessingBuffer();
-                mUtteranceReady = true;
-            }
-        } else {
-            int countdown = mResumeCountdown.load();
-            while (countdown >= 1 && !mResumeCountdown.compare_exchange_weak(countdown, countdown - 1)) {
-            }
-            if (countdown == 1)
-                mListeningPaused = false;
-            if (!mListeningPaused)
-                processor.Add16BitData(static_cast<const std::int16_t*>(buffer->audioData), numPackets);
-        }
-    }
+    ProcessInputBuffer(static_cast<const std::int16_t*>(buffer->audioData), numPackets);
     if (mIsRunning) {
         const platform::OSStatus status = queue.enqueueBuffer(buffer);
         if (status != platform::kAudioNoErr)
             platform::CAXException("AudioQueueEnqueueBuffer failed", status).print();
     }
+}
+
+void AQRecorder::ProcessInputBuffer(const std::int16_t* samples, std::uint32_t numPackets)
+{
+    if (numPackets == 0 || !samples)
+        return;
+    SoundProcessing& processor = *mSoundProcessing;
+    std::lock_guard lock(processor.processingLock());
+    if (processor.mUtteranceDone) {
+        // Post-processing runs once; the scene sees the utterance only when it is complete.
+        if (!mUtteranceReady) {
+            processor.FlushProcessingBuffer();
+            mUtteranceReady = true;
+        }
+        return;
+    }
+    int countdown = mResumeCountdown.load();
+    while (countdown >= 1 && !mResumeCountdown.compare_exchange_weak(countdown, countdown - 1)) {
+    }
+    if (countdown == 1)
+        mListeningPaused = false;
+    if (!mListeningPaused)
+        processor.Add16BitData(samples, numPackets);
 }
 
 }

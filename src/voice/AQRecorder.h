@@ -40,6 +40,9 @@ public:
     void ResumeListening();
 
     bool IsRunning() const { return mIsRunning.load(std::memory_order_acquire); }
+    // The input callback's work on one buffer of numPackets samples, without the queue: flush a
+    // finished utterance, count down a pending resume, or analyse the buffer. Input thread.
+    void ProcessInputBuffer(const std::int16_t* samples, std::uint32_t numPackets);
 
     std::atomic<bool> mUtteranceReady { false };
     std::unique_ptr<SoundProcessing> mSoundProcessing;

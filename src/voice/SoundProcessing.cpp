@@ -1,6 +1,5 @@
 #include "voice/SoundProcessing.h"
 
-#include "animation/TalkAnimation.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
@@ -144,7 +143,7 @@ SoundProcessing* SoundProcessing::SharedSoundProcessing()
 std::recursive_mutex& SoundProcessing::processingLock()
 {
     // The scene sets the talk animation once, before listening starts.
-    return mTalkAnimation ? mTalkAnimation->lock() : m_ownLock;
+    return m_talkLock ? *m_talkLock : m_ownLock;
 }
 
 void SoundProcessing::initSoundTouch()
@@ -369,10 +368,10 @@ void SoundProcessing::UpdateAnimationFrames()
 
 void SoundProcessing::SyncAnimationFrames()
 {
-    if (!mTalkAnimation)
+    if (!m_levelSink)
         return;
     const int count = mNextLevelBin - (mSilenceLimit == kLongSilenceLimit ? 23 : 4);
-    mTalkAnimation->setAudioChunks(mLevelBins.get(), std::max(0, count), 0);
+    m_levelSink(mLevelBins.get(), std::max(0, count), 0);
 }
 
 void SoundProcessing::FlushProcessingBuffer()
@@ -484,18 +483,18 @@ void SoundProcessing::doPostRecordProcessing()
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
         std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
-        std::unique_ptr<float[]> head = std::make_unique<float[]>(std::size_t(std::max(1, H)));
-        std::memcpy(head.get(), mOutput.get(), sizeof(float) * std::size_t(H));
-
-        float peak = FindMaxForNormalization(head.get(), std::uint32_t(H));
-        NormalizeSoundBuffer(head.get(), std::uint32_t(H), peak);
+        // The head stays where it is: it is normalised in place and its repeats follow it, over the
+        // tail that was saved above (the same result as working on a copy, without 15 s of memory).
+        float* head = mOutput.get();
+        float peak = FindMaxForNormalization(head, std::uint32_t(H));
+        NormalizeSoundBuffer(head, std::uint32_t(H), peak);
         peak = std::max(peak, FindMaxForNormalization(mSavedWords[slot].get(), std::uint32_t(T)));
         NormalizeSoundBuffer(mSavedWords[slot].get(), std::uint32_t(T), peak);
 
         const int reps = repeatsFor(H, nextRandom(), rate);
-        mOutputCount = 0;
-        for (int r = 0; r < reps; ++r)
-            appendOutput(head.get(), H);
+        mOutputCount = std::min(H, mCapacity);
+        for (int r = 1; r < reps; ++r)
+            appendOutput(head, H);
 
         int tail = slot;
         if (mSavedWordCount > 1) {

@@ -53,6 +53,12 @@ public:
     // else the processor's own.
     std::recursive_mutex& processingLock();
 
+    // The talk animation that receives the mouth levels and whose lock guards the processing. Set by
+    // the scene once, before listening starts. Defined in its own file, so that the processor links
+    // without the animation library (the benchmark tool uses it alone).
+    void setTalkAnimation(TalkAnimation* animation);
+    TalkAnimation* talkAnimation() const { return mTalkAnimation; }
+
     void SetSoundMode(int mode);
     void SetSilenceListeningTime(int longer);
     void ClearBuffer();
@@ -98,7 +104,6 @@ public:
     std::atomic<bool> mSpeechStarted { false };
     int mSilentBufferCount = 0;
     int mBufferCount = 0;
-    TalkAnimation* mTalkAnimation = nullptr; // not owned; set by the scene
     std::atomic<bool> mClearRequested { false };
     int mPeakHistory[5] = {};
     std::unique_ptr<float[]> mFloatScratch;
@@ -111,6 +116,8 @@ public:
     int mSilenceLimit = 5;
 
 private:
+    using LevelSink = std::function<void(const int* chunks, int count, int chunksToRepeatAtEnd)>;
+
     void initSoundTouch();
     int addBuffer(const std::int16_t* samples, std::uint32_t n);
     void pushPeak(int peak);
@@ -125,6 +132,9 @@ private:
     // Set once the utterance was post-processed; a second flush would repeat and save it again.
     bool m_postProcessed = false;
     int m_scratchCapacity = 0;
+    TalkAnimation* mTalkAnimation = nullptr; // not owned
+    std::recursive_mutex* m_talkLock = nullptr; // the talk animation's
+    LevelSink m_levelSink; // hands the levels to the talk animation
     std::recursive_mutex m_ownLock;
     std::function<std::uint32_t()> m_random;
 };

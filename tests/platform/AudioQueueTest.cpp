@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -120,6 +121,11 @@ TEST_F(AudioQueueTest, AStartedOutputQueueAlwaysReportsRunningThenStoppedEvenWit
         ASSERT_TRUE(r.waitFor([&] { return r.runningReports.size() == 2; })) << int(how);
         EXPECT_EQ(r.runningReports, (std::vector<bool> { true, false })) << int(how);
         EXPECT_FALSE(queue->isRunning());
+        // The same queue starts again, however soon after it stopped.
+        queue->stop(false);
+        ASSERT_EQ(queue->start(), kAudioNoErr);
+        ASSERT_TRUE(r.waitFor([&] { return r.runningReports.size() == 4; })) << int(how);
+        EXPECT_EQ(r.runningReports, (std::vector<bool> { true, false, true, false })) << int(how);
     }
 }
 
@@ -251,4 +257,36 @@ TEST_F(AudioQueueTest, DisposedQueuesAnswerParamError)
     EXPECT_EQ(output->start(), kAudioParamError);
     EXPECT_EQ(output->stop(true), kAudioParamError);
     EXPECT_EQ(output->dispose(), kAudioParamError);
+}
+
+TEST_F(AudioQueueTest, RealTimePaceTakesAsLongAsTheSoundLasts)
+{
+    const QString out = m_dir.filePath("paced.wav");
+    ASSERT_TRUE(AudioBackend::configure("file:pace=realtime,out=" + out));
+    Recorder r;
+    auto output = AudioOutputQueue::create(kFormat, [&](AudioOutputQueue& q, AudioQueueBufferRef) {
+        std::lock_guard lock(r.mutex);
+        if (++r.callbacks == 4)
+            q.stop(false);
+    });
+    output->setIsRunningListener([&](AudioOutputQueue& q) {
+        std::lock_guard lock(r.mutex);
+        r.runningReports.push_back(q.isRunning());
+        r.changed.notify_all();
+    });
+    for (int b = 0; b < 4; ++b) {
+        AudioQueueBufferRef buffer = nullptr;
+        output->allocateBuffer(4410, &buffer);
+        buffer->audioDataByteSize = 4410; // 0.1 s
+        output->enqueueBuffer(buffer);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(output->start(), kAudioNoErr);
+    ASSERT_TRUE(r.waitFor([&] { return r.runningReports.size() == 2; }));
+    // Four 0.1 s buffers cannot have been played in less than 0.4 s (a lower bound only).
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(390));
+    output->dispose();
+    auto written = AudioFile::read16Bit(out);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->samples.size(), 4u * 2205);
 }

@@ -1,6 +1,7 @@
 // The asynchronous HTTP request against a real loopback server: the concurrency limit and queue
 // order, merging of equal requests, and exactly one completion for every outcome.
 #include "PromoTestEnvironment.h"
+#include "promo/util/VXURLUtils.h"
 #include "support/FakePromoServer.h"
 
 #include <gtest/gtest.h>
@@ -167,11 +168,13 @@ TEST_F(AsyncHttpRequestTest, EveryOutcomeCallsBackExactlyOnce)
         bool expectError;
         QByteArray expectedBody = {};
         bool redirectDisabled = false;
+        // Only the time-out case gets a short limit, so that a loaded machine times out nothing else.
+        double timeout = 10;
     } cases[] = {
         { "success", server.url("/ok"), 200, false, "{\"a\":1}" },
         { "404", server.url("/missing"), 404, false, "missing" },
         { "500", server.url("/error"), 500, false, "boom" },
-        { "time-out", server.url("/slow"), 0, true },
+        { "time-out", server.url("/slow"), 0, true, {}, false, 0.3 },
         { "refused", refused, 0, true },
         { "cut after 200", server.url("/cut"), -1, true },
         { "not a URL", "not a url", 0, true },
@@ -183,7 +186,7 @@ TEST_F(AsyncHttpRequestTest, EveryOutcomeCallsBackExactlyOnce)
         SCOPED_TRACE(c.name);
         int calls = 0;
         auto r = VXAsyncHttpRequest::create(c.url, "GET", false);
-        r->setTimeoutInterval(0.3);
+        r->setTimeoutInterval(c.timeout);
         r->setRedirectDisabled(c.redirectDisabled);
         r->setCallback([&](VXAsyncHttpRequest&) { ++calls; });
         ASSERT_TRUE(r->sendRequest());
@@ -294,4 +297,44 @@ TEST_F(AsyncHttpRequestTest, GoneTargetIsSkippedAndTheQueueMovesOn)
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(VXAsyncHttpRequest::registeredCount(), 0);
     EXPECT_EQ(VXAsyncHttpRequest::activeCount(), 0);
+}
+
+TEST_F(AsyncHttpRequestTest, CredentialsKeepEqualRequestsApart)
+{
+    server.setAnswer("/private", delayed(30, "secret"));
+    int calls = 0;
+    auto withAuth = VXAsyncHttpRequest::createWithStringURL(server.url("/private"));
+    withAuth->setBase64Auth("dXNlcjpwYXNz");
+    auto without = VXAsyncHttpRequest::createWithStringURL(server.url("/private"));
+    withAuth->setCallback([&](VXAsyncHttpRequest&) { ++calls; });
+    without->setCallback([&](VXAsyncHttpRequest&) { ++calls; });
+    ASSERT_TRUE(withAuth->sendRequest());
+    ASSERT_TRUE(without->sendRequest());
+    ASSERT_TRUE(spinUntil([&] { return calls == 2; }));
+    auto logged = server.requests("/private");
+    ASSERT_EQ(logged.size(), 2u) << "an anonymous request never receives an authorised answer";
+    int authorised = 0;
+    for (const auto& r : logged)
+        authorised += r.header("Authorization") == "Basic dXNlcjpwYXNz";
+    EXPECT_EQ(authorised, 1);
+}
+
+TEST_F(AsyncHttpRequestTest, SynchronousJsonDownload)
+{
+    server.setAnswer("/doc", delayed(0, "{\"k\":1}"));
+    VXURLError error;
+    auto text = VXURLUtils::jsonStringWithContentsOfURL(server.url("/doc"), "dXNlcjpwYXNz", &error);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "{\"k\":1}");
+    auto logged = server.requests("/doc").at(0);
+    EXPECT_EQ(logged.header("Accept"), "application/json");
+    EXPECT_EQ(logged.header("Authorization"), "Basic dXNlcjpwYXNz");
+
+    EXPECT_FALSE(VXURLUtils::jsonStringWithContentsOfURL(server.url("/nothing"), {}, &error));
+    EXPECT_EQ(error.code, -1000);
+    EXPECT_EQ(error.domain, "HTTP status code 404.");
+    EXPECT_FALSE(VXURLUtils::jsonStringWithContentsOfURL(
+        QString("http://127.0.0.1:%1/").arg(FakePromoServer::unusedPort()), {}, &error));
+    EXPECT_NE(error.code, -1000);
+    EXPECT_FALSE(VXURLUtils::jsonStringWithContentsOfURL("file:///etc/hostname", {}, &error));
 }

@@ -13,12 +13,17 @@
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/http/VXHttpProxyHelper.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
+#include "support/FakePromoServer.h"
 #include "support/TempHome.h"
 
 #include <QStringList>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <ostream>
 #include <QUrl>
+#include <functional>
 #include <vector>
 
 // Readable QString values in test failure messages.
@@ -26,6 +31,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(", ").toStdString() << ']'; }
 
 namespace zolto::test {
+
+inline bool spinUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
 class PromoTestEnvironment {
 public:
@@ -43,15 +50,21 @@ public:
             return true;
         });
         VXNetworkActivityIndicator::init();
+        FakePromoServer::setBeforeStopHook([] {
+            VXAsyncHttpRequest::closeIdleConnections();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
     }
 
     ~PromoTestEnvironment()
     {
         // Nothing may be left in flight for the next test.
-        (void)QTest::qWaitFor([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 5000);
+        spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; });
         resetShared();
         platform::AnalyticsClient::shared().setSink(nullptr);
         platform::UrlOpener::setHandler(nullptr);
+        FakePromoServer::setBeforeStopHook(nullptr);
         for (const auto& name : m_set)
             qunsetenv(name.constData());
     }
@@ -88,9 +101,20 @@ private:
 };
 
 // Spins the Qt event loop (HTTP needs it) until the predicate holds; false after the time limit.
-inline bool spinUntil(const std::function<bool()>& predicate, int timeoutMs = 5000)
+// It wakes on every event (a short timer bounds each wait), so a transfer costs no fixed sleeps.
+inline bool spinUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
-    return QTest::qWaitFor(predicate, timeoutMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer tick;
+    tick.start(2);
+    while (!predicate()) {
+        if (elapsed.elapsed() > timeoutMs)
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // Lets late events arrive, to catch a second callback that must not come.

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -296,6 +298,37 @@ TEST(Bundle, LoopingSoundsWrapWithoutAClick)
     }
 }
 
+TEST(Bundle, CharacterSoundsEndBeforeTheirAnimation)
+{
+    // When a character animation ends the scene stops its sound, so a sound that starts at frame f
+    // of an n-frame animation must fit in the (n - f) tenths of a second that remain.
+    struct Case {
+        const char* folder;
+        int soundFrame;
+        std::vector<const char*> sounds;
+    } cases[] = {
+        {"zolto_poke_end", 11, {"zolto_poke_end", "zolto_poke_end2"}},
+        {"zolto_poke_head", 0, {"horn"}},
+        {"zolto_poke_body", 3, {"zolto_poke_body"}},
+        {"zolto_giggles", 9, {"zolto_giggling3"}},
+        {"zolto_picks_cloth", 13, {"zolto_cloth"}},
+        {"zolto_blender", 0, {"zolto_blender", "zolto_blender_off"}},
+        {"zolto_tomato_hit", 2, {"tomato_hit"}},
+        {"zolto_tomato_fool", 10, {"nja_nja_nja_nja_njaaa_final"}},
+    };
+    for (const DeviceFolder& dev : kDevices) {
+        for (const Case& c : cases) {
+            int frames = int(Bundle::filesInFolder(folderPath(dev, c.folder), "jpg").size());
+            for (const char* sound : c.sounds) {
+                auto wav = readWav(Bundle::pathForResource(sound, "wav", "SoundsZolto"));
+                ASSERT_TRUE(wav.has_value()) << sound;
+                double seconds = wav->samples.size() / 22050.0;
+                EXPECT_LE(seconds, (frames - c.soundFrame) * 0.1) << dev.folder << c.folder << " cuts " << sound;
+            }
+        }
+    }
+}
+
 TEST(Bundle, VoiceSeedIsShort)
 {
     auto wav = readWav(Bundle::pathForResource("zolto_laughter", "wav", "SoundsZolto"));
@@ -402,6 +435,31 @@ TEST(Bundle, LayoutsHaveEveryOutletTheSceneNeeds)
             for (const QRect& v : visible)
                 EXPECT_FALSE(r.intersects(v)) << name.toStdString();
         }
+    }
+}
+
+TEST(Bundle, LayoutZonesFollowTheDrawing)
+{
+    // The touch zones sit over the drawn head, body, feet, blender and sink; the generator writes
+    // the layouts from the same geometry it draws with, so the checked-in files must match it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess gen;
+    gen.setProcessEnvironment([] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }());
+    gen.start(ZOLTO_ASSETGEN, {"--layouts", dir.path()});
+    ASSERT_TRUE(gen.waitForFinished(30000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    for (const char* name : {"ChirraZoltoViewController.json", "ChirraZoltoViewControllerIpad.json"}) {
+        QFile fresh(dir.filePath(name));
+        QFile shipped(QString(ZOLTO_SOURCE_DIR) + "/resources/layouts/" + name);
+        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly)) << name;
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(QJsonDocument::fromJson(fresh.readAll()), QJsonDocument::fromJson(shipped.readAll()))
+            << name << ": run assetgen --layouts resources/layouts";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/core/Device.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
@@ -272,4 +273,87 @@ TEST(SharingSessionData, RoundTripClearAndPlantedPaths)
     EXPECT_TRUE(decoded->imagePath().isEmpty());
     data.setShareType(ShareTypeSingleSignOnResume);
     EXPECT_EQ(data.encode().value(SharingSessionData::kSharingModeKey).toInt(), ShareTypeNone);
+}
+
+namespace {
+
+class PushGrid final : public LaunchGrid {
+public:
+    void startUpGridLoadSequence() override { platform::NotificationCenter::defaultCenter().post(kGridHasBeenLoadedNotification); }
+    void invalidateLastCheckDate() override { }
+    bool arePushNotificationsEnabled() const override { return true; }
+    void resetUsageTimeStartTime() override { }
+    void updateUsageTime(bool) override { }
+};
+
+class PendingNews final : public LaunchNews {
+public:
+    void checkForNewsIfNeeded() override { ++checks; }
+    void setWaitLongerAtStartup(bool) override { }
+    void invalidateLastCheckDate() override { }
+    bool hasPendingNewsToShow() const override { return true; }
+    int checks = 0;
+};
+
+}
+
+TEST_F(LaunchTest, PushRegistrationIsAskedForOncePerProcessAfterTheFirstGridLoad)
+{
+    auto services = [] {
+        auto s = ChirrixAppDelegate::Services::withoutData();
+        s.grid = std::make_unique<PushGrid>();
+        return s;
+    };
+    ChirrixAppDelegate first(services());
+    first.didFinishLaunching({}, nullptr);
+    EXPECT_TRUE(first.didRequestPushRegistration());
+    ChirrixAppDelegate second(services());
+    second.didFinishLaunching({}, nullptr);
+    EXPECT_FALSE(second.didRequestPushRegistration()) << "already asked in this process";
+}
+
+TEST_F(LaunchTest, PendingNewsComeBeforeTheScenesOwnViews)
+{
+    auto services = ChirrixAppDelegate::Services::withoutData();
+    auto news = std::make_unique<PendingNews>();
+    PendingNews* pending = news.get();
+    services.news = std::move(news);
+    ChirrixAppDelegate d(std::move(services));
+    d.didFinishLaunching({}, nullptr);
+    EXPECT_EQ(pending->checks, 1);
+    ChirrixViewController* scene = d.getMainViewController();
+    EXPECT_TRUE(scene->hasPendingNewsToShowWhenShown());
+    EXPECT_EQ(scene->audioController(), nullptr) << "no listening under the news";
+    EXPECT_EQ(scene->myAnimatedView(), nullptr);
+}
+
+TEST_F(LaunchTest, RotationFollowsTheDevice)
+{
+    struct Case {
+        platform::DeviceProfile profile;
+        bool portrait, upsideDown, landscape;
+    } cases[] = {
+        { platform::DeviceProfile::Phone, true, false, false },
+        { platform::DeviceProfile::Tablet, true, true, false },
+    };
+    ChirrixAppDelegate d;
+    for (const Case& c : cases) {
+        platform::Device::setProfile(c.profile);
+        EXPECT_EQ(d.shouldAutorotateToInterfaceOrientation(1), c.portrait);
+        EXPECT_EQ(d.shouldAutorotateToInterfaceOrientation(2), c.upsideDown);
+        EXPECT_EQ(d.shouldAutorotateToInterfaceOrientation(3), c.landscape);
+        EXPECT_EQ(d.shouldAutorotateToInterfaceOrientation(4), c.landscape);
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
+
+TEST(LaunchOptions, FromTheCommandLine)
+{
+    auto options = LaunchOptions::fromArguments({ "zolto", "--device", "phone", "--open-url", "zolto://grid", "--launched-by-push" });
+    EXPECT_EQ(options.url, QUrl("zolto://grid"));
+    EXPECT_TRUE(options.remoteNotification);
+    auto plain = LaunchOptions::fromArguments({ "zolto", "--open-url=fb1://x" });
+    EXPECT_EQ(plain.url, QUrl("fb1://x"));
+    EXPECT_FALSE(plain.remoteNotification);
+    EXPECT_TRUE(LaunchOptions::fromArguments({ "zolto", "--open-url" }).url.isEmpty()) << "a flag without its value";
 }

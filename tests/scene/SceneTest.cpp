@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include "platform/ui/ScaledWindow.h"
 #include <gtest/gtest.h>
 #include <thread>
 #include "platform/core/NotificationCenter.h"
@@ -403,4 +405,41 @@ TEST_F(SceneTest, AnEndedAnimationGetsOneIdleStepAndAReplacedOneNone)
     before = scene->randomCalls;
     t.loop.advance(2.0);
     EXPECT_EQ(scene->randomCalls, before);
+}
+
+TEST_F(SceneTest, AMicrophoneThatAppearsLaterStartsListeningAndOneThatGoesStopsIt)
+{
+    platform::AudioSession::shared().setInputAvailableOverride(false);
+    auto scene = makeScene();
+    EXPECT_EQ(scene->lastAlertMessage(), ChirrixViewController::kNoMicrophoneMessage);
+    EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
+
+    platform::AudioSession::shared().setInputAvailableOverride(true);
+    EXPECT_TRUE(scene->audioController()->recorder().IsRunning());
+    platform::AudioSession::shared().setInputAvailableOverride(false);
+    EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
+
+    // While paused nothing starts.
+    scene->pauseAnimations();
+    platform::AudioSession::shared().setInputAvailableOverride(true);
+    EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
+}
+
+TEST_F(SceneTest, ATapThroughTheScaledWindowReachesTheCharacterInScenePoints)
+{
+    auto scene = makeScene();
+    platform::ScaledWindow window(QSize(320, 480));
+    window.resize(160, 240); // half size: window pixels are not scene points
+    window.setRootView(scene->view());
+    window.show();
+    QPointF zonePoint = TestCharacter::kZone.center();
+    QPoint inWindow = window.mapFromScene(zonePoint);
+    QTest::mousePress(window.viewport(), Qt::LeftButton, {}, inWindow);
+    QTest::mouseRelease(window.viewport(), Qt::LeftButton, {}, inWindow);
+    t.loop.advance(0.5);
+    ASSERT_EQ(scene->taps.size(), 1u);
+    EXPECT_TRUE(scene->taps[0].inZone);
+    EXPECT_NEAR(scene->taps[0].point.x(), zonePoint.x(), 2.5);
+    EXPECT_NEAR(scene->taps[0].point.y(), zonePoint.y(), 2.5);
+    window.setRootView(new QWidget); // the window deletes the scene's view first; the scene copes
 }

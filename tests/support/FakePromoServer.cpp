@@ -74,6 +74,7 @@ FakePromoServer::FakePromoServer()
     m_server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     // One request per connection: an idle kept-alive connection would hold stop() for seconds.
     m_server->set_keep_alive_max_count(1);
+    m_server->set_keep_alive_timeout(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(&req, &res); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
@@ -90,8 +91,23 @@ FakePromoServer::~FakePromoServer()
     stop();
 }
 
+namespace {
+std::function<void()>& beforeStopHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+}
+
+void FakePromoServer::setBeforeStopHook(std::function<void()> hook)
+{
+    beforeStopHook() = std::move(hook);
+}
+
 void FakePromoServer::stop()
 {
+    if (m_thread.joinable() && beforeStopHook())
+        beforeStopHook()();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;

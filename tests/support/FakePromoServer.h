@@ -4,6 +4,7 @@
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,10 @@ public:
     void clearLog();
 
     void stop();
+
+    // Runs at the start of every stop(): the HTTP client under test closes its idle kept-alive
+    // connections there, since the server would otherwise wait for a request on each of them.
+    static void setBeforeStopHook(std::function<void()> hook);
 
     // A loopback port where nothing listens (connections are refused).
     static int unusedPort();

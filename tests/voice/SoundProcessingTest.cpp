@@ -161,7 +161,7 @@ TEST(SoundProcessingTest, MouthLevelsFollowLoudnessAndReachTheTalkAnimation)
     append(input, sine(300, 1.0, 20000));
     auto sp = makeProcessor();
     TalkAnimation talk;
-    sp->mTalkAnimation = &talk;
+    sp->setTalkAnimation(&talk);
     feed(*sp, input);
     {
         std::lock_guard lock(sp->processingLock());
@@ -376,4 +376,25 @@ TEST_F(SpeechTest, AnUtteranceWithAPauseIsSplitAndEndsWithTheSeededSound)
         const float expected = float(laugh[std::size_t(k)] * (0.7 + 0.3 * std::sin(double(float(j) * step))));
         ASSERT_NEAR(sp->mOutput[j], expected, 1e-5) << k;
     }
+}
+
+TEST(SoundProcessingTest, TheLevelOfALongLoudUtteranceDoesNotOverflow)
+{
+    // 27 s of full-scale speech (a sum of magnitudes far beyond 32 bits) with one quiet stretch in
+    // the middle: the level must come out right for the pause to be found and the utterance split.
+    auto sp = makeProcessor();
+    const int n = 600000;
+    for (int k = 0; k < n; ++k)
+        sp->mRawSamples[k] = std::int16_t(k % 2 ? 30000 : -30000);
+    // Quiet only next to the level of the rest, not next to a wrapped-around one.
+    for (int k = n / 2; k < n / 2 + 2000; ++k)
+        sp->mRawSamples[k] = std::int16_t(k % 2 ? 10000 : -10000);
+    sp->mRawCount = n;
+    sp->mOutputCount = 200000;
+    for (int k = 0; k < sp->mOutputCount; ++k)
+        sp->mOutput[k] = 0.5f;
+    sp->doPostRecordProcessing();
+    EXPECT_EQ(sp->mSavedWordCount, 1); // split: the part after the pause was remembered
+    // The pause lies in the quiet stretch, so the tail is about the second half of the output.
+    EXPECT_NEAR(sp->mSavedWordLengths[0], 100000, 2000 * 200000 / n);
 }

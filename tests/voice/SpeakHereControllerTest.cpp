@@ -228,3 +228,38 @@ TEST(AQRecorderTest, BuffersHoldATenthOfASecond)
     packets.framesPerPacket = 2;
     EXPECT_EQ(recorder.ComputeRecordBufferSize(packets, 0.1f), 1103 * 4);
 }
+
+TEST(AQRecorderTest, AResumeWaitsFiveBuffersAndAReadyUtteranceDropsTheRest)
+{
+    AQRecorder recorder;
+    SoundProcessing& processor = *recorder.mSoundProcessing;
+    std::vector<std::int16_t> quiet(2206, 0);
+
+    recorder.PauseListening();
+    EXPECT_TRUE(processor.mClearRequested);
+    recorder.ProcessInputBuffer(quiet.data(), 2206);
+    EXPECT_EQ(processor.mBufferCount, 0); // paused: not analysed
+    recorder.ResumeListening();
+    for (int i = 0; i < 4; ++i) {
+        recorder.ProcessInputBuffer(quiet.data(), 2206);
+        EXPECT_TRUE(recorder.mListeningPaused) << i;
+    }
+    EXPECT_EQ(processor.mBufferCount, 0);
+    recorder.ProcessInputBuffer(quiet.data(), 2206); // the fifth is analysed (after the pending clear)
+    EXPECT_FALSE(recorder.mListeningPaused);
+    EXPECT_FALSE(processor.mClearRequested);
+    EXPECT_EQ(processor.mBufferCount, 1);
+    recorder.ProcessInputBuffer(nullptr, 0); // an empty buffer is only handed back
+    EXPECT_EQ(processor.mBufferCount, 1);
+
+    // A finished utterance: the next buffer post-processes it and marks it ready; later buffers,
+    // including those that would count a resume down, are dropped.
+    processor.mUtteranceDone = true;
+    recorder.ResumeListening();
+    recorder.ProcessInputBuffer(quiet.data(), 2206);
+    EXPECT_TRUE(recorder.mUtteranceReady);
+    for (int i = 0; i < 3; ++i)
+        recorder.ProcessInputBuffer(quiet.data(), 2206);
+    EXPECT_EQ(recorder.mResumeCountdown, 5);
+    EXPECT_EQ(processor.mBufferCount, 2); // the flush's own empty buffer only
+}

@@ -158,9 +158,15 @@ CharacterAnimation pokeEnd()
     k.push_back({8, P([](Pose& p) { p.eyes = Eyes::Angry; p.brow = 1; p.crest = 0.8; p.lean = 4; p.headY = 6; p.wingL = p.wingR = -20; p.squash = 0.05; })});
     k.push_back({10, P([](Pose& p) { p.eyes = Eyes::Angry; p.brow = 1; p.crest = 0.9; p.lean = 6; p.headY = 8; p.wingL = p.wingR = -20; p.squash = 0.08; p.beak = 0.1; })});
     k.push_back({11, P([](Pose& p) { p.eyes = Eyes::Angry; p.brow = 1; p.crest = 1; p.beak = 1; p.wingL = p.wingR = 70; p.squash = -0.06; p.y = -6; p.headY = -6; })});
-    k.push_back({12, P([](Pose& p) { p.eyes = Eyes::Angry; p.brow = 1; p.crest = 1; p.beak = 0.9; p.wingL = p.wingR = 85; p.squash = -0.04; p.y = -3; p.crestSway = 6; })});
-    k.push_back({13, P([](Pose& p) { p.brow = 0.3; p.crest = 0.2; p.beak = 0.1; p.wingL = p.wingR = 10; })});
-    return {"zolto_poke_end", 14, keyed(k), {}};
+    // The squawk lasts about 0.7 s: the beak stays busy until it is over.
+    for (int i = 12; i <= 16; ++i) {
+        bool a = i % 2 == 0;
+        k.push_back({double(i), P([&](Pose& p) { p.eyes = Eyes::Angry; p.brow = 1; p.crest = 1; p.beak = a ? 0.9 : 0.65;
+            p.wingL = p.wingR = a ? 85 : 60; p.squash = -0.04; p.y = a ? -3 : 0; p.crestSway = a ? 6 : -6; })});
+    }
+    k.push_back({17, P([](Pose& p) { p.brow = 0.5; p.eyes = Eyes::Angry; p.crest = 0.4; p.beak = 0.15; p.wingL = p.wingR = 20; })});
+    k.push_back({18, P([](Pose& p) { p.brow = 0.2; p.crest = 0.1; p.wingL = p.wingR = 5; })});
+    return {"zolto_poke_end", 19, keyed(k), {}};
 }
 
 CharacterAnimation pokeBody()
@@ -191,15 +197,16 @@ CharacterAnimation giggles()
     k.push_back({6, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -130; p.wingRStretch = 0.75; p.blush = 0.7; p.y = -2; p.squash = 0.03; })});
     k.push_back({7, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -127; p.wingRStretch = 0.75; p.blush = 0.7; p.squash = 0.05; p.headTilt = 3; })});
     k.push_back({8, P([](Pose& p) { p.eyes = Eyes::Happy; p.smile = 1; p.wingR = -130; p.wingRStretch = 0.75; p.blush = 0.8; p.y = -3; p.headTilt = -3; })});
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 10; ++i) {
         bool a = i % 2 == 0;
         k.push_back({9.0 + i, P([&](Pose& p) {
-            p.eyes = Eyes::Happy; p.smile = 1; p.blush = 0.8; p.tears = 0.5 + i * 0.1;
+            p.eyes = Eyes::Happy; p.smile = 1; p.blush = 0.8; p.tears = std::min(0.9, 0.5 + i * 0.1);
             p.beak = a ? 0.85 : 0.5; p.wingL = a ? 30 : 45; p.wingR = a ? 45 : 30;
             p.headTilt = a ? 6 : -6; p.lean = a ? 3 : -3; p.y = a ? -4 : 0; p.crest = 0.7; p.tail = a ? 8 : -8; })});
     }
-    k.push_back({13, P([](Pose& p) { p.smile = 0.6; p.blush = 0.3; p.beak = 0.1; })});
-    return {"zolto_giggles", 14, keyed(k), {}};
+    k.push_back({19, P([](Pose& p) { p.smile = 0.8; p.blush = 0.5; p.beak = 0.2; p.eyes = Eyes::Happy; p.tears = 0.3; })});
+    k.push_back({20, P([](Pose& p) { p.smile = 0.6; p.blush = 0.3; p.beak = 0.05; })});
+    return {"zolto_giggles", 21, keyed(k), {}};
 }
 
 // Reaching into the sink (screen right) with the right wing, lifting an item, winding up and
@@ -211,12 +218,12 @@ CharacterAnimation pick(const QString& folder, Item item)
     k.push_back({1, P([](Pose& p) { p.turn = 0.55; p.lookX = 1; p.lookY = 0.4; p.lean = 4; })});
     k.push_back({3, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.8; p.lean = 14; p.wingR = 30; p.wingRStretch = 1.1; p.headTilt = 6; })});
     k.push_back({5, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 20; p.wingR = 36; p.wingRStretch = 1.15; p.headTilt = 8; p.tongue = 0.3; p.beak = 0.1; })});
-    k.push_back({6, P([&](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 19; p.wingR = 40; p.wingRStretch = 1.12; p.headTilt = 8; p.item = item; p.itemScale = 0.9; })});
-    k.push_back({8, P([&](Pose& p) { p.turn = 0.3; p.lookX = 0.7; p.lookY = -0.4; p.lean = 4; p.wingR = 110; p.browUp = 0.7; p.item = item; p.itemSpin = -10; })});
-    k.push_back({10, P([&](Pose& p) { p.turn = 0.2; p.lookX = 0.8; p.lookY = -0.8; p.wingR = 140; p.wingL = 15; p.smile = 0.8; p.item = item; p.itemSpin = 10; })});
-    k.push_back({12, P([&](Pose& p) { p.lean = -9; p.wingR = 168; p.wingL = 25; p.smile = 0.9; p.brow = 0.6; p.squash = 0.04; p.item = item; p.itemSpin = 40; p.lookX = -0.3; })});
-    k.push_back({14, P([&](Pose& p) { p.lean = -11; p.wingR = 172; p.wingL = 30; p.beak = 0.3; p.brow = 0.8; p.crest = 0.5; p.item = item; p.itemSpin = 70; p.lookX = -0.5; p.lookY = 0.2; })});
-    k.push_back({15, P([&](Pose& p) { p.lean = -6; p.wingR = 150; p.wingL = 30; p.beak = 0.5; p.brow = 0.9; p.crest = 0.7; p.item = item; p.itemSpin = 100; p.lookX = -0.6; p.lookY = 0.3; })});
+    k.push_back({6, P([&](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.9; p.lean = 19; p.wingR = 40; p.wingRStretch = 1.12; p.headTilt = 8; p.item = item; p.itemScale = 1.3; })});
+    k.push_back({8, P([&](Pose& p) { p.turn = 0.3; p.lookX = 0.7; p.lookY = -0.4; p.lean = 4; p.wingR = 110; p.browUp = 0.7; p.item = item; p.itemScale = 1.5; p.itemSpin = -10; })});
+    k.push_back({10, P([&](Pose& p) { p.turn = 0.2; p.lookX = 0.8; p.lookY = -0.8; p.wingR = 140; p.wingL = 15; p.smile = 0.8; p.item = item; p.itemScale = 1.5; p.itemSpin = 10; })});
+    k.push_back({12, P([&](Pose& p) { p.lean = -9; p.wingR = 168; p.wingL = 25; p.smile = 0.9; p.brow = 0.6; p.squash = 0.04; p.item = item; p.itemScale = 1.5; p.itemSpin = 40; p.lookX = -0.3; })});
+    k.push_back({14, P([&](Pose& p) { p.lean = -11; p.wingR = 172; p.wingL = 30; p.beak = 0.3; p.brow = 0.8; p.crest = 0.5; p.item = item; p.itemScale = 1.5; p.itemSpin = 70; p.lookX = -0.5; p.lookY = 0.2; })});
+    k.push_back({15, P([&](Pose& p) { p.lean = -6; p.wingR = 150; p.wingL = 30; p.beak = 0.5; p.brow = 0.9; p.crest = 0.7; p.item = item; p.itemScale = 1.5; p.itemSpin = 100; p.lookX = -0.6; p.lookY = 0.3; })});
     k.push_back({16, P([](Pose& p) { p.lean = 9; p.wingR = -25; p.wingL = 40; p.beak = 0.85; p.crest = 1; p.eyes = Eyes::Squeeze; p.squash = -0.03; })});
     k.push_back({17, P([](Pose& p) { p.lean = 5; p.wingR = -12; p.wingL = 25; p.beak = 0.5; p.crest = 0.7; p.lookX = -1; p.lookY = 0.7; p.turn = -0.3; p.browUp = 0.6; })});
     k.push_back({18, P([](Pose& p) { p.lean = 2; p.wingR = 0; p.lookX = -0.9; p.lookY = 0.6; p.turn = -0.3; p.smile = 0.5; p.crest = 0.3; })});
@@ -356,9 +363,12 @@ CharacterAnimation blender()
     k.push_back({7, P([](Pose& p) { p.turn = -0.6; p.lookX = -1; p.lookY = 0.6; p.lean = -19; p.wingL = 52; p.wingLStretch = 1.2; p.headTilt = -8; p.tongue = 0.4; p.beak = 0.1; p.squash = 0.02; })});
     k.push_back({8, P([](Pose& p) { p.turn = -0.5; p.lean = -18; p.wingL = 50; p.wingLStretch = 1.22; p.headTilt = -6; p.eyes = Eyes::Happy; p.smile = 1; p.crest = 0.8; p.squash = 0.03; })});
     k.push_back({9, P([](Pose& p) { p.turn = -0.2; p.lean = -6; p.wingL = 30; p.browUp = 0.6; p.smile = 0.8; p.crest = 0.8; p.lookX = -0.6; })});
-    k.push_back({10, P([](Pose& p) { p.y = -5; p.wingL = 60; p.wingR = 60; p.eyes = Eyes::Happy; p.smile = 1; p.crest = 0.6; p.beak = 0.4; })});
-    k.push_back({11, P([](Pose& p) { p.smile = 0.6; p.wingL = p.wingR = 8; })});
-    return {"zolto_blender", 12, keyed(k), {}};
+    k.push_back({10, P([](Pose& p) { p.y = -5; p.wingL = 60; p.wingR = 60; p.eyes = Eyes::Happy; p.smile = 1; p.crest = 0.6; p.beak = 0.4; p.lean = -4; })});
+    k.push_back({11, P([](Pose& p) { p.y = 0; p.wingL = 40; p.wingR = 70; p.eyes = Eyes::Happy; p.smile = 1; p.crest = 0.7; p.beak = 0.6; p.lean = 4; p.footL = 6; })});
+    k.push_back({12, P([](Pose& p) { p.y = -5; p.wingL = 70; p.wingR = 40; p.eyes = Eyes::Happy; p.smile = 1; p.crest = 0.6; p.beak = 0.4; p.lean = -4; p.footR = 6; })});
+    k.push_back({13, P([](Pose& p) { p.smile = 0.8; p.wingL = p.wingR = 20; p.crest = 0.3; })});
+    k.push_back({14, P([](Pose& p) { p.smile = 0.5; p.wingL = p.wingR = 5; })});
+    return {"zolto_blender", 15, keyed(k), {}};
 }
 
 Pose dodge(double lean, double look)
@@ -477,15 +487,16 @@ CharacterAnimation tomatoFool()
     k.push_back({4, P([](Pose& p) { p.smile = 0.9; p.brow = 0.6; p.lookX = -0.3; p.lean = 2; })});
     k.push_back({6, P([](Pose& p) { p.smile = 1; p.brow = 0.6; p.wingL = p.wingR = 90; })});
     k.push_back({9, P([](Pose& p) { p.smile = 1; p.brow = 0.5; p.wingL = p.wingR = 150; p.wingLStretch = p.wingRStretch = 0.85; p.eyes = Eyes::Happy; })});
-    for (int i = 10; i <= 18; ++i) {
-        bool a = ((i - 10) / 2) % 2 == 0;
+    for (int i = 10; i <= 28; ++i) {
+        bool a = ((i - 10) / 3) % 2 == 0;
         k.push_back({double(i), P([&](Pose& p) {
             p.tongue = 1; p.beak = 0.45; p.eyes = Eyes::Happy; p.smile = 1;
             p.wingL = a ? 160 : 140; p.wingR = a ? 140 : 160; p.wingLStretch = p.wingRStretch = 0.85;
             p.headTilt = a ? 9 : -9; p.lean = a ? 3 : -3; p.crest = 0.8; p.crestSway = a ? -10 : 10; p.blush = 0.4; })});
     }
-    k.push_back({19, P([](Pose& p) { p.smile = 0.8; p.wingL = p.wingR = 30; p.eyes = Eyes::Happy; })});
-    return {"zolto_tomato_fool", 20, keyed(k), {}};
+    k.push_back({29, P([](Pose& p) { p.smile = 0.9; p.wingL = p.wingR = 40; p.eyes = Eyes::Happy; p.blush = 0.3; })});
+    k.push_back({30, P([](Pose& p) { p.smile = 0.6; p.wingL = p.wingR = 8; })});
+    return {"zolto_tomato_fool", 31, keyed(k), {}};
 }
 
 } // namespace

@@ -26,7 +26,7 @@ void drawWall(QPainter& p, const Stage& s, double u)
     // Soft wallpaper: stripes with small flowers.
     p.setPen(Qt::NoPen);
     for (double x = 0; x < W; x += 28 * u) {
-        p.setBrush(QColor(255, 246, 220, 150));
+        p.setBrush(QColor(255, 246, 220, 90));
         p.drawRect(QRectF(x, 0, 12 * u, s.splashTop));
     }
     // A sparse motif: small diamonds between the stripes.
@@ -49,8 +49,8 @@ void drawWall(QPainter& p, const Stage& s, double u)
     tg.setColorAt(0, QColor(226, 244, 246));
     tg.setColorAt(1, QColor(196, 226, 232));
     p.fillRect(tiles, tg);
-    double t = 20 * u;
-    p.setPen(QPen(QColor(160, 196, 204), 1.2 * u));
+    double t = 28 * u;
+    p.setPen(QPen(QColor(170, 204, 212), 1.2 * u));
     for (double y = tiles.top(); y < tiles.bottom(); y += t)
         p.drawLine(QPointF(0, y), QPointF(W, y));
     int row = 0;
@@ -151,10 +151,10 @@ void drawWindow(QPainter& p, const Stage& s, double u)
         p.setClipPath(c);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(230, 70, 70, 120));
-        for (double x = w.left() - 30 * u; x < w.right() + 30 * u; x += 8 * u)
-            p.drawRect(QRectF(x, w.top() - 20 * u, 4 * u, w.height() + 40 * u));
-        for (double y = w.top() - 20 * u; y < w.bottom() + 20 * u; y += 8 * u)
-            p.drawRect(QRectF(w.left() - 30 * u, y, w.width() + 60 * u, 4 * u));
+        for (double x = w.left() - 30 * u; x < w.right() + 30 * u; x += 12 * u)
+            p.drawRect(QRectF(x, w.top() - 20 * u, 6 * u, w.height() + 40 * u));
+        for (double y = w.top() - 20 * u; y < w.bottom() + 20 * u; y += 12 * u)
+            p.drawRect(QRectF(w.left() - 30 * u, y, w.width() + 60 * u, 6 * u));
         p.restore();
         p.setPen(QPen(QColor(220, 60, 60), 3 * u));
         double ty = w.top() + w.height() * 0.6;
@@ -301,15 +301,12 @@ void drawCounter(QPainter& p, const Stage& s, double u)
         QRectF drawer(x, cab.top() + gap, dw, drawerH);
         QRectF door(x, drawer.bottom() + gap, dw, H - drawer.bottom() + 40 * u);
         for (QRectF r : {drawer, door}) {
-            QLinearGradient dg(r.left(), r.top(), r.right(), r.bottom());
+            QLinearGradient dg(0, r.top(), 0, r.top() + 120 * u);
             dg.setColorAt(0, QColor(150, 218, 212));
             dg.setColorAt(1, QColor(104, 184, 180));
             p.setBrush(dg);
             p.setPen(ink(1.4 * u));
             p.drawRoundedRect(r, 4 * u, 4 * u);
-            p.setPen(QPen(QColor(200, 240, 236, 160), 1.2 * u));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r.adjusted(5 * u, 5 * u, -5 * u, -5 * u), 3 * u, 3 * u);
         }
         // Knobs.
         p.setPen(ink(1.2 * u));

@@ -169,9 +169,15 @@ void drawBody(QPainter& p, const Pose& pose)
     p.setPen(outline(3.2));
     p.drawPath(bodyPath());
 
-    // Belly.
+    // Belly, with a shine on the shoulder.
     p.save();
     p.setClipPath(bodyPath());
+    QRadialGradient shine(QPointF(-28, -112), 22);
+    shine.setColorAt(0, QColor(255, 255, 255, 90));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shine);
+    p.drawEllipse(QPointF(-28, -112), 22, 16);
     QRadialGradient b(QPointF(-4, -70), 52);
     b.setColorAt(0, QColor(255, 240, 130));
     b.setColorAt(0.6, QColor(236, 232, 96));
@@ -415,14 +421,18 @@ void drawBeak(QPainter& p, const Pose& pose, QPointF c)
     p.save();
     p.translate(c);
 
-    // Smile lines at the corners of the mouth.
-    if (pose.smile > 0.02) {
+    // Smile lines at the corners of the mouth; the resting smile leaves an angry, worried or
+    // hurt face.
+    double smile = pose.smile;
+    if (pose.eyes == Eyes::Angry || pose.brow < -0.2 || ((pose.eyes == Eyes::Squeeze || pose.eyes == Eyes::Dizzy) && smile <= 0.25))
+        smile = 0;
+    if (smile > 0.02) {
         p.setPen(QPen(kOutline, 2.6, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         for (int s : {-1, 1}) {
             QPainterPath sm;
             sm.moveTo(s * 17, 8);
-            sm.quadTo(s * 24, 8 - pose.smile * 4, s * 26, 2 - pose.smile * 6);
+            sm.quadTo(s * 24, 8 - smile * 4, s * 26, 2 - smile * 6);
             p.drawPath(sm);
         }
     }
@@ -563,9 +573,15 @@ void drawHead(QPainter& p, const Pose& pose)
     p.setPen(outline(3.2));
     p.drawPath(head);
 
-    // Cheek feathers.
+    // Cheek feathers and a soft shine on the crown.
     p.save();
     p.setClipPath(head);
+    QRadialGradient shine(QPointF(cx - 20, cy - 32), 26);
+    shine.setColorAt(0, QColor(255, 255, 255, 110));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shine);
+    p.drawEllipse(QPointF(cx - 20, cy - 32), 28, 18);
     p.setPen(QPen(kGreenDark, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     for (int s : {-1, 1})
@@ -1016,7 +1032,7 @@ void drawParrot(QPainter& p, const Pose& pose)
 
     // Legs and feet stay on the counter unless lifted.
     QPointF hips[2], feet[2];
-    double lifts[2];
+    double lifts[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         bool left = i == 0;
         lifts[i] = left ? pose.footL : pose.footR;
@@ -1042,6 +1058,33 @@ void drawParrot(QPainter& p, const Pose& pose)
     if (!rightFront)
         drawWing(p, pose, false);
 
+    // A held item raised above the shoulder goes behind the head, like the wing holding it.
+    const double holdAngle = pose.itemInLeft ? pose.wingL : pose.wingR;
+    const bool itemBehind = holdAngle > 140;
+    auto drawHeld = [&] {
+        if (pose.item != Item::None) {
+            QPointF tip = wingTip(pose, pose.itemInLeft);
+            p.save();
+            p.translate(tip);
+            p.rotate(pose.itemSpin);
+            drawItem(p, pose.item, pose.itemScale);
+            p.restore();
+            // The wing tip grips the item.
+            p.save();
+            p.translate(tip);
+            p.setBrush(kBlue);
+            p.setPen(outline(2.4));
+            p.drawEllipse(QPointF(pose.itemInLeft ? 3 : -3, -4), 7, 9);
+            p.restore();
+            if (pose.item == Item::SprayBottle) {
+                QPointF nozzle = tip + QPointF(-22 * pose.itemScale, -20 * pose.itemScale);
+                drawSpray(p, nozzle, pose.spray, pose.sprayPhase);
+            }
+        }
+    };
+    if (itemBehind)
+        drawHeld();
+
     QTransform head;
     head.translate(pose.headX, pose.headY);
     head.translate(0, -140);
@@ -1058,25 +1101,8 @@ void drawParrot(QPainter& p, const Pose& pose)
     if (rightFront)
         drawWing(p, pose, false);
 
-    if (pose.item != Item::None) {
-        QPointF tip = wingTip(pose, pose.itemInLeft);
-        p.save();
-        p.translate(tip);
-        p.rotate(pose.itemSpin);
-        drawItem(p, pose.item, pose.itemScale);
-        p.restore();
-        // The wing tip grips the item.
-        p.save();
-        p.translate(tip);
-        p.setBrush(kBlue);
-        p.setPen(outline(2.4));
-        p.drawEllipse(QPointF(pose.itemInLeft ? 3 : -3, -4), 7, 9);
-        p.restore();
-        if (pose.item == Item::SprayBottle) {
-            QPointF nozzle = tip + QPointF(-22 * pose.itemScale, -20 * pose.itemScale);
-            drawSpray(p, nozzle, pose.spray, pose.sprayPhase);
-        }
-    }
+    if (!itemBehind)
+        drawHeld();
     p.save();
     p.setTransform(head, true);
     drawHearts(p, pose);

@@ -27,7 +27,7 @@ struct Pose {
     double headTilt = 0;       // degrees
     double turn = 0;           // -1 .. 1: looks towards screen left / right (features shift)
     double beak = 0;           // 0 closed .. 1 wide open
-    double smile = 0;          // 0 .. 1 curls the corners of the mouth
+    double smile = 0.25;       // 0 .. 1 curls the corners of the mouth (a friendly default)
     double tongue = 0;         // 0 .. 1 sticks the tongue out
     double eyeOpenL = 1, eyeOpenR = 1; // eyelids, screen left / right eye
     double lookX = 0, lookY = 0;       // pupils, -1 .. 1

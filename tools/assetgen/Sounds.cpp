@@ -215,9 +215,14 @@ void voice(Buf& b, Rng& r, const Syllable& s)
 
 Buf finish(Buf b, double peak = 0.85)
 {
-    b.resize(b.size() + size_t(0.05 * kSr), 0.0f);
     normalise(b, peak);
-    fadeEdges(b, 0.001, 0.02);
+    // Drop the inaudible tail of long ringing partials, keeping a short fade.
+    size_t last = 0;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (std::abs(b[i]) > 0.003f)
+            last = i;
+    b.resize(std::min(b.size(), last + 1) + size_t(0.03 * kSr), 0.0f);
+    fadeEdges(b, 0.001, 0.03);
     return b;
 }
 
@@ -244,9 +249,10 @@ Buf horn()
 {
     Rng r(3);
     Buf b;
-    // A clown-horn honk: nasal, buzzy, a bend up then down.
-    voice(b, r, {0, 0.18, 380, 440, 'o', 'a', 1, 0.5, 0.05, 0.01});
-    voice(b, r, {0.2, 0.34, 440, 360, 'a', 'o', 1, 0.6, 0.05, 0.01});
+    // The poke lands (a soft bonk), then a clown-horn honk as the beak flies open.
+    thump(b, 0, 260, 140, 0.03, 0.6);
+    voice(b, r, {0.17, 0.16, 380, 440, 'o', 'a', 1, 0.5, 0.05, 0.01});
+    voice(b, r, {0.35, 0.3, 440, 360, 'a', 'o', 1, 0.6, 0.05, 0.01});
     return finish(b);
 }
 
@@ -303,14 +309,19 @@ Buf purr(unsigned seed, double f0a, double f0b, double dur)
     return finish(b, 0.6);
 }
 
-Buf clickThen(unsigned seed, Syllable s)
+// The blender switch animation starts its sound at its first frame and presses the button at
+// frame 8, so the click comes 0.8 s in, after a little hum of anticipation.
+Buf switchSound(unsigned seed, Syllable reaction)
 {
     Rng r(seed);
     Buf b;
-    noiseBurst(b, r, 0, 0.02, 1500, 9000, 0.0005, 0.004, 0.8);
-    ring(b, 0, 2400, 0.012, 0.4);
-    s.start = 0.08;
-    voice(b, r, s);
+    voice(b, r, {0.15, 0.18, 620, 700, 'u', 'u', 0.35, 0.05, 0.2, 0.02, 0, 0.03, 0.08});
+    voice(b, r, {0.4, 0.22, 700, 640, 'u', 'o', 0.35, 0.05, 0.2, 0.02, 0, 0.03, 0.08});
+    const double click = 0.8;
+    noiseBurst(b, r, click, 0.02, 1500, 9000, 0.0005, 0.004, 0.8);
+    ring(b, click, 2400, 0.012, 0.4);
+    reaction.start = click + 0.08;
+    voice(b, r, reaction);
     return finish(b);
 }
 
@@ -318,20 +329,19 @@ Buf cloth()
 {
     Rng r(8);
     Buf b;
-    // Swish of the towel, then the snap.
-    size_t len = size_t(0.3 * kSr);
-    ensure(b, len);
+    // The sound starts on the frame where the towel snaps: the crack, then its flapping swish.
+    noiseBurst(b, r, 0.01, 0.05, 800, 10000, 0.0003, 0.006, 1.2);
+    ring(b, 0.01, 1900, 0.01, 0.5);
+    const size_t start = size_t(0.06 * kSr), len = size_t(0.34 * kSr);
+    ensure(b, start + len);
     Biquad bp;
     for (size_t i = 0; i < len; ++i) {
         double t = double(i) / len;
         if (i % 32 == 0)
-            bp.retune(bandpass(600 + 2800 * t * t, 1.2));
-        double env = std::sin(M_PI * std::min(1.0, t * 1.1));
-        b[i] += float(0.9 * env * bp.run(r.noise()));
+            bp.retune(bandpass(2600 - 1800 * t, 1.2));
+        double env = std::sin(M_PI * t) * (0.7 + 0.3 * std::sin(kTau * 9 * t));
+        b[start + i] += float(0.6 * env * bp.run(r.noise()));
     }
-    noiseBurst(b, r, 0.29, 0.05, 800, 10000, 0.0003, 0.006, 1.2);
-    ring(b, 0.29, 1900, 0.01, 0.5);
-    noiseBurst(b, r, 0.33, 0.25, 300, 2500, 0.02, 0.06, 0.25);
     return finish(b);
 }
 
@@ -405,7 +415,7 @@ Buf cleaver()
     Buf b;
     noiseBurst(b, r, 0, 0.06, 4000, 11000, 0.001, 0.02, 0.5);
     for (double f : {3020.0, 4730.0, 6210.0, 8100.0})
-        ring(b, 0, f, 0.35, 0.25);
+        ring(b, 0, f, 0.2, 0.25);
     thump(b, 0.05, 240, 120, 0.03, 0.9);
     ring(b, 0.05, 420, 0.05, 0.4);
     noiseBurst(b, r, 0.05, 0.06, 200, 3000, 0.0005, 0.015, 0.6);
@@ -417,7 +427,7 @@ Buf pan()
     Rng r(35);
     Buf b;
     const double partials[] = {221, 537, 880, 1312, 1790, 2410};
-    const double decays[] = {1.0, 0.7, 0.5, 0.35, 0.25, 0.18};
+    const double decays[] = {0.32, 0.26, 0.2, 0.15, 0.11, 0.09};
     for (int i = 0; i < 6; ++i)
         ring(b, 0, partials[i], decays[i], 0.5 / (1 + i * 0.4), r.range(0, kTau));
     noiseBurst(b, r, 0, 0.02, 1000, 9000, 0.0002, 0.004, 0.6);
@@ -449,8 +459,7 @@ Buf teapot()
         t += gap;
         gap *= 0.8;
     }
-    normalise(b);
-    return b;
+    return finish(b);
 }
 
 Buf splat(unsigned seed)
@@ -626,8 +635,8 @@ std::vector<SoundJob> soundJobs()
         {"swipe02", [] { return purr(15, 700, 540, 0.6); }},
         {"swipe03", [] { return purr(16, 600, 620, 0.7); }},
         {"zolto_sprays", sprays},
-        {"zolto_blender", [] { return clickThen(17, {0, 0.45, 900, 1500, 'i', 'e', 1, 0.2, 0.2, 0.04}); }},
-        {"zolto_blender_off", [] { return clickThen(18, {0, 0.5, 1000, 600, 'a', 'o', 1, 0.3, 0.25, 0.03}); }},
+        {"zolto_blender", [] { return switchSound(17, {0, 0.45, 900, 1500, 'i', 'e', 1, 0.2, 0.2, 0.04}); }},
+        {"zolto_blender_off", [] { return switchSound(18, {0, 0.5, 1000, 600, 'a', 'o', 1, 0.3, 0.25, 0.03}); }},
         {"tomato_hit", tomatoHit},
         {"nja_nja_nja_nja_njaaa_final", taunt},
         {"zolto_laughter", laughter},

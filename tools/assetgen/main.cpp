@@ -176,14 +176,21 @@ void writeContactSheet(const Stage& s, const QString& root)
     icons.erase(std::remove_if(icons.begin(), icons.end(), [](const QString& n) { return n.startsWith("contact-sheet"); }), icons.end());
     const int rowH = thumbH + labelH + pad;
     const int iconRows = (icons.size() + 15) / 16;
-    QImage sheet(cols * (thumbW + pad) + pad, int(rows.size()) * rowH + iconRows * 84 + 40, QImage::Format_RGB32);
+    const int titleH = 30;
+    QImage sheet(cols * (thumbW + pad) + pad, titleH + int(rows.size()) * rowH + iconRows * 84 + 40, QImage::Format_RGB32);
     sheet.fill(QColor(44, 46, 52));
     QPainter p(&sheet);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QFont font("DejaVu Sans");
-    font.setPixelSize(12);
+    font.setPixelSize(18);
+    font.setBold(true);
     p.setFont(font);
-    int y = pad;
+    p.setPen(QColor(255, 255, 255));
+    p.drawText(pad, 22, QString("%1  %2x%3 px").arg(s.folder).arg(s.pixelSize().width()).arg(s.pixelSize().height()));
+    font.setPixelSize(12);
+    font.setBold(false);
+    p.setFont(font);
+    int y = titleH + pad;
     for (const Row& row : rows) {
         p.setPen(QColor(230, 230, 230));
         p.drawText(pad, y + 13, row.title);

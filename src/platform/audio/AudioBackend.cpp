@@ -17,7 +17,7 @@ bool g_loaded = false;
 
 }
 
-std::optional<AudioBackend::Config> AudioBackend::parse(const QString& spec, QString* error)
+std::optional<AudioBackend::Config> AudioBackend::parse(const QString& setting, QString* error)
 {
     auto fail = [&](const QString& text) -> std::optional<Config> {
         if (error)
@@ -25,11 +25,11 @@ std::optional<AudioBackend::Config> AudioBackend::parse(const QString& spec, QSt
         return std::nullopt;
     };
     Config config;
-    const QString trimmed = spec.trimmed();
+    const QString trimmed = setting.trimmed();
     if (trimmed.isEmpty() || trimmed == QLatin1String("device"))
         return config;
     if (trimmed != QLatin1String("file") && !trimmed.startsWith(QLatin1String("file:")))
-        return fail(QStringLiteral("unknown audio backend \"%1\"").arg(spec));
+        return fail(QStringLiteral("unknown audio backend \"%1\"").arg(setting));
     config.kind = Kind::File;
     const QString options = trimmed.mid(5);
     for (const QString& option : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -80,9 +80,9 @@ void AudioBackend::setConfig(const Config& config)
     FileAudioDevice::shared().reset(config);
 }
 
-bool AudioBackend::configure(const QString& spec, QString* error)
+bool AudioBackend::configure(const QString& setting, QString* error)
 {
-    auto parsed = parse(spec, error);
+    auto parsed = parse(setting, error);
     if (!parsed)
         return false;
     setConfig(*parsed);

@@ -33,9 +33,9 @@ public:
 
     static Config current();
     // Replaces the configuration; closes the file backend's output and rewinds its input.
-    static bool configure(const QString& spec, QString* error = nullptr);
+    static bool configure(const QString& setting, QString* error = nullptr);
     static void setConfig(const Config& config);
-    static std::optional<Config> parse(const QString& spec, QString* error = nullptr);
+    static std::optional<Config> parse(const QString& setting, QString* error = nullptr);
 
     // Whether the backend has a microphone / a place to play to right now.
     static bool inputAvailable();

@@ -1,6 +1,7 @@
+// This file uses no Qt itself; without the version tag, programs that only read and write WAV files
+// do not need to load Qt at all.
+#define QT_NO_VERSION_TAGGING
 #include "platform/audio/AudioFile.h"
-
-#include <QFile>
 
 #include <cstring>
 #include <limits>
@@ -40,19 +41,19 @@ bool readAt(std::FILE* f, std::int64_t offset, void* dst, std::size_t n)
 
 }
 
-std::unique_ptr<AudioFile> AudioFile::open(const QString& path, OSStatus* status)
+std::unique_ptr<AudioFile> AudioFile::openNative(const std::string& path, OSStatus* status)
 {
     auto set = [&](OSStatus s) {
         if (status)
             *status = s;
     };
-    if (path.isEmpty()) {
+    if (path.empty()) {
         set(kAudioParamError);
         return nullptr;
     }
     std::unique_ptr<AudioFile> file(new AudioFile);
     file->m_path = path;
-    file->m_file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    file->m_file = std::fopen(path.c_str(), "rb");
     if (!file->m_file) {
         set(kAudioFileNotFoundError);
         return nullptr;
@@ -134,7 +135,7 @@ OSStatus AudioFile::parse()
     return kAudioNoErr;
 }
 
-std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioStreamBasicDescription& format,
+std::unique_ptr<AudioFile> AudioFile::createNative(const std::string& path, const AudioStreamBasicDescription& format,
     OSStatus* status)
 {
     auto set = [&](OSStatus s) {
@@ -147,8 +148,8 @@ std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioStr
         && format.channelsPerFrame >= 1 && format.channelsPerFrame <= 8
         && format.bytesPerFrame == format.channelsPerFrame * format.bitsPerChannel / 8 && format.sampleRate >= 1
         && format.sampleRate <= 768000;
-    if (path.isEmpty() || !integerPCM) {
-        set(path.isEmpty() ? kAudioParamError : kAudioFormatUnsupportedError);
+    if (path.empty() || !integerPCM) {
+        set(path.empty() ? kAudioParamError : kAudioFormatUnsupportedError);
         return nullptr;
     }
     std::unique_ptr<AudioFile> file(new AudioFile);
@@ -156,7 +157,7 @@ std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioStr
     file->m_writable = true;
     file->m_format = format;
     file->m_dataOffset = 44;
-    file->m_file = std::fopen(QFile::encodeName(path).constData(), "w+b");
+    file->m_file = std::fopen(path.c_str(), "w+b");
     if (!file->m_file) {
         set(kAudioFileIOError);
         return nullptr;
@@ -242,37 +243,38 @@ OSStatus AudioFile::close()
     return status;
 }
 
-std::optional<AudioFile::Samples> AudioFile::read16Bit(const QString& path, bool requireMono, QString* error)
+std::optional<AudioFile::Samples> AudioFile::read16BitNative(const std::string& path, bool requireMono,
+    std::string* error)
 {
     OSStatus status = kAudioNoErr;
-    auto file = open(path, &status);
-    auto fail = [&](const QString& text) -> std::optional<Samples> {
+    auto file = openNative(path, &status);
+    auto fail = [&](const std::string& text) -> std::optional<Samples> {
         if (error)
             *error = text;
         return std::nullopt;
     };
     if (!file)
-        return fail(QStringLiteral("can't open %1 (%2)").arg(path).arg(status));
+        return fail("can't open " + path + " (" + std::to_string(status) + ")");
     const auto& format = file->dataFormat();
     if (format.bitsPerChannel != 16)
-        return fail(QStringLiteral("%1 is not 16-bit PCM").arg(path));
+        return fail(path + " is not 16-bit PCM");
     if (requireMono && format.channelsPerFrame != 1)
-        return fail(QStringLiteral("%1 is not mono").arg(path));
+        return fail(path + " is not mono");
     Samples result;
     result.format = format;
     result.samples.resize(std::size_t(file->packetCount()) * format.channelsPerFrame);
     auto n = std::uint32_t(std::min<std::int64_t>(file->packetCount(), std::numeric_limits<std::uint32_t>::max()));
     if (file->readPackets(0, &n, result.samples.data()) != kAudioNoErr)
-        return fail(QStringLiteral("can't read %1").arg(path));
+        return fail("can't read " + path);
     result.samples.resize(std::size_t(n) * format.channelsPerFrame);
     return result;
 }
 
-bool AudioFile::write16Bit(const QString& path, const std::int16_t* samples, std::size_t frames, double sampleRate,
-    std::uint32_t channels, QString* error)
+bool AudioFile::write16BitNative(const std::string& path, const std::int16_t* samples, std::size_t frames,
+    double sampleRate, std::uint32_t channels, std::string* error)
 {
     OSStatus status = kAudioNoErr;
-    auto file = create(path, AudioStreamBasicDescription::linearPCM(sampleRate, channels, 16), &status);
+    auto file = createNative(path, AudioStreamBasicDescription::linearPCM(sampleRate, channels, 16), &status);
     if (file && frames > std::numeric_limits<std::uint32_t>::max())
         status = kAudioFileIOError;
     else if (file)
@@ -280,7 +282,7 @@ bool AudioFile::write16Bit(const QString& path, const std::int16_t* samples, std
     if (file && status == kAudioNoErr)
         status = file->close();
     if (status != kAudioNoErr && error)
-        *error = QStringLiteral("can't write %1 (%2)").arg(path).arg(status);
+        *error = "can't write " + path + " (" + std::to_string(status) + ")";
     return status == kAudioNoErr;
 }
 

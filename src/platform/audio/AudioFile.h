@@ -2,28 +2,41 @@
 
 #include "platform/audio/AudioStreamBasicDescription.h"
 
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A WAV (RIFF/WAVE, integer PCM) file opened for reading packets or created for writing them. Every
 // size field of a file being read is checked against the file's real size before it is used, so a
 // broken or hostile file is refused with a status instead of read past. A file being written keeps a
 // right header after every write, so it stays readable even if the process dies.
-// One object is used by one thread at a time.
+// One object is used by one thread at a time. The implementation needs no Qt (paths are native
+// byte strings), so tools can read and write WAV files without loading it; the QString forms are
+// inline.
 
 namespace platform {
 
 class AudioFile {
 public:
     // Opens an existing WAV file. On failure returns null and sets *status (when given).
-    static std::unique_ptr<AudioFile> open(const QString& path, OSStatus* status = nullptr);
+    static std::unique_ptr<AudioFile> open(const QString& path, OSStatus* status = nullptr)
+    {
+        return openNative(nativePath(path), status);
+    }
+    static std::unique_ptr<AudioFile> openNative(const std::string& path, OSStatus* status = nullptr);
     // Creates (or truncates) a WAV file for integer PCM in the given format.
     static std::unique_ptr<AudioFile> create(const QString& path, const AudioStreamBasicDescription& format,
+        OSStatus* status = nullptr)
+    {
+        return createNative(nativePath(path), format, status);
+    }
+    static std::unique_ptr<AudioFile> createNative(const std::string& path, const AudioStreamBasicDescription& format,
         OSStatus* status = nullptr);
 
     ~AudioFile();
@@ -31,7 +44,7 @@ public:
     AudioFile& operator=(const AudioFile&) = delete;
 
     const AudioStreamBasicDescription& dataFormat() const { return m_format; }
-    const QString& path() const { return m_path; }
+    QString path() const { return QFile::decodeName(m_path.c_str()); }
     // Packets (frames) in the file.
     std::int64_t packetCount() const { return m_packetCount; }
     bool isWritable() const { return m_writable; }
@@ -54,17 +67,36 @@ public:
         AudioStreamBasicDescription format;
     };
     // Reads a whole 16-bit PCM file; with requireMono, a file with more than one channel is refused.
-    static std::optional<Samples> read16Bit(const QString& path, bool requireMono = true, QString* error = nullptr);
+    static std::optional<Samples> read16Bit(const QString& path, bool requireMono = true, QString* error = nullptr)
+    {
+        std::string text;
+        auto result = read16BitNative(nativePath(path), requireMono, &text);
+        if (!result && error)
+            *error = QString::fromStdString(text);
+        return result;
+    }
+    static std::optional<Samples> read16BitNative(const std::string& path, bool requireMono = true,
+        std::string* error = nullptr);
     // Writes 16-bit PCM samples (interleaved for several channels) as a complete WAV file.
     static bool write16Bit(const QString& path, const std::int16_t* samples, std::size_t frames, double sampleRate,
-        std::uint32_t channels = 1, QString* error = nullptr);
+        std::uint32_t channels = 1, QString* error = nullptr)
+    {
+        std::string text;
+        const bool ok = write16BitNative(nativePath(path), samples, frames, sampleRate, channels, &text);
+        if (!ok && error)
+            *error = QString::fromStdString(text);
+        return ok;
+    }
+    static bool write16BitNative(const std::string& path, const std::int16_t* samples, std::size_t frames,
+        double sampleRate, std::uint32_t channels = 1, std::string* error = nullptr);
 
 private:
+    static std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
     AudioFile() = default;
     OSStatus parse();
     OSStatus writeHeader();
 
-    QString m_path;
+    std::string m_path;
     std::FILE* m_file = nullptr;
     bool m_writable = false;
     AudioStreamBasicDescription m_format;

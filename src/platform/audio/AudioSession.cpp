@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioBackend.h"
 
+#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QObject>
 
@@ -40,6 +41,9 @@ OSStatus AudioSession::initialize(InterruptionListener listener)
     m_lastInputAvailable = inputAvailable();
     if (AudioBackend::current().kind == AudioBackend::Kind::Device) {
         m_devices = std::make_unique<QMediaDevices>();
+        // The device watch must not outlive the application object (the session is a static).
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, m_devices.get(), [this] { m_devices.reset(); });
         QObject::connect(m_devices.get(), &QMediaDevices::audioInputsChanged, m_devices.get(), [this] { devicesChanged(); });
         QObject::connect(m_devices.get(), &QMediaDevices::audioOutputsChanged, m_devices.get(), [this] {
             fire(Property::AudioRouteChange,

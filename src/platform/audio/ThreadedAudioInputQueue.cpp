@@ -54,7 +54,7 @@ OSStatus ThreadedAudioInputQueue::start()
         std::lock_guard lock(m_mutex);
         if (m_disposed)
             return kAudioParamError;
-        if (m_thread && m_thread->isRunning() && !m_stopNow)
+        if (m_workerActive && !m_stopNow)
             return kAudioNoErr;
     }
     joinThread();
@@ -76,6 +76,10 @@ OSStatus ThreadedAudioInputQueue::start()
 void ThreadedAudioInputQueue::run(std::promise<OSStatus>* opened)
 {
     const OSStatus status = m_driver->open(m_format);
+    {
+        std::lock_guard lock(m_mutex);
+        m_workerActive = status == kAudioNoErr;
+    }
     opened->set_value(status);
     if (status != kAudioNoErr)
         return;
@@ -119,6 +123,7 @@ void ThreadedAudioInputQueue::run(std::promise<OSStatus>* opened)
             waitLocked(lock);
         }
     }
+    m_workerActive = false;
     lock.unlock();
     m_driver->close();
     m_running.store(false, std::memory_order_release);

@@ -49,6 +49,8 @@ private:
     AudioQueueBufferStore m_buffers;
     std::deque<AudioQueueBufferRef> m_enqueued;
     std::unique_ptr<QThread> m_thread;
+    // The worker is between its start and its decision to end; a start() meanwhile only resumes.
+    bool m_workerActive = false;
     bool m_stopNow = false;
     bool m_disposed = false;
 

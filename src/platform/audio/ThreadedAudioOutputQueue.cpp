@@ -54,7 +54,7 @@ OSStatus ThreadedAudioOutputQueue::start()
         std::unique_lock lock(m_mutex);
         if (m_disposed)
             return kAudioParamError;
-        if (m_thread && m_thread->isRunning() && !m_stopNow) {
+        if (m_workerActive && !m_stopNow) {
             m_paused = false;
             m_wake.notify_all();
             return kAudioNoErr;
@@ -85,6 +85,7 @@ void ThreadedAudioOutputQueue::run(std::promise<OSStatus>* opened)
     {
         std::lock_guard lock(m_mutex);
         m_driver->setVolume(m_volume);
+        m_workerActive = status == kAudioNoErr;
     }
     opened->set_value(status); // the starter's promise is gone after this
     if (status != kAudioNoErr)
@@ -128,6 +129,7 @@ void ThreadedAudioOutputQueue::run(std::promise<OSStatus>* opened)
             waitLocked(lock); // the device is full
     }
     const bool discard = m_stopNow;
+    m_workerActive = false;
     m_playList.clear();
     m_stopWhenDrained = false;
     m_paused = false;

@@ -52,6 +52,8 @@ private:
     std::deque<AudioQueueBufferRef> m_playList;
     IsRunningListener m_listener;
     std::unique_ptr<QThread> m_thread;
+    // The worker is between its start and its decision to end; a start() meanwhile only resumes.
+    bool m_workerActive = false;
     bool m_stopNow = false;
     bool m_stopWhenDrained = false;
     bool m_paused = false;

@@ -3,6 +3,7 @@
 #include "platform/graphics/ImageLoader.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace platform {
 
@@ -29,6 +30,12 @@ void ImageView::setImage(const QImage& image)
 void ImageView::setContentMode(ContentMode mode)
 {
     m_contentMode = mode;
+    update();
+}
+
+void ImageView::setAlpha(double alpha)
+{
+    m_alpha = std::clamp(alpha, 0.0, 1.0);
     update();
 }
 
@@ -61,9 +68,10 @@ QRectF ImageView::imageRect() const
 
 void ImageView::paintEvent(QPaintEvent*)
 {
-    if (m_image.isNull())
+    if (m_image.isNull() || m_alpha <= 0)
         return;
     QPainter painter(this);
+    painter.setOpacity(m_alpha);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_contentMode == ContentMode::ScaleAspectFill)
         painter.setClipRect(rect());

@@ -31,6 +31,10 @@ public:
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode);
 
+    // 0 (invisible) to 1 (opaque); the image is drawn with this opacity.
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha);
+
     // Where the image is drawn, in the widget's coordinates (points); empty without an image.
     QRectF imageRect() const;
     // How many times the image was set; lets owners and tests see redraws that did not happen.
@@ -43,6 +47,7 @@ private:
     QImage m_image;
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     int m_imageChangeCount = 0;
+    double m_alpha = 1.0;
 };
 
 }

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 namespace platform {
@@ -33,12 +34,39 @@ QString normalImageName(const QJsonValue& images)
     return {};
 }
 
-QString cssPath(const QString& path)
-{
-    QString escaped = path;
-    escaped.replace('\\', "\\\\").replace('"', "\\\"");
-    return escaped;
-}
+// A flat button whose picture fills its frame, as a custom button's background does. Painted
+// directly: a style sheet per button would cost more at start-up than the rest of the layout.
+class PictureButton final : public QPushButton {
+public:
+    PictureButton(const QString& picture, QWidget* parent)
+        : QPushButton(parent)
+        , m_picture(picture)
+    {
+        setFlat(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (!m_picture.isEmpty()) {
+            if (m_image.isNull())
+                m_image = QImage(m_picture);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setOpacity(isDown() ? 0.7 : 1.0);
+            painter.drawImage(rect(), m_image);
+        }
+        if (!text().isEmpty()) {
+            painter.setOpacity(1.0);
+            painter.drawText(rect(), Qt::AlignCenter, text());
+        }
+    }
+
+private:
+    QString m_picture;
+    QImage m_image; // loaded at the first paint
+};
 
 }
 
@@ -89,16 +117,8 @@ QWidget* LayoutLoader::createOutlet(const QJsonObject& entry, const QString& nam
 
     QWidget* widget = nullptr;
     if (cls == "button") {
-        auto* button = new QPushButton(root);
+        auto* button = new PictureButton(picture, root);
         button->setText(entry.value("title").toString());
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        // The picture fills the button's frame, as a custom button's background does.
-        QString css = "QPushButton { border: none; background: transparent; ";
-        if (!picture.isEmpty())
-            css += QStringLiteral("border-image: url(\"%1\") 0 0 0 0 stretch stretch; ").arg(cssPath(picture));
-        css += "}";
-        button->setStyleSheet(css);
         widget = button;
     } else if (cls == "label") {
         auto* label = new QLabel(entry.value("text").toString(), root);

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 
@@ -169,7 +171,8 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
     }
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(std::max(1, int(m_timeoutInterval * 1000.0)));
+    const double timeoutMs = std::isfinite(m_timeoutInterval) ? m_timeoutInterval * 1000.0 : kDefaultTimeout * 1000.0;
+    request.setTransferTimeout(int(std::clamp(timeoutMs, 1.0, 2147483647.0)));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
         m_redirectDisabled ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!m_base64Auth.isEmpty()) {
@@ -350,6 +353,11 @@ void VXAsyncHttpRequest::checkForPendingRequests()
         next->m_requestBody.reset();
         next->makeRequestWithBody(body);
     }
+}
+
+void VXAsyncHttpRequest::closeIdleConnections()
+{
+    networkManager()->clearConnectionCache();
 }
 
 int VXAsyncHttpRequest::activeCount()

@@ -95,6 +95,8 @@ public:
     static QString userAgentWithGzip();
     static void checkForPendingRequests();
     // Requests whose transfer runs (or failed to start and waits for its failure callback).
+    // Drops idle kept-alive connections (running transfers go on).
+    static void closeIdleConnections();
     static int activeCount();
     static int waitingCount();
     static int registeredCount();

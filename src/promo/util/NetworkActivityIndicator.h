@@ -4,7 +4,8 @@
 
 // The app's own copy of the counted network activity indicator; the app delegate only initialises it.
 // The status-bar indicator itself is a visibility callback (none by default). on/off may be called
-// from any thread; the counter changes under the class lock and the callback runs under it too.
+// from any thread; the counter changes under the class lock, and the callback runs right after,
+// outside the lock, on the calling thread.
 
 namespace zolto {
 

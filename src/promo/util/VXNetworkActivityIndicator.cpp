@@ -1,5 +1,6 @@
 #include "promo/util/VXNetworkActivityIndicator.h"
 
+#include <memory>
 #include <mutex>
 
 namespace zolto {
@@ -8,36 +9,50 @@ namespace {
 std::mutex g_lock; // guards everything below
 int g_count = 0;
 bool g_visible = false;
-std::function<void(bool)> g_handler;
+std::shared_ptr<std::function<void(bool)>> g_handler;
 
-void showLocked(bool visible)
+// Records the visibility under the lock; the handler runs after it is released, so it may call
+// back into the class.
+std::shared_ptr<std::function<void(bool)>> showLocked(bool visible)
 {
     g_visible = visible;
-    if (g_handler)
-        g_handler(visible);
+    return g_handler;
+}
+
+void notify(const std::shared_ptr<std::function<void(bool)>>& handler, bool visible)
+{
+    if (handler && *handler)
+        (*handler)(visible);
 }
 }
 
 void VXNetworkActivityIndicator::init()
 {
-    std::lock_guard lock(g_lock);
+    std::unique_lock lock(g_lock);
     g_count = 0;
-    showLocked(false);
+    auto handler = showLocked(false);
+    lock.unlock();
+    notify(handler, false);
 }
 
 void VXNetworkActivityIndicator::on()
 {
-    std::lock_guard lock(g_lock);
+    std::unique_lock lock(g_lock);
     ++g_count;
-    showLocked(true);
+    auto handler = showLocked(true);
+    lock.unlock();
+    notify(handler, true);
 }
 
 void VXNetworkActivityIndicator::off()
 {
-    std::lock_guard lock(g_lock);
+    std::unique_lock lock(g_lock);
     if (g_count > 0)
         --g_count;
-    showLocked(g_count > 0);
+    const bool visible = g_count > 0;
+    auto handler = showLocked(visible);
+    lock.unlock();
+    notify(handler, visible);
 }
 
 int VXNetworkActivityIndicator::count()
@@ -55,7 +70,7 @@ bool VXNetworkActivityIndicator::isVisible()
 void VXNetworkActivityIndicator::setVisibilityHandler(std::function<void(bool)> handler)
 {
     std::lock_guard lock(g_lock);
-    g_handler = std::move(handler);
+    g_handler = handler ? std::make_shared<std::function<void(bool)>>(std::move(handler)) : nullptr;
 }
 
 }

@@ -2,9 +2,11 @@
 
 #include <functional>
 
-// The counted network activity indicator of the promotion library's HTTP client: every transfer switches it on, every completion off.
+// The counted network activity indicator of the promotion library's HTTP client: every transfer
+// switches it on, every completion off.
 // The status-bar indicator itself is a visibility callback (none by default). on/off may be called
-// from any thread; the counter changes under the class lock and the callback runs under it too.
+// from any thread; the counter changes under the class lock, and the callback runs right after,
+// outside the lock, on the calling thread.
 
 namespace zolto {
 

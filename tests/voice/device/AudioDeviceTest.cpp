@@ -1,6 +1,7 @@
 #include "VoiceFixtures.h"
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioSession.h"
 #include "support/ManualRunLoop.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
@@ -53,5 +54,20 @@ TEST(AudioDeviceTest, ATonePlayedThroughThePlayerIsRecordedBackThroughTheRecorde
     ASSERT_GT(span.second, span.first + 8000);
     const double f = fundamentalFrequency(captured, (span.first + span.second) / 2 - 2000, 4000);
     EXPECT_NEAR(f, 440.0, 440.0 * 0.03);
+    platform::AudioBackend::configure("file:pace=untimed");
+}
+
+TEST(AudioDeviceTest, TheSessionSeesTheServersMicrophone)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull() || QMediaDevices::defaultAudioInput().isNull())
+        GTEST_SKIP() << "no sound server with an input and an output";
+    ASSERT_TRUE(platform::AudioBackend::configure("device"));
+    platform::AudioSession::resetShared();
+    auto& session = platform::AudioSession::shared();
+    EXPECT_EQ(session.initialize([](std::uint32_t) {}), platform::kAudioNoErr);
+    EXPECT_EQ(session.initialize([](std::uint32_t) {}), platform::kAudioSessionAlreadyInitialized);
+    EXPECT_TRUE(session.inputAvailable());
+    EXPECT_EQ(session.audioRoute().value_or(QString()), QStringLiteral("SpeakerAndMicrophone"));
+    platform::AudioSession::resetShared();
     platform::AudioBackend::configure("file:pace=untimed");
 }
