@@ -31,9 +31,9 @@ void ParrotTest::TearDown()
     AnimRecording::releaseSharedRecording();
 }
 
-void ParrotTest::makeScene()
+void ParrotTest::makeScene(const QString& nib)
 {
-    m_scene = std::make_unique<ChirraZoltoViewController>(ChirraZoltoViewController::kLayoutPhone);
+    m_scene = std::make_unique<ChirraZoltoViewController>(nib);
     m_scene->viewDidLoad();
     m_scene->view()->show();
 }

@@ -20,7 +20,7 @@ protected:
     void TearDown() override;
 
     // Builds the scene (after the user defaults a test wants are written).
-    void makeScene();
+    void makeScene(const QString& nib = ChirraZoltoViewController::kLayoutPhone);
     ChirraZoltoViewController& parrot() { return *m_scene; }
 
     // The middle of a zone or button of the layout.

@@ -3,6 +3,7 @@
 #include "ParrotFixture.h"
 
 #include "animation/CoordinatedFrameCoords.h"
+#include "platform/core/Device.h"
 #include "platform/core/Random.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
@@ -235,4 +236,29 @@ TEST_F(ParrotTest, PauseDropsEverySpriteAndSwitchesTheBlenderOff)
     EXPECT_EQ(parrot().audioController()->player().MixFileCount(), 0) << "their sounds left the mix";
     parrot().resumeAnimations();
     EXPECT_TRUE(running(parrot().animBlink()));
+}
+
+TEST_F(ParrotTest, OnATabletTheControlsSitLowerAndSpritesReadTheTabletTables)
+{
+    platform::Device::setProfile(platform::DeviceProfile::Tablet);
+    CoordinatedFrameCoords::resetShared();
+    makeScene(Z::kLayoutTablet);
+    EXPECT_EQ(parrot().myAnimatedView()->geometry(), QRect(0, 0, 768, 1024));
+    for (const QString& name : { Z::kBtnZoltoWater, Z::kBtnZoltoBlender, Z::kBtnZoltoThrow }) {
+        ASSERT_NE(parrot().button(name), nullptr);
+        EXPECT_EQ(parrot().button(name)->y(), Z::kControlsYTablet);
+    }
+    settle();
+    tap(centreOf(Z::kBtnZoltoHead));
+    EXPECT_TRUE(running(parrot().animZoltoPokeHead()));
+
+    settle();
+    parrot().playBreakAnimation(5);
+    BreakingStuffAnimatedView* item = parrot().breakingStuffAnimatedView();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(CoordinatedFrameCoords::sharedCoords().isIPad());
+    const RectCoord* first = CoordinatedFrameCoords::sharedCoords().getCoordsForAnim(Z::kBreakingStuffFolder, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QRectF(item->geometry()), first->getRect());
+    EXPECT_GT(first->width(), 100) << "the tablet's larger rectangles";
 }
