@@ -273,8 +273,8 @@ TEST_F(ParrotTest, AFootPokeEndsWithThePokeEndAndIsNotJoinedByAnEffectDuringTheS
     // A second effect while the first runs gets a layer of its own.
     tap(centreOf(Z::kBtnZoltoLeftFoot));
     auto bullets = parrot().bulletAnimatedViews();
-    if (bullets.size() == 2)
-        EXPECT_NE(bullets[0]->layerIndex(), bullets[1]->layerIndex());
+    ASSERT_EQ(bullets.size(), 2u);
+    EXPECT_EQ(bullets[1]->layerIndex(), Z::kBulletFirstLayer + 1);
 
     // While the sprays or a tomato hit hold the parrot, a foot tap neither pokes nor makes an effect.
     for (SoundAnimation* busy : { static_cast<SoundAnimation*>(parrot().animZoltoSprays()), parrot().animZoltoTomatoHit() }) {
