@@ -44,6 +44,13 @@ LaunchOptions LaunchOptions::fromArguments(const QStringList& arguments)
     return options;
 }
 
+ChirrixAppDelegate::Services ChirrixAppDelegate::Services::forApp()
+{
+    Services s = withoutData();
+    s.grid = std::make_unique<PromotionGrid>();
+    return s;
+}
+
 ChirrixAppDelegate::Services ChirrixAppDelegate::Services::withoutData()
 {
     Services s;
@@ -274,6 +281,7 @@ void ChirrixAppDelegate::initMainView(const QString& appId)
     AnimRecording::releaseSharedRecording();
     controller->hasPendingNews = [this] { return m_services.news->hasPendingNewsToShow(); };
     controller->isSingleSignOnStart = [this] { return m_isSingleSignOnStart; };
+    controller->setGrid(m_services.grid.get());
     m_appViewController = std::move(controller);
     m_currentAppID = id;
 }

@@ -50,11 +50,13 @@ public:
         std::unique_ptr<LaunchGrid> grid;
         std::unique_ptr<LaunchNews> news;
         std::unique_ptr<SharingAccounts> accounts;
-        // The defaults for "no data yet".
+        // The app's: the promotion grid, no news yet, no sharing accounts yet.
+        static Services forApp();
+        // A grid without server or cache, for launches that must not touch the grid's files.
         static Services withoutData();
     };
 
-    explicit ChirrixAppDelegate(Services services = Services::withoutData());
+    explicit ChirrixAppDelegate(Services services = Services::forApp());
     ~ChirrixAppDelegate() override;
 
     static ChirrixAppDelegate* getDelegate();

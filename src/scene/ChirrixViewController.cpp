@@ -11,6 +11,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
+#include "scene/LaunchServices.h"
 #include "scene/SceneTouchFilter.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
@@ -757,6 +758,8 @@ void ChirrixViewController::processNotificationBecameActive()
     m_didAppResignActive = false;
     if (!m_animationsPausedBeforeSleep)
         resumeAnimations();
+    if (m_grid)
+        m_grid->resetUsageTimeStartTime();
 }
 
 void ChirrixViewController::processNotificationResignActive()
@@ -764,12 +767,16 @@ void ChirrixViewController::processNotificationResignActive()
     m_animationsPausedBeforeSleep = m_animationsPaused;
     pauseForFullScreenAdDisplay();
     m_didAppResignActive = true;
+    if (m_grid)
+        m_grid->updateUsageTime(true);
 }
 
 void ChirrixViewController::processNotificationWillTerminate()
 {
     pauseAnimations();
     applicationWillTerminate();
+    if (m_grid)
+        m_grid->updateUsageTime(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ namespace zolto {
 
 class TalkAnimation;
 class SceneTouchFilter;
+class LaunchGrid;
 
 class ChirrixViewController : public SoundAnimationDelegate,
                               public SpeakHereController::Delegate,
@@ -178,6 +179,10 @@ public:
     // Whether news were waiting when the view loaded, so the scene's own views wait for them.
     bool hasPendingNewsToShowWhenShown() const { return m_hasPendingNewsToShowWhenShown; }
 
+    // The promotion grid, told when the app's foreground time starts and ends; not owned, set by the
+    // application delegate (may stay null).
+    void setGrid(LaunchGrid* grid) { m_grid = grid; }
+
     // Answers whether pending news wait to be shown; installed by the application delegate.
     std::function<bool()> hasPendingNews;
     // Answers whether this launch is the return from the Facebook log-in; installed by the delegate.
@@ -235,6 +240,7 @@ private:
     bool playerWasStarted() const;
 
     QString m_nibName;
+    LaunchGrid* m_grid = nullptr;
     QPointer<QWidget> m_view; // the window takes it over when shown; deleted with us if still alive
     std::map<QString, QPointer<QWidget>> m_outlets;
     QPointer<platform::ImageView> m_backgroundImage;

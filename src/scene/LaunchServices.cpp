@@ -1,6 +1,6 @@
 #include "scene/LaunchServices.h"
 
-#include "platform/core/Device.h"
+#include "appconfig/AppsGridNews.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 
@@ -8,9 +8,32 @@ namespace zolto {
 
 QString LaunchGrid::getDisplayResolutionStr()
 {
-    if (platform::Device::isTablet())
-        return QStringLiteral("1024");
-    return platform::Device::isRetina() ? QStringLiteral("960") : QStringLiteral("480");
+    return AppsGridNews::getDisplayResolutionStr();
+}
+
+void PromotionGrid::startUpGridLoadSequence()
+{
+    AppsGridNews::sharedAppsGridNews().startUpGridLoadSequence();
+}
+
+void PromotionGrid::invalidateLastCheckDate()
+{
+    VXAppsGrid::invalidateLastCheckDate();
+}
+
+bool PromotionGrid::arePushNotificationsEnabled() const
+{
+    return AppsGridNews::sharedAppsGridNews().arePushNotificationsEnabled();
+}
+
+void PromotionGrid::resetUsageTimeStartTime()
+{
+    AppsGridNews::sharedAppsGridNews().resetUsageTimeStartTime();
+}
+
+void PromotionGrid::updateUsageTime(bool save)
+{
+    AppsGridNews::sharedAppsGridNews().updateUsageTime(save);
 }
 
 void GridWithoutData::startUpGridLoadSequence()

@@ -5,9 +5,10 @@
 #include <memory>
 
 // What the launch sequence and the scene need from the promotion library's grid and news and from
-// the sharing accounts, as narrow interfaces. Until those subsystems exist, the defaults below do
-// what the app does when there is no data yet: no grid (the start-up sequence makes no request and
-// says so with "VXGridHasBeenLoaded"), no news, and no logged-in accounts. Main thread.
+// the sharing accounts, as narrow interfaces. The grid is the promotion library's own
+// (PromotionGrid); news and the sharing accounts do not exist yet, and their stand-ins below do what
+// the app does when there is no data: no news, no logged-in accounts. GridWithoutData is the grid
+// with no server and no cache, for tests of the launch alone. Main thread.
 
 namespace zolto {
 
@@ -39,6 +40,16 @@ public:
     virtual ~SharingAccounts() = default;
     // Logs out of YouTube and Facebook and forgets their stored credentials.
     virtual void logoutFromAllSites() = 0;
+};
+
+// The app's promotion grid (AppsGridNews, the shared instance).
+class PromotionGrid final : public LaunchGrid {
+public:
+    void startUpGridLoadSequence() override;
+    void invalidateLastCheckDate() override;
+    bool arePushNotificationsEnabled() const override;
+    void resetUsageTimeStartTime() override;
+    void updateUsageTime(bool save) override;
 };
 
 // No grid server and no cached grid: the start-up sequence has nothing to request.

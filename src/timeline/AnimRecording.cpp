@@ -1,4 +1,5 @@
 #include "timeline/AnimRecording.h"
+#include "platform/audio/AudioFormat.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/Paths.h"
@@ -77,7 +78,7 @@ AnimRecording::AnimRecording()
         std::lock_guard lock(g_hookMutex);
         query = g_aacQuery;
     }
-    m_mIsFFmpegVideo = query ? query() : true;
+    m_mIsFFmpegVideo = query ? query() : platform::AudioFormat::isAACEncoderAvailable();
     int limit = m_mIsFFmpegVideo ? kLimitWithAAC : kLimitWithoutAAC;
     s_ANIM_RECORDING_COUNTDOWN_AFTER = limit - kCountdownBeforeLimit;
     s_ANIM_RECORDING_MAX_DURATION = limit;

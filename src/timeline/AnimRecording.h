@@ -55,7 +55,7 @@ public:
     // other thread uses the recording.
     static void releaseSharedRecording();
     // Whether the device can encode AAC (the MP4 path and the 45 s limit); asked when an instance is
-    // created. The default answers true.
+    // created. By default the platform's encoder query answers (a setting can force it off).
     static void setAACEncoderAvailableQuery(std::function<bool()> query);
     // The character's idle picture, used for a recording whose base layer holds no event. The
     // animation engine keeps it in step with its start image.

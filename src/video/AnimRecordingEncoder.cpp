@@ -136,7 +136,12 @@ bool AnimRecordingEncoder::writeFilesForVideoEncoding(AnimRecording::Delegate* d
     m_videoSize = videoSize(mp4, m_tablet);
     m_jpegQuality = mp4 ? kMP4JpegQuality : kAVIJpegQuality;
 
-    const bool ok = mp4 ? runMP4Path() : runAVIPath();
+    // A recording that was never stopped has no frames: an empty video is no video.
+    bool ok = false;
+    if (m_recording.imagePaths().empty())
+        noteFailure("the recording has no frames");
+    else
+        ok = mp4 ? runMP4Path() : runAVIPath();
 
     m_mImageFinalPaths.clear();
     if (ok)

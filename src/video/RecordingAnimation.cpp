@@ -3,7 +3,6 @@
 #include "platform/ui/ImageView.h"
 #include "timeline/AnimRecording.h"
 
-#include <QGraphicsOpacityEffect>
 
 namespace zolto {
 
@@ -50,16 +49,7 @@ QString RecordingAnimation::nextFramePath()
             view->setImage(image);
             view->setGeometry(QRectF(event.imagePosition(), platform::ImageLoader::pointSize(image)).toRect());
             view->show();
-            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-            if (event.imageOpacity() < 1.0f) {
-                if (!effect) {
-                    effect = new QGraphicsOpacityEffect(view);
-                    view->setGraphicsEffect(effect);
-                }
-                effect->setOpacity(event.imageOpacity());
-            } else if (effect) {
-                view->setGraphicsEffect(nullptr);
-            }
+            view->setAlpha(event.imageOpacity());
         } else {
             view->setImage(QImage());
             view->hide();

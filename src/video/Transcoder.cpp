@@ -276,6 +276,7 @@ private:
     int m_audioStreamIndex = -1;
     AVStream* m_audioOut = nullptr;
     std::int64_t m_audioShift = 0; // priming samples, in the input stream's time base
+    double m_audioSeconds = 0; // the sound's real length
     bool m_audioDone = true;
     ff::Packet m_audioPacket;
     bool m_audioPending = false;
@@ -339,8 +340,13 @@ bool Run::openAudio(QString& error)
 
     // The encoder's delay is recorded in the CAF packet table; the demuxer does not apply it, so it
     // is cut here (the MP4 gets an edit list) and the sound starts with the first frame.
-    if (auto table = platform::CafWriter::readPacketTable(m_options.audioPath); table && table->primingFrames > 0)
+    auto table = platform::CafWriter::readPacketTable(m_options.audioPath);
+    if (table && table->primingFrames > 0)
         m_audioShift = av_rescale_q(table->primingFrames, AVRational { 1, in->codecpar->sample_rate }, in->time_base);
+    if (table && in->codecpar->sample_rate > 0)
+        m_audioSeconds = double(table->validFrames) / in->codecpar->sample_rate;
+    else if (m_audioInput->duration > 0)
+        m_audioSeconds = m_audioInput->duration / double(AV_TIME_BASE);
 
     m_audioPacket = ff::makePacket();
     // A sound file without packets (an empty track) gives a video without a sound track.
@@ -402,8 +408,7 @@ bool Run::startFile(QString& error)
         return fail(error, "cannot start the MP4 file: " + ff::errorText(rc), rc);
     if (m_duration) {
         double seconds = double(m_framePaths.size()) / m_outputRate;
-        if (m_audioInput && m_audioInput->duration > 0)
-            seconds = std::max(seconds, m_audioInput->duration / double(AV_TIME_BASE));
+        seconds = std::max(seconds, m_audioSeconds);
         m_duration(int(seconds * 10 + 0.5));
     }
     return true;

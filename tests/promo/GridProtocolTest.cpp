@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace zolto;
 using namespace zolto::test;
@@ -491,4 +492,17 @@ TEST_F(GridProtocolTest, InstalledAppsRegistry)
     VXAppsGridInstalls::resetSharedInstalls(); // a new launch reads the file
     EXPECT_EQ(VXAppsGridInstalls::sharedInstalls().getInstalledAppsArray(),
         (QStringList { "vxzolto", "vxinstalled", "vxpaid", "vxfree" }));
+}
+
+TEST_F(GridProtocolTest, RefusedStartStillEndsWithTheNotification)
+{
+    ASSERT_TRUE(firstLaunch());
+    // The request client refuses to start off the main thread (and never calls back then); the grid
+    // must still finish as a failed request does.
+    time.clock.advance(60);
+    std::thread([&] { grid->updateGridItems(std::nullopt); }).join();
+    EXPECT_EQ(loaded, 2);
+    EXPECT_FALSE(grid->gridUpdateInProgress());
+    EXPECT_FALSE(grid->hooks.back().first);
+    EXPECT_EQ(gridRequests(), 1);
 }

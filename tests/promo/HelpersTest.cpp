@@ -1,5 +1,6 @@
 // The promotion library's helpers: encoding, query building, hashing, JSON coercion, file dates and
 // the counted activity indicator.
+#include "promo/VXBrevel.h"
 #include "promo/util/NSArrayVXExtensions.h"
 #include "promo/util/NSData_VXHexAdditions.h"
 #include "promo/util/VXFileLib.h"
@@ -157,4 +158,9 @@ TEST(VXHelpers, DeviceModelFromSetting)
     EXPECT_EQ(VXUIDeviceHardware::platformString(), 0);
     qunsetenv("ZOLTO_SETTING_DEVICEMODEL");
     EXPECT_FALSE(VXUIDeviceHardware::platform().isEmpty());
+}
+
+TEST(VXHelpers, LibraryVersion)
+{
+    EXPECT_EQ(VXBrevel::getLibVersion(), "1.6.3");
 }

@@ -42,7 +42,7 @@ protected:
 
     std::unique_ptr<ChirrixAppDelegate> launch(const LaunchOptions& options = {})
     {
-        auto delegate = std::make_unique<ChirrixAppDelegate>();
+        auto delegate = std::make_unique<ChirrixAppDelegate>(ChirrixAppDelegate::Services::withoutData());
         delegate->didFinishLaunching(options, nullptr);
         return delegate;
     }
@@ -336,7 +336,7 @@ TEST_F(LaunchTest, RotationFollowsTheDevice)
         { platform::DeviceProfile::Phone, true, false, false },
         { platform::DeviceProfile::Tablet, true, true, false },
     };
-    ChirrixAppDelegate d;
+    ChirrixAppDelegate d(ChirrixAppDelegate::Services::withoutData());
     for (const Case& c : cases) {
         platform::Device::setProfile(c.profile);
         EXPECT_EQ(d.shouldAutorotateToInterfaceOrientation(1), c.portrait);

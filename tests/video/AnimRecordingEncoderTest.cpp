@@ -285,8 +285,22 @@ TEST_F(EncoderTest, FailedEncodingsLeaveNoVideo)
         zolto::test::writeTestJpeg(basePaths[2], 320, 480, 2);
 
         // The next request tries again and now succeeds.
+        EXPECT_FALSE(recording.isVideoProcessed());
         EXPECT_TRUE(encode(encoder, nullptr)) << qPrintable(encoder.lastError());
         EXPECT_TRUE(QFile::exists(recording.videoRecordingPath()));
+    }
+}
+
+TEST_F(EncoderTest, ARecordingWithoutFramesMakesNoVideo)
+{
+    for (bool mp4 : { true, false }) {
+        if (!mp4)
+            qputenv("ZOLTO_SETTING_FORCENOAACENCODER", "1");
+        AnimRecording recording; // never started or stopped
+        AnimRecordingEncoder encoder(recording);
+        EXPECT_FALSE(encode(encoder, nullptr)) << mp4;
+        EXPECT_FALSE(QFile::exists(recording.videoRecordingPath())) << mp4;
+        EXPECT_FALSE(recording.isVideoProcessed());
     }
 }
 

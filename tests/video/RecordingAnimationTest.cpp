@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <gtest/gtest.h>
 
 using namespace zolto;
@@ -98,9 +97,8 @@ TEST_F(ReplayTest, PlaysFramesAndOverlaysThenEndsClean)
             EXPECT_EQ(tomatoShown[size_t(frame)], frame >= 5 && frame < 20) << "frame " << frame;
         EXPECT_EQ(tomatoView->geometry(), QRect(3, 4, 8, 8));
         EXPECT_EQ(blenderView->geometry(), QRect(10, 20, 6, 4));
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(blenderView->graphicsEffect());
-        ASSERT_NE(effect, nullptr);
-        EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
+        EXPECT_DOUBLE_EQ(blenderView->alpha(), 0.5);
+        EXPECT_DOUBLE_EQ(tomatoView->alpha(), 1.0);
 
         EXPECT_EQ(watcher.finished, run);
         time.loop.advance(0.1);

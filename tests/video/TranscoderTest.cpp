@@ -20,7 +20,8 @@ QStringList partVector(const QString& dir, const QString& size = "320x480", cons
         size, "-y", dir + "/AR_Video.mp4" };
 }
 
-int runVector(const QStringList& args, const Transcoder::Progress& progress = {}, QString* error = nullptr)
+int runVector(const QStringList& args, const Transcoder::Progress& progress = {}, QString* error = nullptr,
+    const Transcoder::Duration& duration = {})
 {
     std::vector<QByteArray> storage;
     std::vector<const char*> argv;
@@ -28,7 +29,7 @@ int runVector(const QStringList& args, const Transcoder::Progress& progress = {}
         storage.push_back(a.toUtf8());
     for (const auto& s : storage)
         argv.push_back(s.constData());
-    return main_ffmpeg(int(argv.size()), argv.data(), progress, {}, error);
+    return main_ffmpeg(int(argv.size()), argv.data(), progress, duration, error);
 }
 
 // Frames AR_0000.jpg... in dir (links to JPEGs of mixed sizes in dir/src) and 'seconds' of tone
@@ -116,8 +117,13 @@ TEST(Transcoder, MakesAnMpeg4Mp4WithTheAacSoundAndReportsEachFrame)
     makeInputs(dir, frames, 3 * 22050);
 
     std::vector<int> reports;
+    std::vector<int> durations;
     QString error;
-    ASSERT_EQ(runVector(partVector(dir), [&](int n) { reports.push_back(n); }, &error), 0) << qPrintable(error);
+    ASSERT_EQ(runVector(partVector(dir), [&](int n) { reports.push_back(n); }, &error,
+                  [&](int tenths) { durations.push_back(tenths); }),
+        0)
+        << qPrintable(error);
+    EXPECT_EQ(durations, std::vector<int> { 30 });
 
     auto probe = zolto::test::probeMedia(dir + "/AR_Video.mp4");
     ASSERT_TRUE(probe.ok) << qPrintable(probe.error);

@@ -108,6 +108,22 @@ TEST_F(AQPlayerTest, PlaysTheVoiceInBuffersThenStopsAndResumesListening)
     EXPECT_EQ(track, expected);
 }
 
+TEST_F(AQPlayerTest, ReplaysARecordingsSoundTrack)
+{
+    auto& recording = AnimRecording::sharedRecording();
+    std::vector<std::int16_t> track(3000);
+    for (std::size_t i = 0; i < track.size(); ++i)
+        track[i] = std::int16_t(i * 7 % 20000);
+    ASSERT_EQ(recording.addAudio(track.data(), int(track.size())), 3000);
+    recording.setIsAnimationReplay(true); // the replay neither clears nor extends the track
+    m_player.CreateQueueForAnimRecordingBuffer(&recording, m_recorder.mRecordFormat);
+    ASSERT_EQ(m_player.StartQueue(false), platform::kAudioNoErr);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(played(), track);
+    EXPECT_EQ(recording.currentAudioFrame(), 3000);
+    recording.setIsAnimationReplay(false);
+}
+
 TEST_F(AQPlayerTest, NothingToPlayStillReportsStartedThenStopped)
 {
     m_player.CreateQueueForSoundProcessingBuffer(m_recorder.mSoundProcessing.get(), m_recorder.mRecordFormat);

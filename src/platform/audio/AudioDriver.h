@@ -17,6 +17,8 @@ public:
     virtual std::size_t write(const void* data, std::size_t bytes) = 0;
     // Everything written has been heard.
     virtual bool drained() = 0;
+    // The sound has begun to come out (a device may take a while after it opened).
+    virtual bool hasStarted() { return true; }
     virtual void close(bool discard) = 0;
     virtual void setVolume(float volume) = 0;
     // The driver lives on Qt objects whose events the queue's thread must process.

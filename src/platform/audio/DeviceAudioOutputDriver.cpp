@@ -42,6 +42,8 @@ OSStatus DeviceAudioOutputDriver::open(const AudioStreamBasicDescription& format
     m_latency = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(double(m_sink->bufferSize()) / bytesPerSecond));
     m_playedBy = std::chrono::steady_clock::now();
+    m_openedAt = m_playedBy;
+    m_bytesWritten = 0;
     return kAudioNoErr;
 }
 
@@ -62,20 +64,30 @@ std::size_t DeviceAudioOutputDriver::write(const void* data, std::size_t bytes)
     const qint64 written = m_io->write(static_cast<const char*>(data), qint64(n));
     if (written <= 0)
         return 0;
+    m_bytesWritten += written;
     const double seconds = double(written / qint64(frame)) / m_format.sampleRate;
     m_playedBy = std::max(m_playedBy, std::chrono::steady_clock::now())
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     return std::size_t(written);
 }
 
+bool DeviceAudioOutputDriver::hasStarted()
+{
+    // A server can take most of a second to start a stream; one that never starts must not keep
+    // the queue from reporting at all.
+    constexpr auto kGiveUp = std::chrono::seconds(2);
+    return !m_sink || m_sink->processedUSecs() > 0 || m_sink->state() == QAudio::IdleState
+        || std::chrono::steady_clock::now() - m_openedAt > kGiveUp;
+}
+
 bool DeviceAudioOutputDriver::drained()
 {
-    if (!m_sink)
+    if (!m_sink || m_bytesWritten == 0)
         return true;
     if (m_sink->state() == QAudio::IdleState || m_sink->state() == QAudio::StoppedState)
         return true;
     // Some servers never report idle; the wall clock says when the last sound was heard.
-    return std::chrono::steady_clock::now() >= m_playedBy + m_latency;
+    return hasStarted() && std::chrono::steady_clock::now() >= m_playedBy + m_latency;
 }
 
 void DeviceAudioOutputDriver::close(bool discard)

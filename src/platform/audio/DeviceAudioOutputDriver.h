@@ -22,6 +22,7 @@ public:
     OSStatus open(const AudioStreamBasicDescription& format) override;
     std::size_t write(const void* data, std::size_t bytes) override;
     bool drained() override;
+    bool hasStarted() override;
     void close(bool discard) override;
     void setVolume(float volume) override { m_volume.store(volume); }
     bool pumpsEvents() const override { return true; }
@@ -33,6 +34,8 @@ private:
     // When the last written byte is due to have been heard, by the wall clock.
     std::chrono::steady_clock::time_point m_playedBy;
     std::chrono::steady_clock::duration m_latency {};
+    std::chrono::steady_clock::time_point m_openedAt;
+    qint64 m_bytesWritten = 0;
     std::atomic<float> m_volume { 1.0f };
     float m_appliedVolume = -1.0f;
 };

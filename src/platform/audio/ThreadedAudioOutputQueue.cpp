@@ -90,14 +90,23 @@ void ThreadedAudioOutputQueue::run(std::promise<OSStatus>* opened)
     opened->set_value(status); // the starter's promise is gone after this
     if (status != kAudioNoErr)
         return;
-    reportRunning(true);
 
+    // Running is reported when the sound begins to come out, so that what is synchronised with the
+    // report (the mouth) starts with the sound.
+    bool reported = false;
     std::unique_lock lock(m_mutex);
     AudioQueueBufferRef current = nullptr;
     std::size_t offset = 0;
     for (;;) {
         if (m_stopNow)
             break;
+        if (!reported && m_driver->hasStarted()) {
+            reported = true;
+            lock.unlock();
+            reportRunning(true);
+            lock.lock();
+            continue;
+        }
         if (m_paused) {
             waitLocked(lock);
             continue;
@@ -136,6 +145,8 @@ void ThreadedAudioOutputQueue::run(std::promise<OSStatus>* opened)
     const bool report = !m_disposed;
     lock.unlock();
     m_driver->close(discard);
+    if (report && !reported)
+        reportRunning(true); // a stop before any sound: still running, then stopped
     if (report)
         reportRunning(false);
     else

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/core/NotificationCenter.h"
 #include "support/ManualRunLoop.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
@@ -9,6 +10,7 @@
 #include "voice/SoundProcessing.h"
 
 #include <QAudioDevice>
+#include <chrono>
 #include <QDir>
 #include <QMediaDevices>
 #include <QTemporaryDir>
@@ -69,5 +71,37 @@ TEST(AudioDeviceTest, TheSessionSeesTheServersMicrophone)
     EXPECT_TRUE(session.inputAvailable());
     EXPECT_EQ(session.audioRoute().value_or(QString()), QStringLiteral("SpeakerAndMicrophone"));
     platform::AudioSession::resetShared();
+    platform::AudioBackend::configure("file:pace=untimed");
+}
+
+TEST(AudioDeviceTest, APlayedSoundReportsStoppedWhenItHasBeenHeard)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no sound server with an output";
+    ASSERT_TRUE(platform::AudioBackend::configure("device"));
+    ManualTime time;
+    AnimRecording::releaseSharedRecording();
+    QTemporaryDir dir;
+    const QString tonePath = QDir(dir.path()).filePath("short.wav");
+    ASSERT_TRUE(writeMono(tonePath, sine(660, 0.4, 8000)));
+    std::vector<std::string> events;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(&events, AQPlayer::kPlaybackQueueStartedNotification,
+        [&](const platform::Notification&) { events.push_back("started"); });
+    center.addObserver(&events, AQPlayer::kPlaybackQueueStoppedNotification,
+        [&](const platform::Notification&) { events.push_back("stopped"); });
+
+    AQPlayer player;
+    player.CreateQueueForFile(tonePath);
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(player.StartQueue(false), platform::kAudioNoErr);
+    const bool stopped = time.loop.runPostedUntil([&] { return events.size() >= 2; }, 10.0);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    center.removeObserver(&events);
+    player.DisposeQueue(true);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(events, (std::vector<std::string> { "started", "stopped" }));
+    // Not before the 0.4 s of sound could have been played out.
+    EXPECT_GE(took, std::chrono::milliseconds(350));
     platform::AudioBackend::configure("file:pace=untimed");
 }
