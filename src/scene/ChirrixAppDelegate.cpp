@@ -12,7 +12,7 @@
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/analytics/VXFlurryIds.h"
 #include "promo/util/NetworkActivityIndicator.h"
-#include "scene/ChirraZoltoViewController.h"
+#include "scene/zolto/ChirraZoltoViewController.h"
 #include "timeline/AnimRecording.h"
 
 #include <QFile>
