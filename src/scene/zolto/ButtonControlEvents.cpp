@@ -24,7 +24,8 @@ void ButtonControlEvents::cancelTracking()
 
 bool ButtonControlEvents::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_button)
+    // Events still arrive while the button is being destroyed, when it is no longer a button.
+    if (watched != parent() || !qobject_cast<QAbstractButton*>(watched))
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
