@@ -69,8 +69,9 @@ TEST_F(ParrotTest, EveryZoneTapPlaysItsAnimation)
         EXPECT_TRUE(c.played(parrot()));
         EXPECT_FALSE(parrot().currAnimation()->animationPaused());
         if (parrot().currAnimation()->soundFilenames().size() > 0 && parrot().currAnimation()->soundFrameStart() == 0
-            && parrot().currAnimation()->soundIDs().front())
+            && parrot().currAnimation()->soundIDs().front()) {
             EXPECT_NE(parrot().rootSoundFile(), nullptr) << "the sound of frame 0 is the root sound in the mix";
+        }
         settle();
     }
 
@@ -306,8 +307,9 @@ TEST_F(ParrotTest, TheWaterButtonLoopsTheSpraysWhileHeldAndTheirSoundStartsOnce)
     for (int i = 0; i < 40; ++i) {
         t.loop.advance(0.1);
         ASSERT_TRUE(running(sprays));
-        if (sprays->currentFrame() > Z::kSpraysRepeatStart)
+        if (sprays->currentFrame() > Z::kSpraysRepeatStart) {
             EXPECT_LE(sprays->currentFrame(), Z::kSpraysRepeatEnd + 1);
+        }
         EXPECT_EQ(parrot().rootSoundFile(), sound) << "the sound is started once and keeps looping";
     }
     EXPECT_FALSE(parrot().canPlayAnimation(parrot().animZoltoPokeHead())) << "nothing interrupts the spraying";

@@ -187,8 +187,9 @@ TEST_F(ParrotTest, AHittingTomatoShowsTwoFramesAndHitsAMissingOneSplashesOnce)
         ASSERT_TRUE(tomato.removeFlag());
         EXPECT_EQ(spy.hits, hit ? 1 : 0);
         EXPECT_EQ(splashes, hit ? 0 : 1);
-        if (splash)
+        if (splash) {
             EXPECT_TRUE(TomatoAnimatedView::kSplashSounds.contains(QFileInfo(splash->filePath()).baseName()));
+        }
     }
 }
 

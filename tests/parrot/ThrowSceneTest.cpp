@@ -209,8 +209,9 @@ TEST_F(ParrotTest, TomatoesFlyHitOrMissAndTheParrotReacts)
             ASSERT_TRUE(advanceUntil([&] { return tomato->audioFile() != nullptr; }, 2)) << "a miss splashes";
             EXPECT_TRUE(tomato->audioFile()->filePath().contains("tomato_splat0"));
             ASSERT_TRUE(advanceUntil([&] { return tomato->removeFlag(); }, 3));
-            if (target)
+            if (target) {
                 ASSERT_TRUE(advanceUntil([&] { return target->animationPaused(); }, 3));
+            }
         }
         settle();
         t.loop.advance(2.5); // the mocking after a miss
