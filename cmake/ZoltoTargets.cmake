@@ -11,10 +11,12 @@ function(zolto_add_library name)
   target_link_libraries(zolto_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# zolto_add_test(NAME DEPS dep... [LABELS label...])
-# One GoogleTest executable per tests/<NAME> folder, every .cpp in it, run through CTest.
+# zolto_add_test(NAME DEPS dep...)
+# One GoogleTest executable per tests/<NAME> folder, every .cpp in it, run through CTest and labelled
+# NAME. gtest_discover_tests cannot pass a list of labels, so a test that needs another label (the
+# sound-server tests are "device") gets an executable of its own.
 function(zolto_add_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -28,5 +30,5 @@ function(zolto_add_test name)
   # Discovery runs the binary at build time; the test main() picks the offscreen platform itself.
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${name};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${name}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -7,12 +7,14 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/PushRegistry.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/ui/ScaledWindow.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/analytics/VXFlurryIds.h"
+#include "promo/grid/VXAppsGrid.h"
 #include "promo/util/NetworkActivityIndicator.h"
-#include "scene/ChirraZoltoViewController.h"
+#include "scene/zolto/ChirraZoltoViewController.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
 
@@ -190,8 +192,33 @@ void ChirrixAppDelegate::registerForPushNotifications()
     if (!m_canRegisterForPush || s_didRegisterForPush)
         return;
     s_didRegisterForPush = true;
-    // The desktop has no push service to ask; the request is remembered so it happens only once.
     m_didRequestPushRegistration = true;
+    constexpr int kBadgeSoundAlert = 7;
+    // The answer comes on a later turn; a delegate gone by then (tests) is not called.
+    std::weak_ptr<int> alive = m_alive;
+    platform::PushRegistry::shared().registerForRemoteNotifications(kBadgeSoundAlert,
+        [this, alive](const QByteArray& token) {
+            if (!alive.expired())
+                didRegisterForRemoteNotifications(token);
+        },
+        [this, alive](const QString& error) {
+            if (!alive.expired())
+                didFailToRegisterForRemoteNotifications(error);
+        });
+}
+
+void ChirrixAppDelegate::didRegisterForRemoteNotifications(const QByteArray& token)
+{
+    m_services.grid->registerForPushWithProvider(token);
+    if (VXAppsGrid::isFirstPushNotificationRegistrationResponse())
+        VXAnalitics::logPushNotificationsSubscription("yes");
+}
+
+void ChirrixAppDelegate::didFailToRegisterForRemoteNotifications(const QString& error)
+{
+    (void)error; // nothing is done with the reason
+    if (VXAppsGrid::isFirstPushNotificationRegistrationResponse())
+        VXAnalitics::logPushNotificationsSubscription("no");
 }
 
 void ChirrixAppDelegate::checkIfDisplayTypeChanged()

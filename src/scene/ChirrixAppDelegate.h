@@ -78,6 +78,9 @@ public:
     void pushForceGridNewsRefresh();
     void registerForPushIfEnabled();
     void registerForPushNotifications();
+    // The push registration's answers (on the main thread, after registerForPushNotifications).
+    void didRegisterForRemoteNotifications(const QByteArray& token);
+    void didFailToRegisterForRemoteNotifications(const QString& error);
 
     ChirrixViewController* getMainViewController() const { return m_appViewController.get(); }
     SharingSessionData* sharingSessionData() const { return m_sharingSessionData.get(); }
@@ -110,6 +113,7 @@ private:
     bool m_isSingleSignOnStart = false;
     bool m_didDisplayTypeChange = false;
     bool m_didRequestPushRegistration = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // weakly held by late callbacks
     bool m_didTerminate = false;
     bool m_applicationActive = true;
     std::unique_ptr<ReachabilityObserver> m_reachObserver;

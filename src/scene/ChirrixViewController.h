@@ -121,7 +121,7 @@ public:
 
     // ---- views and audio ----
     void loadAnimations();
-    void initViews();
+    virtual void initViews();
     SpeakHereController* audioController() const { return m_audioController.get(); }
     platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
     QImage getAnimationImage() const;
@@ -132,7 +132,7 @@ public:
     void checkIfDonePlaying();
     bool playListenAnimation();
     bool playTalkAnimation();
-    void setShouldListenFlag(bool listen);
+    virtual void setShouldListenFlag(bool listen);
     bool shouldListenFlag() const { return m_shouldListenFlag; }
     virtual void resumeListeningFlag();
     void stopListening(bool stop) { setShouldListenFlag(!stop); }

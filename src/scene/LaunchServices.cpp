@@ -36,6 +36,11 @@ void PromotionGrid::updateUsageTime(bool save)
     AppsGridNews::sharedAppsGridNews().updateUsageTime(save);
 }
 
+void PromotionGrid::registerForPushWithProvider(const QByteArray& token)
+{
+    AppsGridNews::sharedAppsGridNews().registerForPushWithProvider(token);
+}
+
 void GridWithoutData::startUpGridLoadSequence()
 {
     // Like a completion, the news arrives after the launch step that asked for it.

@@ -22,6 +22,8 @@ public:
     virtual bool arePushNotificationsEnabled() const = 0;
     virtual void resetUsageTimeStartTime() = 0;
     virtual void updateUsageTime(bool save) = 0;
+    // The device token from the push registration; a grid without a server has no use for it.
+    virtual void registerForPushWithProvider(const QByteArray& token) { (void)token; }
     // "1024" on a tablet, "960" on a double-resolution phone, else "480".
     static QString getDisplayResolutionStr();
 };
@@ -50,6 +52,7 @@ public:
     bool arePushNotificationsEnabled() const override;
     void resetUsageTimeStartTime() override;
     void updateUsageTime(bool save) override;
+    void registerForPushWithProvider(const QByteArray& token) override;
 };
 
 // No grid server and no cached grid: the start-up sequence has nothing to request.

@@ -112,8 +112,10 @@ SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize
     const int rate = s_APP_RECORD_SAMPLE_RATE > 0 ? s_APP_RECORD_SAMPLE_RATE : 22050;
     mCapacity = int(capacity);
     mChunkSize = int(chunkSize);
-    mOutput = std::make_unique<float[]>(capacity);
-    mRawSamples = std::make_unique<std::int16_t[]>(2 * std::size_t(capacity));
+    // Left uninitialised: only the part an utterance writes is ever read, and untouched pages of
+    // these 15 s buffers then cost no memory.
+    mOutput = std::make_unique_for_overwrite<float[]>(capacity);
+    mRawSamples = std::make_unique_for_overwrite<std::int16_t[]>(2 * std::size_t(capacity));
     m_scratchCapacity = rate;
     mFloatScratch = std::make_unique<float[]>(std::size_t(rate));
     mPreSpeech = std::make_unique<std::int16_t[]>(std::size_t(rate));

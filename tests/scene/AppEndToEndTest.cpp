@@ -11,11 +11,12 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/ui/ScaledWindow.h"
-#include "scene/ChirraZoltoViewController.h"
+#include "scene/zolto/ChirraZoltoViewController.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "support/TempHome.h"
 #include "voice/AQPlayer.h"
 #include "voice/AQRecorder.h"
+#include "voice/SoundProcessing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -160,6 +161,13 @@ TEST(AppEndToEnd, LaunchesInOrderThenAnswersTwoUtterancesAndListensAgain)
         SpeakHereController* audio = scene->audioController();
         ASSERT_NE(audio, nullptr);
         EXPECT_TRUE(audio->recorder().IsRunning());
+        // The parrot ends its answers in its laughter; the length and pitch measures below are about
+        // the changed voice alone.
+        if (SoundProcessing* voice = audio->recorder().mSoundProcessing.get()) {
+            EXPECT_EQ(voice->mSavedWordCount, 1) << "the laughter is seeded";
+            std::lock_guard lock(voice->processingLock());
+            voice->mSavedWordCount = 0;
+        }
 
         // The grid's start-up sequence reports back after the launch.
         EXPECT_TRUE(waitFor([&] { return delegate.gridHasBeenLoaded(); }, 2));

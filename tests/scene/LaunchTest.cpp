@@ -11,6 +11,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/AnalyticsMemorySink.h"
+#include "platform/net/PushRegistry.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "support/ManualRunLoop.h"
 
@@ -284,6 +285,8 @@ public:
     bool arePushNotificationsEnabled() const override { return true; }
     void resetUsageTimeStartTime() override { }
     void updateUsageTime(bool) override { }
+    void registerForPushWithProvider(const QByteArray& token) override { tokens.push_back(token); }
+    std::vector<QByteArray> tokens;
 };
 
 class PendingNews final : public LaunchNews {
@@ -304,9 +307,15 @@ TEST_F(LaunchTest, PushRegistrationIsAskedForOncePerProcessAfterTheFirstGridLoad
         s.grid = std::make_unique<PushGrid>();
         return s;
     };
+    platform::PushRegistry::shared().reset();
     ChirrixAppDelegate first(services());
     first.didFinishLaunching({}, nullptr);
     EXPECT_TRUE(first.didRequestPushRegistration());
+    // The install's token reaches the grid's server registration on a later turn, once.
+    t.loop.runPosted();
+    auto& grid = static_cast<PushGrid&>(first.grid());
+    ASSERT_EQ(grid.tokens.size(), 1u);
+    EXPECT_EQ(grid.tokens[0], platform::PushRegistry::deviceToken());
     ChirrixAppDelegate second(services());
     second.didFinishLaunching({}, nullptr);
     EXPECT_FALSE(second.didRequestPushRegistration()) << "already asked in this process";

@@ -7,7 +7,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
-#include "scene/ChirraZoltoViewController.h"
+#include "scene/zolto/ChirraZoltoViewController.h"
 #include "support/ManualRunLoop.h"
 #include "voice/AQRecorder.h"
 

@@ -9,6 +9,11 @@
 
 namespace platform {
 
+namespace {
+constexpr int kDecorationWidth = 16;
+constexpr int kDecorationHeight = 48;
+}
+
 ScaledWindow::ScaledWindow(QSize logicalSize, QWidget* parent)
     : QGraphicsView(parent)
     , m_logicalSize(logicalSize)
@@ -49,7 +54,8 @@ QSize ScaledWindow::initialWindowSize() const
 {
     QSize size = m_logicalSize;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QSize available = screen->availableGeometry().size();
+        // Leave room for the title bar and borders, which are not known before the window is shown.
+        QSize available = screen->availableGeometry().size() - QSize(kDecorationWidth, kDecorationHeight);
         if (available.isValid() && (size.height() > available.height() || size.width() > available.width()))
             size = size.scaled(available, Qt::KeepAspectRatio);
     }

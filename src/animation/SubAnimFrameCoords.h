@@ -1,0 +1,57 @@
+#pragma once
+
+#include "animation/RectCoord.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// The coordinate tables of sprite animations, read once and kept: under a root folder, the folder
+// named by a table key holds "coords.csv" (phone) or "coordsIpad.csv" (tablet), one line per frame.
+// Every line-feed separated piece of the file is one entry, so a final line feed adds an all-zero
+// rectangle. A missing, unreadable or too short file, a frame past the table and a key that is not
+// a plain relative folder name all answer null; only tables that were read are kept. The shared
+// instance is rooted at Documents/"Addons". Main thread only.
+
+namespace zolto {
+
+class SubAnimFrameCoords {
+public:
+    static inline const QString kAddonsFolder = QStringLiteral("Addons");
+    static inline const QString kPhoneFileName = QStringLiteral("coords.csv");
+    static inline const QString kTabletFileName = QStringLiteral("coordsIpad.csv");
+    static constexpr int kInitialCapacity = 200;
+    // Shorter files hold no table.
+    static constexpr int kMinimumFileLength = 5;
+
+    // isIPad: read the tablet tables; otherwise the device decides.
+    explicit SubAnimFrameCoords(const QString& addonsDir);
+    SubAnimFrameCoords(const QString& addonsDir, bool isIPad);
+    virtual ~SubAnimFrameCoords() = default;
+
+    static SubAnimFrameCoords& sharedCoords();
+    // Drops the shared instance (tests; a changed Documents folder or device).
+    static void resetShared();
+
+    // The rectangle of a frame, or null. The pointer stays valid until clearCache().
+    const RectCoord* getCoordsForSubAnimKey(const QString& key, int frameIndex);
+    // How many entries the table of key holds (reading it if needed); 0 without a table.
+    int coordsCountForKey(const QString& key);
+    void clearCache();
+
+    const QString& addonsDir() const { return m_addonsDir; }
+    bool isIPad() const { return m_isIPad; }
+    // How many times a table file was read (a missing table is looked for again on every call).
+    int fileReadCount() const { return m_fileReadCount; }
+
+private:
+    const std::vector<RectCoord>* tableForKey(const QString& key);
+
+    QHash<QString, std::shared_ptr<const std::vector<RectCoord>>> m_coordsCache;
+    QString m_addonsDir;
+    bool m_isIPad = false;
+    int m_fileReadCount = 0;
+};
+
+}
