@@ -68,6 +68,11 @@ ChirrixViewController::~ChirrixViewController()
         animation->setAnimationPaused(true);
         animation->setDelegate(nullptr);
     }
+    if (m_defaultRecAnimation) {
+        m_defaultRecAnimation->setAnimationPaused(true);
+        m_defaultRecAnimation->setDelegate(nullptr);
+        m_defaultRecAnimation.reset(); // its overlay views live in the view deleted below
+    }
     if (m_audioController)
         m_audioController->setDelegate(nullptr);
     m_audioController.reset();

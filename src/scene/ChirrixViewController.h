@@ -300,7 +300,7 @@ protected:
     void addAnimation(std::shared_ptr<SoundAnimation> animation);
 
     std::vector<std::shared_ptr<SoundAnimation>> m_animations;
-    SoundAnimation* m_recAnimation = nullptr; // the replay animation, once video recording exists
+    SoundAnimation* m_recAnimation = nullptr; // the replay animation: the character's, or the scene's own
     int m_randomAnimationDelayAddedTime = 10;
     int m_randomAnimationDelayVariableTime = 15;
     bool m_checkIfHitTouchDoesNotRemovesTouches = false;

@@ -36,12 +36,13 @@ constexpr double kTickTolerance = 0.001;
 
 void ChirrixViewController::createDefaultRecAnimation()
 {
-    // A character that builds no replay animation still gets one for the shared recording.
+    // A character that builds no replay animation still gets one for the shared recording. It is
+    // the scene's, not one of the character's animations, so it stays out of that list.
     if (m_recAnimation)
         return;
     m_defaultRecAnimation = std::make_shared<RecordingAnimation>(&AnimRecording::sharedRecording());
+    m_defaultRecAnimation->setDelegate(this);
     m_recAnimation = m_defaultRecAnimation.get();
-    addAnimation(m_defaultRecAnimation);
 }
 
 RecordingAnimation* ChirrixViewController::recordingAnimation() const
