@@ -4,12 +4,14 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/graphics/ImageLoader.h"
-#include "platform/ui/ImageView.h"
 #include "timeline/AnimRecording.h"
 
 #include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace zolto {
 
@@ -42,12 +44,8 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
     } else {
         setFixedSize(platform::Device::screenSize());
         // The character's idle picture fills the phone's screen behind the menu.
-        auto* picture = new platform::ImageView(SoundAnimation::animationStartImage(), this);
-        picture->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
-        picture->setGeometry(rect());
+        m_picture = SoundAnimation::animationStartImage();
     }
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#Preshare { background-color: rgba(20, 40, 20, 200); }");
 
     const int w = buttonWidth(m_isIpad);
     const int x = int((width() - w) * 0.5);
@@ -60,7 +58,13 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
     font.setBold(true);
     font.setPointSize(32);
     m_label->setFont(font);
-    m_label->setStyleSheet("color: white;");
+    m_label->setStyleSheet("color: white; background: transparent;");
+    // The title's outline colour as a tight glow, so it reads on any picture.
+    auto* outline = new QGraphicsDropShadowEffect(m_label);
+    outline->setColor(QColor::fromRgbF(0.568f, 0.647f, 0.717f));
+    outline->setOffset(0, 0);
+    outline->setBlurRadius(8);
+    m_label->setGraphicsEffect(outline);
 
     // Close sits in the top right corner.
     QImage closeImage = bundleImage(m_isIpad ? kCloseImageIpad : kCloseImage);
@@ -86,10 +90,25 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
             PreshareButtonSharePhotos);
         y += rowStep(m_isIpad);
     }
+    int top = m_label->y() - 10;
+    int bottom = std::max(y, m_label->geometry().bottom() + 10) + 10;
+    m_panel = QRect(x - 16, top, w + 32, bottom - top);
     m_label->raise();
     for (QAbstractButton* b : { m_btnClose.data(), m_btnPlay.data(), m_btnSharePhotos.data() })
         if (b)
             b->raise();
+}
+
+void Preshare::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_picture.isNull())
+        painter.drawImage(rect(), m_picture);
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.setPen(QPen(QColor(255, 255, 255, 160), 2));
+    painter.setBrush(QColor(25, 70, 40, 215));
+    painter.drawRoundedRect(m_panel, 14, 14);
 }
 
 QAbstractButton* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, int tag)

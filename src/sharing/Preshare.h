@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 
 // The menu shown over the scene after a video recording stops: the title "Share to:", a button
@@ -66,6 +67,9 @@ public:
     static int titleOffset(bool ipad) { return ipad ? 70 : 55; }
     static QSize tabletSize() { return { 540, 620 }; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void buttonSelected(int tag);
     QAbstractButton* makeButton(const QString& title, const QString& icon, QPoint at, int tag);
@@ -74,6 +78,8 @@ private:
     bool m_isIpad = false;
     QPointer<QAbstractButton> m_btnClose, m_btnPlay, m_btnSharePhotos;
     QPointer<QLabel> m_label;
+    QRect m_panel; // the drawn panel behind the title and the share rows
+    QImage m_picture; // phone: the character's idle picture under the menu
 };
 
 }
