@@ -754,8 +754,11 @@ void ChirrixViewController::resumeAnimations()
 
 void ChirrixViewController::pauseForFullScreenAdDisplay()
 {
-    stopRecording();
-    pauseAnimations();
+    // Stopping a recording pauses the scene too.
+    if (AnimRecording::sharedRecording().isRecording())
+        stopAnimationRecording(false);
+    else
+        pauseAnimations();
 }
 
 void ChirrixViewController::processNotificationBecameActive()
