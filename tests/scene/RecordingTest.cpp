@@ -450,6 +450,18 @@ TEST_F(RecordingTest, PressingRecordDuringTheReplayStopsItAndShowsTheMenu)
     ASSERT_NE(scene->preshare(), nullptr);
     EXPECT_TRUE(scene->recAnimation()->animationPaused());
     EXPECT_TRUE(dynamic_cast<RecordingAnimation*>(scene->recAnimation())->layerViews().empty());
+
+    // Leaving the app during a second replay also ends it in the menu, and coming back keeps the
+    // scene paused under the menu.
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+    ASSERT_TRUE(scene->isAnimationsReplayInProgress());
+    t.loop.advance(0.3);
+    scene->processNotificationResignActive();
+    EXPECT_FALSE(scene->isAnimationsReplayInProgress());
+    ASSERT_NE(scene->preshare(), nullptr);
+    scene->processNotificationBecameActive();
+    EXPECT_TRUE(scene->animationsPaused());
+    EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
 }
 
 TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToTheMenu)
