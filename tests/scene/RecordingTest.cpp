@@ -9,6 +9,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/core/Device.h"
 #include "platform/core/Settings.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/AnalyticsMemorySink.h"
@@ -550,4 +551,26 @@ TEST_F(RecordingTest, AnAlbumThatCannotTakeTheVideoShowsWhyAndReturnsToTheMenu)
     EXPECT_TRUE(eventsNamed(SaveToPhotosView::kShareCompletedEvent).empty());
     QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
     EXPECT_NE(scene->preshare(), nullptr);
+}
+
+TEST_F(RecordingTest, OnATabletTheButtonIsLargerAndUsesTheTabletPictures)
+{
+    platform::Device::setProfile(platform::DeviceProfile::Tablet);
+    {
+        auto scene = makeScene();
+        RecordButton* button = scene->recordVideoButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), QRect(0, 0, 120, 120));
+        EXPECT_EQ(scene->countDownLabel()->geometry(), QRect(0, 100, 120, 24));
+        EXPECT_EQ(button->backgroundImageName(), "RecButton1-120.png");
+        EXPECT_EQ(scene->recButtonAnimImages(), QStringList({ "RecButton0-120.png", "RecButton2-120.png" }));
+        t.loop.advance(0.5);
+        scene->toggleRecording();
+        t.loop.advance(1.0);
+        scene->toggleRecording();
+        ASSERT_NE(scene->preshare(), nullptr);
+        EXPECT_EQ(scene->preshare()->size(), Preshare::tabletSize());
+        EXPECT_EQ(scene->preshare()->geometry().center(), scene->view()->rect().center());
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
 }
