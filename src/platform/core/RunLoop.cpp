@@ -14,8 +14,10 @@ RunLoop& RunLoop::main()
     RunLoop* loop = g_main.load(std::memory_order_acquire);
     if (loop)
         return *loop;
-    static QtRunLoop fallback;
-    return fallback;
+    // Never destroyed: objects with static lifetime may still cancel their calls while the process
+    // exits, after a function-local static loop would be gone.
+    static QtRunLoop* fallback = new QtRunLoop;
+    return *fallback;
 }
 
 void RunLoop::setMain(RunLoop* loop)
