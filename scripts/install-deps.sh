@@ -12,7 +12,7 @@ packages=(
   qtkeychain-qt6-dev
   googletest libgmock-dev libgtest-dev
   libcpp-httplib-dev libssl-dev zlib1g-dev
-  libbenchmark-dev hyperfine
+  libbenchmark-dev hyperfine time
   espeak-ng sox soundstretch ffmpeg pulseaudio pulseaudio-utils
   xauth xvfb
 )
