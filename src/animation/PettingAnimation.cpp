@@ -1,14 +1,11 @@
 #include "animation/PettingAnimation.h"
 
-#include "platform/core/Random.h"
-
 namespace zolto {
 
 PettingAnimation::PettingAnimation(const QString& folder, const SoundList& startSounds, const SoundList& repeatSounds,
     const SoundList& endSounds)
     : SwipeLoopAnimation(folder, startSounds)
-    , m_repeatedSounds(getSoundPathsFromNames(repeatSounds))
-    , m_afterRepeatSounds(getSoundPathsFromNames(endSounds))
+    , RepeatSoundSets(getSoundPathsFromNames(repeatSounds), getSoundPathsFromNames(endSounds))
 {
     setSoundFrameStart(-1);
 }
@@ -41,7 +38,7 @@ QString PettingAnimation::nextFramePath()
     else
         path = baseFramePath();
 
-    bool soundFrame = frame == soundFrameStart() || frame == m_repeateSoundFrameStart || frame == m_endedSoundFrameStart;
+    bool soundFrame = frame == soundFrameStart() || isRepeatSoundFrame(frame);
     if (soundFrame && !soundStartedByFrameClock(frame))
         playSound();
     return path;
@@ -49,18 +46,8 @@ QString PettingAnimation::nextFramePath()
 
 void PettingAnimation::playSound()
 {
-    int frame = currentFrame();
-    const SoundList* set = nullptr;
-    if (frame == soundFrameStart())
-        set = &soundIDs();
-    else if (frame == m_repeateSoundFrameStart)
-        set = &m_repeatedSounds;
-    else if (frame == m_endedSoundFrameStart)
-        set = &m_afterRepeatSounds;
-    // An empty set plays nothing.
-    if (!set || set->empty())
-        return;
-    audioQueuePlayFile((*set)[platform::Random::next() % std::uint32_t(set->size())]);
+    if (const SoundEntry* sound = randomSoundForFrame(currentFrame(), soundFrameStart(), soundIDs()))
+        audioQueuePlayFile(*sound);
 }
 
 }

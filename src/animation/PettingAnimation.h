@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation/RepeatSoundSets.h"
 #include "animation/SwipeLoopAnimation.h"
 
 // The stroke animation: a swipe loop with its own start, repeat and end sound sets. A loop request
@@ -8,7 +9,7 @@
 
 namespace zolto {
 
-class PettingAnimation : public SwipeLoopAnimation {
+class PettingAnimation : public SwipeLoopAnimation, public RepeatSoundSets {
 public:
     static constexpr int kLoopRequestGuardFrames = 10;
     static constexpr int kSmileFramesStart = 25;
@@ -22,29 +23,13 @@ public:
     QString nextFramePath() override;
     void playSound() override;
 
-    int repeatStartFrame() const { return m_repeatStartFrame; }
-    void setRepeatStartFrame(int frame) { m_repeatStartFrame = frame; }
-    int repeatEndFrame() const { return m_repeatEndFrame; }
-    void setRepeatEndFrame(int frame) { m_repeatEndFrame = frame; }
-    int repeateSoundFrameStart() const { return m_repeateSoundFrameStart; }
-    void setRepeateSoundFrameStart(int frame) { m_repeateSoundFrameStart = frame; }
-    int endedSoundFrameStart() const { return m_endedSoundFrameStart; }
-    void setEndedSoundFrameStart(int frame) { m_endedSoundFrameStart = frame; }
     const QStringList& imagesSimileRepeat() const { return m_imagesSimileRepeat; }
     void setImagesSimileRepeat(const QStringList& images) { m_imagesSimileRepeat = images; }
     bool smileMode() const { return m_smileMode; }
-    const SoundList& repeatedSounds() const { return m_repeatedSounds; }
-    const SoundList& afterRepeatSounds() const { return m_afterRepeatSounds; }
 
 private:
     QStringList m_imagesSimileRepeat;
     bool m_smileMode = false;
-    SoundList m_repeatedSounds;
-    SoundList m_afterRepeatSounds;
-    int m_repeatStartFrame = 0;
-    int m_repeatEndFrame = 0;
-    int m_repeateSoundFrameStart = 0;
-    int m_endedSoundFrameStart = 0;
 };
 
 }

@@ -14,8 +14,7 @@ RandomRepeatedAnimation::RandomRepeatedAnimation(const QString& folder, const So
 RandomRepeatedAnimation::RandomRepeatedAnimation(const QString& folder, const SoundList& startSounds,
     const SoundList& repeatSounds, const SoundList& endSounds)
     : SoundAnimation(folder, startSounds)
-    , m_repeatedSounds(getSoundPathsFromNames(repeatSounds))
-    , m_afterRepeatSounds(getSoundPathsFromNames(endSounds))
+    , RepeatSoundSets(getSoundPathsFromNames(repeatSounds), getSoundPathsFromNames(endSounds))
 {
     setSoundFrameStart(-1);
 }
@@ -42,7 +41,7 @@ void RandomRepeatedAnimation::play(platform::ImageView* view)
 void RandomRepeatedAnimation::playSectionSounds()
 {
     int frame = currentFrame();
-    if ((frame == m_repeateSoundFrameStart || frame == m_endedSoundFrameStart) && !soundStartedByFrameClock(frame))
+    if (isRepeatSoundFrame(frame) && !soundStartedByFrameClock(frame))
         playSound();
 }
 
@@ -70,18 +69,8 @@ void RandomRepeatedAnimation::playSound()
 
 void RandomRepeatedAnimation::playSoundForCurrentFrame()
 {
-    int frame = currentFrame();
-    const SoundList* set = nullptr;
-    if (frame == soundFrameStart())
-        set = &soundIDs();
-    else if (frame == m_repeateSoundFrameStart)
-        set = &m_repeatedSounds;
-    else if (frame == m_endedSoundFrameStart)
-        set = &m_afterRepeatSounds;
-    // An empty set plays nothing.
-    if (!set || set->empty())
-        return;
-    audioQueuePlayFile((*set)[platform::Random::next() % std::uint32_t(set->size())]);
+    if (const SoundEntry* sound = randomSoundForFrame(currentFrame(), soundFrameStart(), soundIDs()))
+        audioQueuePlayFile(*sound);
 }
 
 }

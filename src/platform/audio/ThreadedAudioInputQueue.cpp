@@ -1,40 +1,20 @@
 #include "platform/audio/ThreadedAudioInputQueue.h"
 
-#include <QCoreApplication>
-
-#include <chrono>
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 
-namespace {
-constexpr auto kEventPumpInterval = std::chrono::milliseconds(5);
-}
-
 ThreadedAudioInputQueue::ThreadedAudioInputQueue(const AudioStreamBasicDescription& format, InputCallback callback,
     std::unique_ptr<AudioInputDriver> driver)
-    : m_format(format)
+    : ThreadedAudioQueue(format, std::move(driver), QStringLiteral("AudioInputQueue"))
     , m_callback(std::move(callback))
-    , m_driver(std::move(driver))
 {
 }
 
 ThreadedAudioInputQueue::~ThreadedAudioInputQueue()
 {
     dispose();
-}
-
-bool ThreadedAudioInputQueue::onOwnThread() const
-{
-    return m_thread && QThread::currentThread() == m_thread.get();
-}
-
-OSStatus ThreadedAudioInputQueue::allocateBuffer(std::uint32_t bytes, AudioQueueBufferRef* buffer)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_disposed || !buffer || bytes == 0)
-        return kAudioParamError;
-    *buffer = m_buffers.allocate(bytes);
-    return kAudioNoErr;
 }
 
 OSStatus ThreadedAudioInputQueue::enqueueBuffer(AudioQueueBufferRef buffer)
@@ -48,41 +28,8 @@ OSStatus ThreadedAudioInputQueue::enqueueBuffer(AudioQueueBufferRef buffer)
     return kAudioNoErr;
 }
 
-OSStatus ThreadedAudioInputQueue::start()
+void ThreadedAudioInputQueue::run()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_disposed)
-            return kAudioParamError;
-        if (m_workerActive && !m_stopNow)
-            return kAudioNoErr;
-    }
-    joinThread();
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopNow = false;
-    }
-    std::promise<OSStatus> opened;
-    auto result = opened.get_future();
-    m_thread.reset(QThread::create([this, &opened] { run(&opened); }));
-    m_thread->setObjectName(QStringLiteral("AudioInputQueue"));
-    m_thread->start(QThread::TimeCriticalPriority);
-    const OSStatus status = result.get();
-    if (status != kAudioNoErr)
-        joinThread();
-    return status;
-}
-
-void ThreadedAudioInputQueue::run(std::promise<OSStatus>* opened)
-{
-    const OSStatus status = m_driver->open(m_format);
-    {
-        std::lock_guard lock(m_mutex);
-        m_workerActive = status == kAudioNoErr;
-    }
-    opened->set_value(status);
-    if (status != kAudioNoErr)
-        return;
     m_running.store(true, std::memory_order_release);
 
     const std::size_t frameBytes = std::max<std::uint32_t>(1, m_format.bytesPerFrame);
@@ -129,18 +76,6 @@ void ThreadedAudioInputQueue::run(std::promise<OSStatus>* opened)
     m_running.store(false, std::memory_order_release);
 }
 
-void ThreadedAudioInputQueue::waitLocked(std::unique_lock<std::mutex>& lock)
-{
-    if (m_driver->pumpsEvents()) {
-        lock.unlock();
-        QCoreApplication::processEvents();
-        lock.lock();
-        m_wake.wait_for(lock, kEventPumpInterval);
-    } else {
-        m_wake.wait(lock);
-    }
-}
-
 OSStatus ThreadedAudioInputQueue::stop(bool immediate)
 {
     (void)immediate; // capture has nothing to drain: both kinds stop at once
@@ -157,32 +92,6 @@ OSStatus ThreadedAudioInputQueue::stop(bool immediate)
     // Buffers that were waiting to be filled go back to the app's pool; a restart enqueues again.
     m_enqueued.clear();
     return kAudioNoErr;
-}
-
-OSStatus ThreadedAudioInputQueue::dispose()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_disposed)
-            return kAudioParamError;
-        m_disposed = true;
-        m_stopNow = true;
-        m_wake.notify_all();
-    }
-    Q_ASSERT_X(!onOwnThread(), "AudioInputQueue::dispose", "disposed from the queue's own thread");
-    joinThread();
-    std::lock_guard lock(m_mutex);
-    m_enqueued.clear();
-    m_buffers.clear();
-    return kAudioNoErr;
-}
-
-void ThreadedAudioInputQueue::joinThread()
-{
-    if (!m_thread || onOwnThread())
-        return;
-    m_thread->wait();
-    m_thread.reset();
 }
 
 }

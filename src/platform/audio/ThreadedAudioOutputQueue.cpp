@@ -1,41 +1,19 @@
 #include "platform/audio/ThreadedAudioOutputQueue.h"
 
-#include <QCoreApplication>
-
-#include <chrono>
+#include <algorithm>
 
 namespace platform {
 
-namespace {
-// How often a thread whose driver needs Qt events wakes up to process them.
-constexpr auto kEventPumpInterval = std::chrono::milliseconds(5);
-}
-
 ThreadedAudioOutputQueue::ThreadedAudioOutputQueue(const AudioStreamBasicDescription& format,
     OutputCallback callback, std::unique_ptr<AudioOutputDriver> driver)
-    : m_format(format)
+    : ThreadedAudioQueue(format, std::move(driver), QStringLiteral("AudioOutputQueue"))
     , m_callback(std::move(callback))
-    , m_driver(std::move(driver))
 {
 }
 
 ThreadedAudioOutputQueue::~ThreadedAudioOutputQueue()
 {
     dispose();
-}
-
-bool ThreadedAudioOutputQueue::onOwnThread() const
-{
-    return m_thread && QThread::currentThread() == m_thread.get();
-}
-
-OSStatus ThreadedAudioOutputQueue::allocateBuffer(std::uint32_t bytes, AudioQueueBufferRef* buffer)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_disposed || !buffer || bytes == 0)
-        return kAudioParamError;
-    *buffer = m_buffers.allocate(bytes);
-    return kAudioNoErr;
 }
 
 OSStatus ThreadedAudioOutputQueue::enqueueBuffer(AudioQueueBufferRef buffer)
@@ -48,49 +26,21 @@ OSStatus ThreadedAudioOutputQueue::enqueueBuffer(AudioQueueBufferRef buffer)
     return kAudioNoErr;
 }
 
-OSStatus ThreadedAudioOutputQueue::start()
+void ThreadedAudioOutputQueue::startingLocked()
 {
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_disposed)
-            return kAudioParamError;
-        if (m_workerActive && !m_stopNow) {
-            m_paused = false;
-            m_wake.notify_all();
-            return kAudioNoErr;
-        }
-    }
-    joinThread(); // a previous run that ended by itself
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopNow = false;
-        m_paused = false;
-        // An asynchronous stop asked for before the start stays pending: the queue then reports
-        // running and stopped right away.
-    }
-    std::promise<OSStatus> opened;
-    auto result = opened.get_future();
-    m_thread.reset(QThread::create([this, &opened] { run(&opened); }));
-    m_thread->setObjectName(QStringLiteral("AudioOutputQueue"));
-    m_thread->start(QThread::TimeCriticalPriority);
-    const OSStatus status = result.get();
-    if (status != kAudioNoErr)
-        joinThread();
-    return status;
+    // Resumes a paused worker. An asynchronous stop asked for before a new start stays pending: the
+    // queue then reports running and stopped right away.
+    m_paused = false;
+    m_wake.notify_all();
 }
 
-void ThreadedAudioOutputQueue::run(std::promise<OSStatus>* opened)
+void ThreadedAudioOutputQueue::driverOpenedLocked()
 {
-    const OSStatus status = m_driver->open(m_format);
-    {
-        std::lock_guard lock(m_mutex);
-        m_driver->setVolume(m_volume);
-        m_workerActive = status == kAudioNoErr;
-    }
-    opened->set_value(status); // the starter's promise is gone after this
-    if (status != kAudioNoErr)
-        return;
+    m_driver->setVolume(m_volume);
+}
 
+void ThreadedAudioOutputQueue::run()
+{
     // Running is reported when the sound begins to come out, so that what is synchronised with the
     // report (the mouth) starts with the sound.
     bool reported = false;
@@ -153,18 +103,6 @@ void ThreadedAudioOutputQueue::run(std::promise<OSStatus>* opened)
         m_running.store(false, std::memory_order_release);
 }
 
-void ThreadedAudioOutputQueue::waitLocked(std::unique_lock<std::mutex>& lock)
-{
-    if (m_driver->pumpsEvents()) {
-        lock.unlock();
-        QCoreApplication::processEvents();
-        lock.lock();
-        m_wake.wait_for(lock, kEventPumpInterval);
-    } else {
-        m_wake.wait(lock);
-    }
-}
-
 void ThreadedAudioOutputQueue::reportRunning(bool running)
 {
     m_running.store(running, std::memory_order_release);
@@ -204,33 +142,6 @@ OSStatus ThreadedAudioOutputQueue::pause()
         return kAudioParamError;
     m_paused = true;
     return kAudioNoErr;
-}
-
-OSStatus ThreadedAudioOutputQueue::dispose()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_disposed)
-            return kAudioParamError;
-        m_disposed = true;
-        m_stopNow = true;
-        m_listener = nullptr;
-        m_wake.notify_all();
-    }
-    Q_ASSERT_X(!onOwnThread(), "AudioOutputQueue::dispose", "disposed from the queue's own thread");
-    joinThread();
-    std::lock_guard lock(m_mutex);
-    m_playList.clear();
-    m_buffers.clear();
-    return kAudioNoErr;
-}
-
-void ThreadedAudioOutputQueue::joinThread()
-{
-    if (!m_thread || onOwnThread())
-        return;
-    m_thread->wait();
-    m_thread.reset();
 }
 
 OSStatus ThreadedAudioOutputQueue::setVolume(float volume)
