@@ -42,21 +42,23 @@ AQPlayer::~AQPlayer()
 void AQPlayer::CreateQueueForSoundProcessingBuffer(SoundProcessing* processor,
     const platform::AudioStreamBasicDescription& format)
 {
-    mVoiceSource = nullptr;
-    mReplaySource = nullptr;
-    DisposeQueue(true);
-    mVoiceSource = processor;
-    mDataFormat = format;
-    SetupNewQueue();
+    replaceQueue(processor, nullptr, format);
 }
 
 void AQPlayer::CreateQueueForAnimRecordingBuffer(AnimRecording* recording,
     const platform::AudioStreamBasicDescription& format)
 {
+    replaceQueue(nullptr, recording, format);
+}
+
+void AQPlayer::replaceQueue(SoundProcessing* voice, AnimRecording* replay, const platform::AudioStreamBasicDescription& format)
+{
+    // The old queue goes first, so its callback never reads the new source.
     mVoiceSource = nullptr;
     mReplaySource = nullptr;
     DisposeQueue(true);
-    mReplaySource = recording;
+    mVoiceSource = voice;
+    mReplaySource = replay;
     mDataFormat = format;
     SetupNewQueue();
 }

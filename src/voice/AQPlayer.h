@@ -70,6 +70,7 @@ public:
     AQRecorder* mRecorder = nullptr; // not owned; set by the audio controller
 
 private:
+    void replaceQueue(SoundProcessing* voice, AnimRecording* replay, const platform::AudioStreamBasicDescription& format);
     void AQBufferCallback(platform::AudioOutputQueue& queue, platform::AudioQueueBufferRef buffer);
     void isRunningProc(platform::AudioOutputQueue& queue);
     void clearMixFiles();
