@@ -48,14 +48,11 @@ void ShareMenuHost::reshowActionSheet()
 
 void ShareMenuHost::showActionSheetIpadOnMainThread()
 {
-    std::weak_ptr<ChirrixViewController*> self = m_scene.m_self;
-    platform::RunLoop::main().post([self] {
-        if (auto s = self.lock(); s && *s)
-            (*s)->showActionSheet();
-    });
+    ChirrixViewController* scene = &m_scene;
+    m_scene.m_lateCalls.postOwned([scene] { scene->showActionSheet(); });
 }
 
-void ShareMenuHost::preshareSelectedButton(int index)
+void ShareMenuHost::preshareSelectedButton(Preshare::PreshareButtonTag tag)
 {
     if (Preshare* menu = preshare()) {
         // Called from the menu's own button: it goes once the event is over.
@@ -63,22 +60,22 @@ void ShareMenuHost::preshareSelectedButton(int index)
         m_scene.screens().dismiss(SceneScreen::ShareMenu);
     }
     const bool imageMode = m_actionSheetImageMode;
-    switch (index) {
-    case Preshare::PreshareButtonClose:
+    switch (tag) {
+    case Preshare::PreshareButtonTag::Close:
         logShareEvent(ChirrixViewController::kShareClose);
         if (!imageMode)
             AnimRecordingEncoder(AnimRecording::sharedRecording()).deleteFilesForVideoEncoding();
         m_scene.callLater(0.1, [this] { shareMainViewDidClose(); });
         break;
-    case Preshare::PreshareButtonPlay:
+    case Preshare::PreshareButtonTag::Play:
         if (!imageMode) {
             logShareEvent(ChirrixViewController::kSharePlay);
             m_scene.startAnimationReplay();
         }
         break;
-    case Preshare::PreshareButtonSharePhotos:
+    case Preshare::PreshareButtonTag::SharePhotos:
         logShareEvent(ChirrixViewController::kShareLibrary);
-        shareVideo(imageMode ? ShareTypePhotoAlbumImage : ShareTypePhotoAlbum);
+        shareVideo(imageMode ? ShareType::PhotoAlbumImage : ShareType::PhotoAlbum);
         break;
     default:
         // Mail, Facebook and YouTube are not offered by the menu.
@@ -95,7 +92,7 @@ void ShareMenuHost::logShareEvent(const QString& buttonName)
 void ShareMenuHost::shareVideo(ShareType shareType)
 {
     m_scene.pauseAnimations();
-    if (shareType != ShareTypePhotoAlbum) {
+    if (shareType != ShareType::PhotoAlbum) {
         // Only the photo album can take a share so far; anything else returns to the menu.
         platform::Log::print("share type %d is not available\n", int(shareType));
         showActionSheet();

@@ -23,7 +23,7 @@ public:
     void showActionSheet();
     void reshowActionSheet();
     void showActionSheetIpadOnMainThread();
-    void preshareSelectedButton(int index) override;
+    void preshareSelectedButton(Preshare::PreshareButtonTag tag) override;
     bool actionSheetImageMode() const override { return m_actionSheetImageMode; }
     void shareVideo(ShareType shareType);
     void shareMainViewDidClose();

@@ -79,15 +79,15 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
     }
     close->setObjectName("btnClose");
     close->setGeometry(width() - closeSize.width(), 0, closeSize.width(), closeSize.height());
-    close->setProperty("tag", int(PreshareButtonClose));
-    connect(close, &QPushButton::pressed, this, [this] { buttonSelected(PreshareButtonClose); });
+    close->setProperty("tag", int(PreshareButtonTag::Close));
+    connect(close, &QPushButton::pressed, this, [this] { buttonSelected(PreshareButtonTag::Close); });
     m_btnClose = close;
 
     if (!imageMode)
-        m_btnPlay = makeButton(localized(kPlayTitle), m_isIpad ? kPlayIconIpad : kPlayIcon, QPoint(x, 80), PreshareButtonPlay);
+        m_btnPlay = makeButton(localized(kPlayTitle), m_isIpad ? kPlayIconIpad : kPlayIcon, QPoint(x, 80), PreshareButtonTag::Play);
     if (mp4) {
         m_btnSharePhotos = makeButton(localized(kPhotosTitle), m_isIpad ? kPhotosIconIpad : kPhotosIcon, QPoint(x, y),
-            PreshareButtonSharePhotos);
+            PreshareButtonTag::SharePhotos);
         y += rowStep(m_isIpad);
     }
     int top = m_label->y() - 10;
@@ -111,10 +111,10 @@ void Preshare::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(m_panel, 14, 14);
 }
 
-QAbstractButton* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, int tag)
+QAbstractButton* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, PreshareButtonTag tag)
 {
     auto* button = new QPushButton(title, this);
-    button->setObjectName(QStringLiteral("preshareButton%1").arg(tag));
+    button->setObjectName(QStringLiteral("preshareButton%1").arg(int(tag)));
     button->setGeometry(QRect(at, QSize(buttonWidth(m_isIpad), buttonHeight(m_isIpad))));
     QImage iconImage = bundleImage(icon);
     if (!iconImage.isNull()) {
@@ -125,27 +125,27 @@ QAbstractButton* Preshare::makeButton(const QString& title, const QString& icon,
     font.setBold(true);
     font.setPointSize(m_isIpad ? 24 : 18);
     button->setFont(font);
-    button->setProperty("tag", tag);
+    button->setProperty("tag", int(tag));
     // The choice is made at touch-down; dragging off before the release does not cancel it.
     connect(button, &QPushButton::pressed, this, [this, tag] { buttonSelected(tag); });
     return button;
 }
 
-QAbstractButton* Preshare::button(int tag) const
+QAbstractButton* Preshare::button(PreshareButtonTag tag) const
 {
     switch (tag) {
-    case PreshareButtonClose:
+    case PreshareButtonTag::Close:
         return m_btnClose;
-    case PreshareButtonPlay:
+    case PreshareButtonTag::Play:
         return m_btnPlay;
-    case PreshareButtonSharePhotos:
+    case PreshareButtonTag::SharePhotos:
         return m_btnSharePhotos;
     default:
         return nullptr;
     }
 }
 
-void Preshare::buttonSelected(int tag)
+void Preshare::buttonSelected(PreshareButtonTag tag)
 {
     if (m_delegate)
         m_delegate->preshareSelectedButton(tag);

@@ -21,19 +21,19 @@ class AnimRecording;
 class Preshare : public QWidget {
 public:
     // The tags sent to the delegate.
-    enum PreshareButtonTag {
-        PreshareButtonClose = 0,
-        PreshareButtonPlay = 1,
-        PreshareButtonSharePhotos = 2,
-        PreshareButtonShareMail = 3,
-        PreshareButtonShareFacebook = 4,
-        PreshareButtonShareYoutube = 5,
+    enum class PreshareButtonTag : int {
+        Close = 0,
+        Play = 1,
+        SharePhotos = 2,
+        ShareMail = 3,
+        ShareFacebook = 4,
+        ShareYoutube = 5,
     };
 
     class Delegate {
     public:
         virtual ~Delegate() = default;
-        virtual void preshareSelectedButton(int) { }
+        virtual void preshareSelectedButton(PreshareButtonTag) { }
         virtual bool actionSheetImageMode() const { return false; }
     };
 
@@ -56,7 +56,7 @@ public:
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     bool isIpad() const { return m_isIpad; }
     // The button of a tag, or null when the menu does not show it.
-    QAbstractButton* button(int tag) const;
+    QAbstractButton* button(PreshareButtonTag tag) const;
     QLabel* label() const { return m_label; }
 
     // The layout constants (points).
@@ -71,8 +71,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void buttonSelected(int tag);
-    QAbstractButton* makeButton(const QString& title, const QString& icon, QPoint at, int tag);
+    void buttonSelected(PreshareButtonTag tag);
+    QAbstractButton* makeButton(const QString& title, const QString& icon, QPoint at, PreshareButtonTag tag);
 
     Delegate* m_delegate = nullptr;
     bool m_isIpad = false;

@@ -7,6 +7,7 @@
 #include "promo/analytics/VXAnalitics.h"
 #include "timeline/AnimRecording.h"
 #include "video/AnimRecordingEncoder.h"
+#include "video/EncodingJob.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <thread>
 
 namespace zolto {
 
@@ -27,23 +27,11 @@ QString localized(const QString& key)
 
 }
 
-// Forwards the encoder's progress to the view while it exists. Main thread only, like the view.
-struct SaveToPhotosView::Relay final : AnimRecording::Delegate {
-    SaveToPhotosView* view = nullptr;
-    void updateConvertProgress(float progress) override
-    {
-        if (view)
-            view->updateConvertProgress(progress);
-    }
-};
-
 SaveToPhotosView::SaveToPhotosView(AnimRecording& recording, Delegate* delegate, QWidget* parent)
     : QWidget(parent)
     , m_recording(recording)
     , m_delegate(delegate)
-    , m_relay(std::make_shared<Relay>())
 {
-    m_relay->view = this;
     setObjectName("SaveToPhotosView");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("#SaveToPhotosView { background-color: rgba(20, 40, 20, 220); } QLabel { color: white; }");
@@ -77,11 +65,9 @@ SaveToPhotosView::SaveToPhotosView(AnimRecording& recording, Delegate* delegate,
 
 SaveToPhotosView::~SaveToPhotosView()
 {
-    m_relay->view = nullptr;
-    // While converting, the thread still reports to the relay it keeps alive; its last call
-    // unhooks it from the recording.
-    if (m_state != State::Converting && m_recording.delegate() == m_relay.get())
-        m_recording.setDelegate(nullptr);
+    // A running encoding goes on without us (the recording stays encoded for a later share); its
+    // reports stop with the job. The album's answer finds us gone.
+    platform::RunLoop::main().cancelAll(this);
 }
 
 void SaveToPhotosView::start()
@@ -100,20 +86,9 @@ void SaveToPhotosView::start()
     m_state = State::Converting;
     m_titleLabel->setText(localized(kConvertingText));
 
-    std::shared_ptr<Relay> relay = m_relay;
-    AnimRecording* recording = &m_recording;
-    std::thread([relay, recording] {
-        AnimRecordingEncoder encoder(*recording);
-        bool ok = encoder.writeFilesForVideoEncoding(relay.get());
-        if (!ok)
-            platform::Log::print("video encoding failed: %s\n", qPrintable(encoder.lastError()));
-        platform::RunLoop::main().post([relay, recording, ok] {
-            if (relay->view)
-                relay->view->doneConvertingVideo(ok);
-            else if (recording->delegate() == relay.get())
-                recording->setDelegate(nullptr); // the relay goes with this call
-        });
-    }).detach();
+    m_encoding = std::make_unique<EncodingJob>(
+        m_recording, [this](float progress) { updateConvertProgress(progress); },
+        [this](bool ok, const QString&) { doneConvertingVideo(ok); });
 }
 
 void SaveToPhotosView::updateConvertProgress(float progress)
@@ -125,8 +100,7 @@ void SaveToPhotosView::updateConvertProgress(float progress)
 
 void SaveToPhotosView::doneConvertingVideo(bool ok)
 {
-    if (m_recording.delegate() == m_relay.get())
-        m_recording.setDelegate(nullptr);
+    m_encoding.reset();
     QString path = m_recording.processedVideoPath();
     if (!ok || path.isEmpty() || !QFileInfo::exists(path)) {
         m_state = State::Failed;
@@ -144,15 +118,12 @@ void SaveToPhotosView::saveToPhotos()
         errorSavingToPhotos(localized(kCannotSaveTitle), localized(kNotCompatibleMessage));
         return;
     }
-    QPointer<SaveToPhotosView> self(this);
-    platform::PhotoAlbum::saveVideo(path, [self](const QString& saved, const QString& error) {
-        if (!self)
-            return;
+    platform::PhotoAlbum::saveVideo(path, platform::RunLoop::bind(this, [this](const QString& saved, const QString& error) {
         if (!error.isEmpty())
-            self->errorSavingToPhotos(localized(kCannotSaveTitle), error); // a reason is shown as it comes
+            errorSavingToPhotos(localized(kCannotSaveTitle), error); // a reason is shown as it comes
         else
-            self->doneSavingToPhotos(saved);
-    });
+            doneSavingToPhotos(saved);
+    }));
 }
 
 void SaveToPhotosView::errorSavingToPhotos(const QString& title, const QString& message)

@@ -14,12 +14,14 @@
 // album, then a message that the video was saved or why it was not. Its close button hands back to
 // the share menu. A recording that is encoded already is not encoded again.
 // Threads: the widget and its delegate live on the main thread; only the encoding runs on its own
-// thread, which reports progress and its end through the main run loop. Destroying the view while
-// the encoding runs is safe: the thread finishes and its reports are dropped.
+// thread (an EncodingJob the view owns), which reports progress and its end through the main run
+// loop. Destroying the view while the encoding runs is safe: the encoding finishes and its reports
+// are dropped.
 
 namespace zolto {
 
 class AnimRecording;
+class EncodingJob;
 
 class SaveToPhotosView : public QWidget {
 public:
@@ -67,7 +69,6 @@ public:
     QPushButton* closeButton() const { return m_closeButton; }
 
 private:
-    struct Relay;
     void doneConvertingVideo(bool ok);
     void saveToPhotos();
     void errorSavingToPhotos(const QString& title, const QString& message);
@@ -82,8 +83,8 @@ private:
     QPointer<QLabel> m_titleLabel, m_messageLabel;
     QPointer<QProgressBar> m_progressBar;
     QPointer<QPushButton> m_closeButton;
-    // Shared with the encoding thread; it points back here only while the view lives.
-    std::shared_ptr<Relay> m_relay;
+    // The running encoding; it reports here only while both exist.
+    std::unique_ptr<EncodingJob> m_encoding;
 };
 
 }

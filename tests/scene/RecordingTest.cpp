@@ -2,7 +2,7 @@
 // the countdown and the limit, the analytics of a recording, a recording stopped while the character
 // listens, the in-app replay from the share menu (frames in the character's view, the recorded
 // sound in the backend's output WAV) and saving the video to the Videos folder as a real MP4.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 #include "SceneFixture.h"
 
 #include "animation/TalkAnimation.h"
@@ -232,9 +232,9 @@ TEST_F(RecordingTest, TheButtonBlinksCountsDownTheLastTenSecondsAndStopsAtTheLim
 
         ASSERT_NE(scene->preshare(), nullptr);
         EXPECT_TRUE(scene->preshare()->isVisible());
-        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonPlay), nullptr);
-        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonClose), nullptr);
-        EXPECT_EQ(scene->preshare()->button(Preshare::PreshareButtonSharePhotos) != nullptr, c.photosOffered)
+        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonTag::Play), nullptr);
+        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonTag::Close), nullptr);
+        EXPECT_EQ(scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos) != nullptr, c.photosOffered)
             << "an AVI recording cannot go to the album";
         EXPECT_EQ(scene->preshare()->label()->text(), Preshare::kTitle);
         EXPECT_TRUE(scene->animationsPaused());
@@ -267,7 +267,7 @@ TEST_F(RecordingTest, RecordingDurationsAreLoggedInFiveSecondBucketsAndAnEmptyOn
 
     // Closing the menu: the recording's files go and the scene listens again.
     QDir().mkpath(AnimRecording::documentsPathAR());
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonClose), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
     EXPECT_EQ(scene->preshare(), nullptr);
     EXPECT_FALSE(QDir(AnimRecording::documentsPathAR()).exists());
     EXPECT_TRUE(scene->animationsPaused());
@@ -370,7 +370,7 @@ TEST_F(RecordingTest, TheReplayPlaysTheFramesAndTheSoundThenTheMenuReturnsAndClo
     // The replay's sound goes to a fresh output file.
     QString output = dir.filePath("replay.wav");
     configureAudio(QStringLiteral("file:out=%1,pace=untimed").arg(output));
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Play), Qt::LeftButton);
     EXPECT_EQ(scene->preshare(), nullptr);
     EXPECT_TRUE(scene->isAnimationsReplayInProgress());
     EXPECT_TRUE(scene->idleTimerDisabled());
@@ -423,7 +423,7 @@ TEST_F(RecordingTest, TheReplayPlaysTheFramesAndTheSoundThenTheMenuReturnsAndClo
     EXPECT_NEAR(toneFrequency(played->samples, first, last), kToneFrequency, 10);
 
     // Closing the menu returns to the scene, listening.
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonClose), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
     t.loop.advance(0.15);
     EXPECT_EQ(scene->preshare(), nullptr);
     EXPECT_FALSE(scene->animationsPaused());
@@ -441,7 +441,7 @@ TEST_F(RecordingTest, PressingRecordDuringTheReplayStopsItAndShowsTheMenu)
     auto scene = makeScene();
     t.loop.advance(0.5);
     scriptRecording(*scene);
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Play), Qt::LeftButton);
     ASSERT_TRUE(t.loop.runPostedUntil([&] { return !scene->recAnimation()->waitingForSoundSync(); }, 20));
     t.loop.advance(0.5);
     ASSERT_TRUE(scene->isAnimationsReplayInProgress());
@@ -454,7 +454,7 @@ TEST_F(RecordingTest, PressingRecordDuringTheReplayStopsItAndShowsTheMenu)
 
     // Leaving the app during a second replay also ends it in the menu, and coming back keeps the
     // scene paused under the menu.
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Play), Qt::LeftButton);
     ASSERT_TRUE(scene->isAnimationsReplayInProgress());
     t.loop.advance(0.3);
     scene->processNotificationResignActive();
@@ -475,7 +475,7 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     AnimRecording& recording = AnimRecording::sharedRecording();
     const int frameCount = int(recording.imagePaths().size());
 
-    QAbstractButton* photos = scene->preshare()->button(Preshare::PreshareButtonSharePhotos);
+    QAbstractButton* photos = scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos);
     ASSERT_NE(photos, nullptr);
     EXPECT_EQ(photos->text(), Preshare::kPhotosTitle);
     QTest::mousePress(photos, Qt::LeftButton);
@@ -501,17 +501,8 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     QString saved = screen->savedPath();
     EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(videos.path()).absoluteFilePath());
     EXPECT_EQ(QFileInfo(saved).suffix(), "mp4");
-    auto probed = zolto::test::probeMedia(saved);
-    ASSERT_TRUE(probed.ok) << qPrintable(probed.error);
-    EXPECT_TRUE(probed.format.contains("mp4"));
-    const auto* video = probed.stream("video");
-    ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->codec, "mpeg4");
-    EXPECT_EQ(video->packets, frameCount);
-    EXPECT_EQ(QSize(video->width, video->height), QSize(320, 480));
-    const auto* audio = probed.stream("audio");
-    ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(audio->codec, "aac");
+    zolto::test::expectMedia(saved,
+        { .format = "mp4", .videoCodec = "mpeg4", .width = 320, .height = 480, .frames = frameCount, .audioCodec = "aac" });
     auto completed = eventsNamed(SaveToPhotosView::kShareCompletedEvent);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].parameters.value(SaveToPhotosView::kVideoKey).toString(), "library");
@@ -521,7 +512,7 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
     EXPECT_EQ(scene->shareMainView(), nullptr);
     ASSERT_NE(scene->preshare(), nullptr);
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos), Qt::LeftButton);
     screen = scene->shareMainView();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->state(), SaveToPhotosView::State::Saving) << "the encoded video is reused";
@@ -542,7 +533,7 @@ TEST_F(RecordingTest, AnAlbumThatCannotTakeTheVideoShowsWhyAndReturnsToTheMenu)
     auto scene = makeScene();
     t.loop.advance(0.5);
     scriptRecording(*scene);
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos), Qt::LeftButton);
     SaveToPhotosView* screen = scene->shareMainView();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(t.loop.runPostedUntil([&] { return screen->state() == SaveToPhotosView::State::Failed; }, 120));

@@ -15,9 +15,9 @@ namespace {
 
 class Chooser : public Preshare::Delegate {
 public:
-    void preshareSelectedButton(int tag) override { chosen.push_back(tag); }
+    void preshareSelectedButton(Preshare::PreshareButtonTag tag) override { chosen.push_back(tag); }
     bool actionSheetImageMode() const override { return imageMode; }
-    std::vector<int> chosen;
+    std::vector<Preshare::PreshareButtonTag> chosen;
     bool imageMode = false;
 };
 
@@ -56,25 +56,25 @@ TEST(Preshare, RowsFollowTheDeviceTheEncodingAndTheMode)
         EXPECT_EQ(menu.size(), c.size);
         EXPECT_EQ(menu.label()->text(), Preshare::kTitle);
         EXPECT_EQ(menu.label()->geometry(), QRect(0, c.titleY, c.size.width(), 50));
-        QAbstractButton* close = menu.button(Preshare::PreshareButtonClose);
+        QAbstractButton* close = menu.button(Preshare::PreshareButtonTag::Close);
         ASSERT_NE(close, nullptr);
         EXPECT_EQ(close->geometry().right() + 1, c.size.width());
         EXPECT_EQ(close->y(), 0);
-        QAbstractButton* play = menu.button(Preshare::PreshareButtonPlay);
+        QAbstractButton* play = menu.button(Preshare::PreshareButtonTag::Play);
         EXPECT_EQ(play != nullptr, c.play);
         if (play) {
             EXPECT_EQ(play->text(), Preshare::kPlayTitle);
             EXPECT_EQ(play->pos(), QPoint(c.x, 80));
             EXPECT_EQ(play->width(), Preshare::buttonWidth(c.profile == platform::DeviceProfile::Tablet));
         }
-        QAbstractButton* photos = menu.button(Preshare::PreshareButtonSharePhotos);
+        QAbstractButton* photos = menu.button(Preshare::PreshareButtonTag::SharePhotos);
         EXPECT_EQ(photos != nullptr, c.photosY >= 0);
         if (photos) {
             EXPECT_EQ(photos->text(), Preshare::kPhotosTitle);
             EXPECT_EQ(photos->pos(), QPoint(c.x, c.photosY));
         }
         // The sharing flows that do not exist yet are not offered.
-        for (int tag : { Preshare::PreshareButtonShareMail, Preshare::PreshareButtonShareFacebook, Preshare::PreshareButtonShareYoutube })
+        for (auto tag : { Preshare::PreshareButtonTag::ShareMail, Preshare::PreshareButtonTag::ShareFacebook, Preshare::PreshareButtonTag::ShareYoutube })
             EXPECT_EQ(menu.button(tag), nullptr);
     }
     AnimRecording::setAACEncoderAvailableQuery({});
@@ -91,13 +91,13 @@ TEST(Preshare, AButtonReportsItsTagAtTouchDown)
     QWidget parent;
     Preshare menu(&chooser, recording, &parent);
     parent.show();
-    QAbstractButton* photos = menu.button(Preshare::PreshareButtonSharePhotos);
+    QAbstractButton* photos = menu.button(Preshare::PreshareButtonTag::SharePhotos);
     ASSERT_NE(photos, nullptr);
     QTest::mousePress(photos, Qt::LeftButton);
-    EXPECT_EQ(chooser.chosen, std::vector<int>({ Preshare::PreshareButtonSharePhotos }));
+    EXPECT_EQ(chooser.chosen, std::vector<Preshare::PreshareButtonTag>({ Preshare::PreshareButtonTag::SharePhotos }));
     // Dragging off and releasing outside does not take the choice back or make another.
     QTest::mouseRelease(photos, Qt::LeftButton, {}, QPoint(-50, -50));
-    QTest::mousePress(menu.button(Preshare::PreshareButtonClose), Qt::LeftButton);
-    EXPECT_EQ(chooser.chosen, std::vector<int>({ Preshare::PreshareButtonSharePhotos, Preshare::PreshareButtonClose }));
+    QTest::mousePress(menu.button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
+    EXPECT_EQ(chooser.chosen, std::vector<Preshare::PreshareButtonTag>({ Preshare::PreshareButtonTag::SharePhotos, Preshare::PreshareButtonTag::Close }));
     AnimRecording::setAACEncoderAvailableQuery({});
 }
