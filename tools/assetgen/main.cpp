@@ -3,6 +3,7 @@
 // the drawing); those files are kept in the source tree under resources/layouts/.
 #include "Animations.h"
 #include "Icons.h"
+#include "ShareArt.h"
 #include "Kitchen.h"
 #include "Layouts.h"
 #include "Parrot.h"
@@ -327,6 +328,10 @@ int main(int argc, char** argv)
     }
     jobs.push_back([&root] {
         for (const Icon& icon : renderIcons())
+            saveImage(icon.image, root + "/" + icon.file, "png");
+    });
+    jobs.push_back([&root] {
+        for (const Icon& icon : renderShareArt())
             saveImage(icon.image, root + "/" + icon.file, "png");
     });
     runJobs(jobs, threads);
