@@ -1,4 +1,5 @@
 // The mail composer's message, its hand-over to the mail client and its compose screen.
+#include "platform/core/Device.h"
 #include "platform/services/MailComposer.h"
 #include "platform/ui/MailComposeView.h"
 #include "platform/ui/Button.h"
@@ -189,6 +190,8 @@ TEST(MailComposer, TheComposeScreenAnswersOnceWithTheUsersEdits)
 {
     zolto::test::TempHome home;
     qputenv("ZOLTO_SETTING_MAILLAUNCHER", home.filePath("no-such-program").toUtf8());
+    // A phone shows the compose screen over the whole window.
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
     QWidget host;
     host.resize(320, 480);
     host.show();
