@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "sharing/ShareButton.h"
+#include "sharing/ShareCloseButton.h"
 #include "sharing/ShareImages.h"
 #include "sharing/VXBorderLabel.h"
 #include "timeline/AnimRecording.h"
@@ -34,15 +35,10 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
         startPicture->setGeometry(rect());
     }
 
-    // Close sits in the top right corner.
-    m_btnClose = new platform::Button(this);
+    // Close sits in the top right corner, inside the menu on every device.
+    m_btnClose = ShareCloseButton::buttonWithParentFrame(rect(), this);
     m_btnClose->setObjectName("btnClose");
-    QImage closeImage = ShareImages::named(kCloseImage, kCloseImageIpad);
-    QSize closeSize = ShareImages::pointSize(closeImage);
-    if (closeSize.isEmpty())
-        closeSize = m_isIpad ? QSize(44, 44) : QSize(30, 30);
-    m_btnClose->setBackgroundImage(closeImage);
-    m_btnClose->setGeometry(width() - closeSize.width(), 0, closeSize.width(), closeSize.height());
+    m_btnClose->move(width() - m_btnClose->width(), 0);
     m_btnClose->setProperty("tag", int(PreshareButtonClose));
     connect(m_btnClose, &QAbstractButton::pressed, this, [this] { buttonSelected(PreshareButtonClose); });
 

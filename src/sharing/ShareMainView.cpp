@@ -478,8 +478,9 @@ void ShareMainView::showSendMailWithAttachment()
     if (isShareImageMode()) {
         message.subject = kMailSubjectBase + QLatin1Char(' ') + Strings::localized(kPostcard);
         QFile file(m_imagePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            errorSavingToPhotos(Strings::localized(kCannotReadPhoto));
+        if (m_imagePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            showAlert(Strings::localized(kError), Strings::localized(kMailNotSent) + QLatin1Char(' ') + Strings::localized(kCannotReadPhoto),
+                Strings::localized(kOK), {}, kTagMailFailed);
             return;
         }
         message.attachments << platform::MailAttachment { file.readAll(), QStringLiteral("image/jpeg"), kAttachmentName + ".jpg" };

@@ -6,6 +6,8 @@
 #include "platform/ui/ModalPresenter.h"
 #include "platform/ui/ScaledWindow.h"
 #include "sharing/ConvertingVideoView.h"
+#include "sharing/FacebookUploadFinished.h"
+#include "sharing/YouTubeUploadFinished.h"
 #include "sharing/Preshare.h"
 #include "sharing/ShareLabel.h"
 #include "sharing/ShareMainView.h"
@@ -96,6 +98,19 @@ TEST(ShareScreenshots, MenuAndProgressPanelAtEverySize)
                                   .boundingRect();
             EXPECT_GT(whitePixels(grab, labelArea), int(10 * scale * scale));
 
+            if (scale == 1.0) {
+                // The result panels, for a look at their rows.
+                screen->justShowYouTubeFinished();
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(window.grab().toImage().save(outputFolder() + "/share-youtube-result-" + suffix));
+                screen->uploadYouTubeFinished()->hide();
+                screen->facebookUploadFinished()->loadViewsWithDelegate(screen, true);
+                screen->facebookUploadFinished()->show();
+                screen->facebookUploadFinished()->raise();
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(window.grab().toImage().save(outputFolder() + "/share-facebook-result-" + suffix));
+                screen->facebookUploadFinished()->hide();
+            }
             platform::AlertView* alert = screen->showAlert(ShareMainView::kVideoConvertingFailed, ShareMainView::kEnoughSpaceMessage,
                 ShareMainView::kOK, {}, ShareMainView::kTagVideoConvertingFailed);
             QCoreApplication::processEvents();
