@@ -99,7 +99,8 @@ TEST(ShareScreenshots, MenuAndProgressPanelAtEverySize)
             EXPECT_GT(whitePixels(grab, labelArea), int(10 * scale * scale));
 
             if (scale == 1.0) {
-                // The result panels, for a look at their rows.
+                // The result panels, for a look at their rows (the conversion is over by then).
+                screen->hideSavingToPhotos();
                 screen->justShowYouTubeFinished();
                 QCoreApplication::processEvents();
                 ASSERT_TRUE(window.grab().toImage().save(outputFolder() + "/share-youtube-result-" + suffix));
