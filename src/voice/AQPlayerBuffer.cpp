@@ -105,6 +105,7 @@ void AQPlayerBuffer::convertAudioToMosksVoiceThread()
     }
     st.reset();
     if (!stopped) {
+        std::lock_guard lock(m_bufferLock);
         SoundProcessing::ConvertFloatToInt16(output.data(), m_audioBuffer.get(), produced, peak);
         m_audioBufferLen.store(int(produced), std::memory_order_release);
     }
@@ -116,6 +117,7 @@ std::uint32_t AQPlayerBuffer::readSamples(std::int16_t* destination, std::uint32
 {
     if (isDone())
         return 0;
+    std::lock_guard lock(m_bufferLock);
     // Still converting: silence that holds the queue open, and the place stays where it is.
     if (isProcessing())
         return n;

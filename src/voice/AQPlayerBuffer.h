@@ -14,9 +14,10 @@
 // voice starts once it is ready.
 //
 // Threads: the main thread creates it and starts, cancels or waits for the conversion; the
-// conversion thread owns the samples until it ends (isProcessing() false, with release ordering);
-// readSamples runs on the output queue's thread under the player's mixing-list lock and reads the
-// samples only while no conversion runs.
+// conversion thread reads the samples and writes the converted ones back under m_bufferLock;
+// readSamples runs on the output queue's thread under the player's mixing-list lock and takes
+// m_bufferLock too, so a conversion started while the sound is being mixed never rewrites the
+// samples under the mixer (the lock is held only for one copy either way).
 
 namespace zolto {
 
@@ -49,6 +50,7 @@ public:
 private:
     void convertAudioToMosksVoiceThread();
 
+    std::mutex m_bufferLock; // guards writes of m_audioBuffer and m_audioBufferLen against the mixer
     std::unique_ptr<std::int16_t[]> m_audioBuffer;
     std::atomic<int> m_audioBufferLen { 0 };
     std::atomic<bool> m_isProcessing { false };
