@@ -29,19 +29,21 @@ void TalkAnimationFromFile::calcAudioChunks()
 
 void TalkAnimationFromFile::calcAudioChunksFromFile()
 {
+    // A sound that cannot be read is measured as nothing, like an empty one: the mouth must not
+    // move to the levels of an earlier sound.
     const SoundList& paths = soundIDs();
-    if (paths.empty() || !paths.front())
-        return;
     EAFRead reader;
-    if (reader.openFileForRead(*paths.front(), s_APP_RECORD_SAMPLE_RATE, 1) != platform::kAudioNoErr)
+    if (paths.empty() || !paths.front()
+        || reader.openFileForRead(*paths.front(), s_APP_RECORD_SAMPLE_RATE, 1) != platform::kAudioNoErr) {
+        calcAudioChunksFromBuffer(nullptr, 0);
         return;
+    }
     const int capacity = s_APP_RECORD_SAMPLE_RATE * kMaxSeconds;
     std::vector<std::int16_t> samples(static_cast<std::size_t>(capacity));
     std::int16_t* channels[] = { samples.data() };
     const std::int64_t read = reader.readShortsConsecutive(capacity, channels);
     reader.closeFile();
-    if (read >= 0)
-        calcAudioChunksFromBuffer(samples.data(), int(read));
+    calcAudioChunksFromBuffer(samples.data(), int(std::max<std::int64_t>(read, 0)));
 }
 
 void TalkAnimationFromFile::calcAudioChunksFromBuffer(const std::int16_t* samples, int length)

@@ -6,7 +6,8 @@
 
 // A talk animation that moves the mouth to a sound file instead of the live voice: at play() it
 // measures the loudness of its first sound, 0.1 s at a time (at most 15 s), and plays the mouth
-// frames for those levels once, then closes the mouth for 0.3 s and ends. The sound itself starts
+// frames for those levels once, then three quiet values (0.3 s) and ends. A sound that is missing
+// or cannot be read counts as silence. The sound itself starts
 // at the first frame through the delegate, like any animation's sound. It lives with the voice
 // engine because it reads the file through it. Main thread only.
 

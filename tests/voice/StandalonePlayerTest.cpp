@@ -482,10 +482,14 @@ TEST_F(StandalonePlayerTest, LoudnessIsMeasuredPerWholeTenthOfASecond)
     // Nothing to measure replaces the earlier levels rather than replaying them.
     animation.calcAudioChunksFromBuffer(nullptr, 0);
     EXPECT_EQ(*animation.audioChunks(), (std::vector<int> { 0, 0, 0 }));
-    // A file that is not there leaves the levels alone and the animation silent.
+    // A file that is not there (or no sound at all) measures as silence, not as the last levels.
     TalkAnimationFromFile missing(SoundList { "nothing" });
+    missing.calcAudioChunksFromBuffer(chunks({ 20000 }).data(), 2205);
     missing.calcAudioChunks();
-    EXPECT_EQ(*missing.audioChunks(), std::vector<int> {});
+    EXPECT_EQ(*missing.audioChunks(), (std::vector<int> { 0, 0, 0 }));
+    TalkAnimationFromFile silent;
+    silent.calcAudioChunks();
+    EXPECT_EQ(*silent.audioChunks(), (std::vector<int> { 0, 0, 0 }));
 }
 
 TEST_F(StandalonePlayerTest, TalkAnimationFromAMemorySoundMixesItThroughItsDelegate)
