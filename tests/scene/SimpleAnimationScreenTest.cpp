@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPointingDevice>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -275,12 +276,28 @@ TEST_F(SimpleAnimationScreenTest, TapsAndDragsOnTheCharacterBecomeTheCharactersT
     EXPECT_EQ(screen.taps.size(), 1u) << "a stroke is no tap";
     EXPECT_TRUE(screen.touchesArray().empty());
 
+    // Fingers on a touch screen: a second finger taps while the first strokes.
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    QTest::touchEvent(view, touchScreen).press(0, QPoint(60, 300));
+    m_time.loop.advance(0.2);
+    QTest::touchEvent(view, touchScreen).move(0, QPoint(90, 300)).press(1, QPoint(200, 250));
+    EXPECT_EQ(screen.moves, 3);
+    EXPECT_EQ(screen.touchesArray().size(), 2u);
+    QTest::touchEvent(view, touchScreen).stationary(0).release(1, QPoint(200, 250));
+    ASSERT_EQ(screen.taps.size(), 2u);
+    EXPECT_EQ(screen.taps[1], QPointF(200, 250));
+    QTest::touchEvent(view, touchScreen).release(0, QPoint(90, 300));
+    EXPECT_EQ(screen.movedEnds, 2);
+    EXPECT_TRUE(screen.touchesArray().empty());
+
     // Touches off the character view are followed but never reach the character; a cancel drops them.
     screen.touchesBegan({ TouchPoint { 2, { 10, 10 }, view } });
     screen.touchesEnded({ TouchPoint { 2, { 10, 10 }, view } });
     screen.touchesBegan({ finger(screen, 3, { 50, 50 }) });
     screen.touchesCancelled({ finger(screen, 3, { 50, 50 }) });
-    EXPECT_EQ(screen.taps.size(), 1u);
+    EXPECT_EQ(screen.taps.size(), 2u);
     EXPECT_TRUE(screen.touchesArray().empty());
 }
 
