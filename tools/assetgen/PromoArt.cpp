@@ -82,7 +82,7 @@ QImage banner(int w, int h, double scale)
     p.save();
     p.setClipRect(QRectF(0, 0, w, h));
     const double rig = h / 150.0;
-    p.translate(h * 0.95, h * 2.05);
+    p.translate(h * 0.95, h * 1.74);
     p.scale(rig, rig);
     Pose pose;
     pose.beak = 0.55;
@@ -105,10 +105,12 @@ QImage banner(int w, int h, double scale)
         tm = QFontMetricsF(title);
     }
     outlinedText(p, QPointF(left, h * 0.47), heading, title, QColor(255, 236, 90), QColor(20, 50, 90), h * 0.07);
+    const QString line = QStringLiteral("Say something, he says it back");
+    while (QFontMetricsF(sub).horizontalAdvance(line) > textBox.width() && sub.pixelSize() > 6)
+        sub.setPixelSize(sub.pixelSize() - 1);
     p.setFont(sub);
     p.setPen(QColor(235, 245, 255));
-    p.drawText(QRectF(left, h * 0.56, textBox.width(), h * 0.36), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Say something - he says it back"));
+    p.drawText(QRectF(left, h * 0.56, textBox.width(), h * 0.36), Qt::AlignLeft | Qt::AlignVCenter, line);
     // "Play" badge.
     QRectF badge(w - badgeW - h * 0.12, h * 0.16, badgeW, h * 0.68);
     QLinearGradient g(badge.topLeft(), badge.bottomLeft());
@@ -200,12 +202,20 @@ QImage numberStrip(double unit, double scale)
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(scale, scale);
     const QString symbols[15] = { "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", ".", "%", "+", "-", "\u00D7" };
+    // Merged pictures overlap by 8 of 18 points on a phone and by 10 of 36 on a tablet, so a glyph
+    // keeps to the middle of its cell: narrow, tall figures with a little air between them.
+    const double glyphW = unit > 1 ? 22 : 9;
     for (int k = 0; k < 15; ++k) {
         QRectF cell(0, k * step, k == 11 ? wideW : cellW, cellH);
-        QFont f = font(cellH * (k >= 12 ? 0.95 : 0.86));
-        // The outline stays inside the cell.
-        centredText(p, cell.adjusted(0, 0, 0, k == 10 ? 0 : -cellH * 0.02), symbols[k], f, QColor(255, 132, 20),
-            QColor(96, 36, 6), cellH * 0.11);
+        QFont f = font(cellH * (k >= 12 ? 0.8 : 0.86));
+        const double advance = QFontMetricsF(f).horizontalAdvance(symbols[k]);
+        const double squeeze = std::min(1.0, (k == 11 ? wideW - 2 * unit : glyphW) / advance);
+        p.save();
+        p.translate(cell.center().x(), 0);
+        p.scale(squeeze, 1);
+        p.translate(-cell.center().x(), 0);
+        centredText(p, cell, symbols[k], f, QColor(255, 132, 20), QColor(96, 36, 6), cellH * 0.1);
+        p.restore();
     }
     p.end();
     return img;
@@ -233,12 +243,6 @@ QImage popupBackground(int w, int h, double scale, const QRectF& panel)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 36));
     p.drawEllipse(QPointF(panel.center().x(), panel.top() + 146 * u), 70 * u, 70 * u);
-    // "Get it free" ribbon above the refresh row.
-    QFont f = font(13 * u, false);
-    p.setFont(f);
-    p.setPen(QColor(220, 236, 255));
-    p.drawText(QRectF(panel.left() + 60 * u, panel.bottom() - 48 * u, panel.width() - 80 * u, 40 * u),
-        Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Another offer"));
     p.end();
     return img;
 }

@@ -175,8 +175,12 @@ TEST_F(AppCircleOfferViewTest, APackWithThreeOffersCyclesThroughThem)
 {
     auto pack = PurchasePack::packWithId("seedPack");
     pack->offersArray = { offer("First", Qt::red), offer("Second", Qt::green), offer("Third", Qt::blue) };
+    DeviceProfileScope phone(platform::DeviceProfile::Phone);
+    screen.resize(320, 480);
     auto* view = open(nullptr, pack);
     EXPECT_TRUE(view->canBeRefreshed());
+    EXPECT_TRUE(view->btnRefresh()->isVisible());
+    EXPECT_TRUE(saveShots(*view, "offer-popup-pack-phone"));
     QStringList seen { view->offerLblTitle()->text() };
     for (int i = 0; i < 3; ++i) {
         view->touchRefresh();
