@@ -1,10 +1,13 @@
 #pragma once
 
-// Helpers of the promotion screens' widget tests: a device profile for one test, and pictures of a
-// widget at its native size, at half and at double the size, saved under build/test-output/.
+// Helpers of the promotion screens' widget tests: a device profile for one test, pictures of a
+// widget at its native size, at half and at double the size, saved under build/test-output/, and
+// picture answers of the fake server.
 
 #include "platform/core/Device.h"
+#include "support/FakePromoServer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -50,6 +53,18 @@ inline bool saveShots(QWidget& widget, const QString& name)
     ok = renderAt(widget, 0.5).save(dir + "/" + name + "-half.png") && ok;
     ok = renderAt(widget, 2.0).save(dir + "/" + name + "-double.png") && ok;
     return ok;
+}
+
+// A PNG answer of the fake server.
+inline FakePromoServer::Answer pngAnswer(const QImage& image)
+{
+    FakePromoServer::Answer answer;
+    answer.body.clear();
+    QBuffer buffer(&answer.body);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    answer.contentType = "image/png";
+    return answer;
 }
 
 }

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/ImageLoader.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "promo/offers/AppCircleOffers.h"
@@ -95,10 +96,7 @@ bool AppCircleOfferView::viewDidLoad()
         m_offerLblTitle->setTextFormat(Qt::PlainText);
         m_offerLblTitle->setWordWrap(true);
         m_offerLblTitle->setAlignment(Qt::AlignCenter);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setBold(true);
-        font.setPixelSize(platform::Device::isTablet() ? 34 : 17);
-        m_offerLblTitle->setFont(font);
+        m_offerLblTitle->setFont(platform::Fonts::boldSystem(platform::Device::isTablet() ? 34 : 17));
         QPalette palette = m_offerLblTitle->palette();
         palette.setColor(QPalette::WindowText, Qt::white);
         m_offerLblTitle->setPalette(palette);
@@ -267,7 +265,6 @@ void AppCircleOfferView::touchClose()
     hide();
     if (m_delegate)
         m_delegate->closeAppCircleView();
-    deleteLater();
 }
 
 void AppCircleOfferView::setRoundedView(QWidget* view, double diameter)

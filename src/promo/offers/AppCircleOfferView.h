@@ -20,7 +20,8 @@ class ImageView;
 // installs too), a refresh button that fetches another offer from the service or steps through
 // the offers of a pack, and a close button. Installing opens the offer through its client with the
 // reward cookies, so the reward status is credited once the app is installed. Built from a layout
-// resource by viewDidLoad(). Main thread only.
+// resource by viewDidLoad(). Closing hides it and tells the opener, which owns and dismisses it.
+// Main thread only.
 
 namespace zolto {
 

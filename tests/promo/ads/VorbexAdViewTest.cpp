@@ -11,7 +11,6 @@
 #include "promo/util/VXURLUtils.h"
 #include "support/ManualRunLoop.h"
 
-#include <QBuffer>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,7 +21,7 @@ using Answer = FakePromoServer::Answer;
 
 namespace {
 
-QByteArray png(QSize size, QColor color)
+Answer png(QSize size, QColor color)
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
@@ -30,11 +29,7 @@ QByteArray png(QSize size, QColor color)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             image.setPixelColor(x, y, Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngAnswer(image);
 }
 
 Answer body(QByteArray text, int status = 200, std::string type = "application/json")
@@ -79,9 +74,9 @@ protected:
     {
         time.clock.set(1000000);
         VorbexAdView::resetDefaultAdsForTesting();
-        server.setAnswer("/img.png", body(png({ 1000, 200 }, Qt::yellow), 200, "image/png"));
-        server.setAnswer("/small.png", body(png({ 300, 40 }, Qt::green), 200, "image/png"));
-        server.setAnswer("/retina.png", body(png({ 640, 100 }, Qt::red), 200, "image/png"));
+        server.setAnswer("/img.png", png({ 1000, 200 }, Qt::yellow));
+        server.setAnswer("/small.png", png({ 300, 40 }, Qt::green));
+        server.setAnswer("/retina.png", png({ 640, 100 }, Qt::red));
     }
 
     QByteArray adJson(const QString& image, const QString& action = "http://example.invalid/app") const

@@ -3,12 +3,12 @@
 // when they are pending, unexpired and opened by this app, with the reward type stored then.
 #include "promo/rewards/RewardFixtures.h"
 #include "promo/PromoTestEnvironment.h"
+#include "promo/WidgetShots.h"
 #include "platform/services/DeviceIdentity.h"
 #include "promo/offers/AppCircleOffers.h"
 #include "promo/offers/OfferWallSwitches.h"
 #include "support/ManualRunLoop.h"
 
-#include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -29,17 +29,6 @@ Answer json(QByteArray body, int status = 200)
     return a;
 }
 
-QByteArray iconPng()
-{
-    QImage image(57, 57, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct Receiver : AppCircleOfferDelegate {
     std::vector<std::shared_ptr<AppCircleOffer>> offers;
     void gotNewAppCircleOffer(const std::shared_ptr<AppCircleOffer>& offer) override { offers.push_back(offer); }
@@ -57,11 +46,9 @@ protected:
         OfferWallSwitches::setEnabledForTesting(false, true);
         PurchasePacks::setSharedPurchasePacks(PurchasePacks::create<TestCatalogue>());
         VXAppsGrid::sharedAppsGrid().updateAppsGridWithJSONDict(QJsonObject { { "ip", "203.0.113.7" } }, true);
-        server.setAnswer("/icon.png", [] {
-            Answer a = json(iconPng());
-            a.contentType = "image/png";
-            return a;
-        }());
+        QImage icon(57, 57, QImage::Format_ARGB32);
+        icon.fill(Qt::darkGreen);
+        server.setAnswer("/icon.png", pngAnswer(icon));
         setRecommendations(3);
     }
 

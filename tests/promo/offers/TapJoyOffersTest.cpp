@@ -2,12 +2,12 @@
 // the load notifications, and rewards earned as points, spent and credited as the pending type.
 #include "promo/rewards/RewardFixtures.h"
 #include "promo/PromoTestEnvironment.h"
+#include "promo/WidgetShots.h"
 #include "platform/core/NotificationCenter.h"
 #include "promo/offers/OfferWallServiceClient.h"
 #include "promo/offers/TapJoyOffers.h"
 #include "support/ManualRunLoop.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace zolto;
@@ -95,14 +95,7 @@ TEST_F(TapJoyOffersTest, AFeaturedAppBecomesAnOfferWithItsIcon)
     FakePromoServer server;
     QImage icon(57, 57, QImage::Format_ARGB32);
     icon.fill(Qt::magenta);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    icon.save(&buffer, "PNG");
-    FakePromoServer::Answer answer;
-    answer.body = png;
-    answer.contentType = "image/png";
-    server.setAnswer("/icon.png", answer);
+    server.setAnswer("/icon.png", pngAnswer(icon));
 
     RecordingStatus status;
     auto& offers = *status.tapJoyOffers();
