@@ -3,7 +3,7 @@
 #include "animation/SoundAnimation.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ImageView.h"
-#include "scene/SharingSessionData.h"
+#include "sharing/SharingSessionData.h"
 #include "scene/TouchS.h"
 #include "voice/SpeakHereController.h"
 

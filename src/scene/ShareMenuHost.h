@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SharingSessionData.h"
+#include "sharing/SharingSessionData.h"
 #include "sharing/Preshare.h"
 #include "sharing/SaveToPhotosView.h"
 
