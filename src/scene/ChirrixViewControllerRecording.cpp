@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "promo/analytics/VXAnalitics.h"
+#include "scene/CountDownLabel.h"
 #include "scene/RecordButton.h"
 #include "timeline/AnimRecording.h"
 #include "video/AnimRecordingEncoder.h"
@@ -15,7 +16,6 @@
 #include "voice/AQRecorder.h"
 #include "voice/SoundProcessing.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <cmath>
 #include <mutex>
@@ -89,19 +89,8 @@ void ChirrixViewController::positionRecordAndAboutButton()
     if (QWidget* about = outlet(kOutletAboutButton))
         about->setGeometry(tablet ? QRect(578, 40, 40, 40) : QRect(220, 17, 25, 25));
     if (!m_countDownLabel) {
-        auto* label = new QLabel(m_view);
+        auto* label = new CountDownLabel(m_view);
         label->setObjectName("countDownLabel");
-        QFont font = label->font();
-        font.setBold(true);
-        font.setPixelSize(20);
-        label->setFont(font);
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet("color: rgb(138, 1, 1); background: transparent;");
-        auto* shadow = new QGraphicsDropShadowEffect(label);
-        shadow->setColor(Qt::white);
-        shadow->setOffset(1, 1);
-        shadow->setBlurRadius(0);
-        label->setGraphicsEffect(shadow);
         label->show();
         m_countDownLabel = label;
     }

@@ -1,0 +1,134 @@
+// The recording countdown with the build's bundle, on a phone and a tablet: large white digits on a
+// dark pill inside the frame the layout gives it under the record button, nothing while there is
+// no countdown. Pictures of the scene at half, native and double window size go to test-output.
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/core/Device.h"
+#include "platform/core/Settings.h"
+#include "scene/RecordButton.h"
+#include "scene/zolto/ChirraZoltoViewController.h"
+#include "support/ManualRunLoop.h"
+#include "support/TempHome.h"
+#include "timeline/AnimRecording.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zolto;
+
+namespace {
+
+struct Profile {
+    platform::DeviceProfile profile;
+    const char* name;
+    QString layout;
+    QSize screen;
+    QRect labelFrame;
+};
+
+int luma(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
+// The scene as a window of scale times its size in points would show it.
+QImage picture(QWidget* view, double scale)
+{
+    QImage img((QSizeF(view->size()) * scale).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(scale, scale);
+    view->render(&p);
+    return img;
+}
+
+}
+
+TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
+{
+    const Profile profiles[] = {
+        {platform::DeviceProfile::Phone, "phone", ChirraZoltoViewController::kLayoutPhone, QSize(320, 480), QRect(0, 55, 60, 20)},
+        {platform::DeviceProfile::Tablet, "tablet", ChirraZoltoViewController::kLayoutTablet, QSize(768, 1024), QRect(0, 100, 120, 24)},
+    };
+    const QString outDir = QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output");
+    QDir().mkpath(outDir);
+    for (const Profile& pr : profiles) {
+        SCOPED_TRACE(pr.name);
+        zolto::test::TempHome home;
+        zolto::test::ManualTime t;
+        platform::Device::setProfile(pr.profile);
+        platform::Settings::resetShared();
+        AnimRecording::releaseSharedRecording();
+        ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed"));
+        platform::AudioSession::resetShared();
+        {
+            ChirraZoltoViewController scene(pr.layout);
+            scene.viewDidLoad();
+            scene.view()->show();
+            ASSERT_EQ(scene.view()->size(), pr.screen);
+            t.loop.advance(1.0);
+            QLabel* label = scene.countDownLabel();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->geometry(), pr.labelFrame);
+
+            QTest::mouseClick(scene.recordVideoButton(), Qt::LeftButton);
+            AnimRecording& recording = AnimRecording::sharedRecording();
+            ASSERT_TRUE(recording.isRecording());
+            t.loop.advanceInSteps(double(s_ANIM_RECORDING_COUNTDOWN_AFTER) - 1.0, 0.5);
+            ASSERT_TRUE(label->text().isEmpty());
+            const QImage before = picture(scene.view(), 1).copy(pr.labelFrame);
+            // Into the last ten seconds; 9 s are left after a second of them.
+            t.loop.advanceInSteps(2.0, 0.5);
+            ASSERT_TRUE(recording.isRecording());
+            ASSERT_EQ(label->text(), QString::number(s_ANIM_RECORDING_MAX_DURATION - s_ANIM_RECORDING_COUNTDOWN_AFTER - 1));
+            EXPECT_TRUE(label->isVisible());
+
+            for (double scale : {0.5, 1.0, 2.0}) {
+                QImage shot = picture(scene.view(), scale);
+                const char* size = scale < 1 ? "half" : scale > 1 ? "double" : "native";
+                EXPECT_TRUE(shot.save(QString("%1/countdown-%2-%3.png").arg(outDir, pr.name, size)));
+                // The label's frame in this picture: white digits on a dark pill, whatever the kitchen
+                // behind it, and the digits nearly as tall as the frame.
+                const QRect frame(QPointF(QPointF(pr.labelFrame.topLeft()) * scale).toPoint(), (QSizeF(pr.labelFrame.size()) * scale).toSize());
+                const QImage area = shot.copy(frame);
+                int bright = 0, dark = 0, top = area.height(), bottom = -1;
+                for (int y = 0; y < area.height(); ++y)
+                    for (int x = 0; x < area.width(); ++x) {
+                        const int l = luma(area.pixel(x, y));
+                        if (l > 225) {
+                            ++bright;
+                            // Ink well inside the pill's rim.
+                            if (x > area.height() / 2 && x < area.width() - area.height() / 2 && y > 2 * scale && y < area.height() - 2 * scale) {
+                                top = std::min(top, y);
+                                bottom = std::max(bottom, y);
+                            }
+                        } else if (l < 50) {
+                            ++dark;
+                        }
+                    }
+                const double pixels = area.width() * area.height();
+                SCOPED_TRACE(size);
+                EXPECT_GT(bright / pixels, 0.08);
+                EXPECT_GT(dark / pixels, 0.35);
+                ASSERT_GE(bottom, top);
+                EXPECT_GE(bottom - top + 1, 0.6 * area.height()) << "digits fill the pill's height";
+            }
+
+            // Before the countdown the frame shows the scene behind it, not an empty pill.
+            int darkBefore = 0;
+            for (int y = 0; y < before.height(); ++y)
+                for (int x = 0; x < before.width(); ++x)
+                    darkBefore += luma(before.pixel(x, y)) < 50;
+            EXPECT_LT(darkBefore, before.width() * before.height() / 10);
+
+            // The label clears when the recording stops.
+            QTest::mouseClick(scene.recordVideoButton(), Qt::LeftButton);
+            EXPECT_TRUE(label->text().isEmpty());
+        }
+        AnimRecording::releaseSharedRecording();
+        platform::AudioSession::resetShared();
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
