@@ -30,8 +30,8 @@ CountDownLabel::CountDownLabel(QWidget* parent)
 
 int CountDownLabel::digitPixelSize(int frameHeight)
 {
-    // DejaVu's digits are about 0.73 of the pixel size tall, so they fill 0.7 of the pill.
-    return std::max(8, int(frameHeight * 0.98));
+    // DejaVu's digits are about 0.73 of the pixel size tall, so they fill 0.8 of the pill.
+    return std::max(8, int(frameHeight * 1.1));
 }
 
 void CountDownLabel::paintEvent(QPaintEvent*)
