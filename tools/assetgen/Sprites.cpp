@@ -161,7 +161,7 @@ SpriteFolder breakingStuff(const Stage& s)
         if (i < 4) {
             const double t = std::pow((i + 0.6) / 4.0, 2);
             const QPointF c = from + (impact - from) * t + QPointF(0, -kPlateRy * u);
-            r = centred(c, 46 * u, 46 * u);
+            r = centred(c, 52 * u, 52 * u);
             fn = [i, u](QPainter& p) {
                 if (i > 0) {
                     // Motion lines above the falling plate.
