@@ -1,16 +1,21 @@
-// The recording countdown with the build's bundle, on a phone and a tablet: large white digits on a
-// dark pill inside the frame the layout gives it under the record button, nothing while there is
-// no countdown. Pictures of the scene at half, native and double window size go to test-output.
+// How the parrot's scene shows its own messages, with the build's bundle on a phone and a tablet:
+// the recording countdown (large white digits on a dark pill inside the frame the layout gives it
+// under the record button, nothing while there is no countdown) and the no-microphone alert (drawn
+// inside the scene's window in the app's style). Pictures of the scene at half, native and double
+// window size go to test-output.
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/Device.h"
 #include "platform/core/Settings.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "scene/RecordButton.h"
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "support/ManualRunLoop.h"
 #include "support/TempHome.h"
 #include "timeline/AnimRecording.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -30,6 +35,20 @@ struct Profile {
     QRect labelFrame;
 };
 
+const Profile kProfiles[] = {
+    {platform::DeviceProfile::Phone, "phone", ChirraZoltoViewController::kLayoutPhone, QSize(320, 480), QRect(0, 55, 60, 20)},
+    {platform::DeviceProfile::Tablet, "tablet", ChirraZoltoViewController::kLayoutTablet, QSize(768, 1024), QRect(0, 100, 120, 24)},
+};
+
+QString outputDir()
+{
+    const QString dir = QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+const char* sizeName(double scale) { return scale < 1 ? "half" : scale > 1 ? "double" : "native"; }
+
 int luma(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
 
 // The scene as a window of scale times its size in points would show it.
@@ -48,13 +67,8 @@ QImage picture(QWidget* view, double scale)
 
 TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
 {
-    const Profile profiles[] = {
-        {platform::DeviceProfile::Phone, "phone", ChirraZoltoViewController::kLayoutPhone, QSize(320, 480), QRect(0, 55, 60, 20)},
-        {platform::DeviceProfile::Tablet, "tablet", ChirraZoltoViewController::kLayoutTablet, QSize(768, 1024), QRect(0, 100, 120, 24)},
-    };
-    const QString outDir = QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output");
-    QDir().mkpath(outDir);
-    for (const Profile& pr : profiles) {
+    const QString outDir = outputDir();
+    for (const Profile& pr : kProfiles) {
         SCOPED_TRACE(pr.name);
         zolto::test::TempHome home;
         zolto::test::ManualTime t;
@@ -72,6 +86,9 @@ TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
             QLabel* label = scene.countDownLabel();
             ASSERT_NE(label, nullptr);
             EXPECT_EQ(label->geometry(), pr.labelFrame);
+            // The layout's own label gave way to it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(scene.view()->findChildren<QLabel*>("countDownLabel"), QList<QLabel*>({label}));
 
             QTest::mouseClick(scene.recordVideoButton(), Qt::LeftButton);
             AnimRecording& recording = AnimRecording::sharedRecording();
@@ -87,7 +104,7 @@ TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
 
             for (double scale : {0.5, 1.0, 2.0}) {
                 QImage shot = picture(scene.view(), scale);
-                const char* size = scale < 1 ? "half" : scale > 1 ? "double" : "native";
+                const char* size = sizeName(scale);
                 EXPECT_TRUE(shot.save(QString("%1/countdown-%2-%3.png").arg(outDir, pr.name, size)));
                 // The label's frame in this picture: white digits on a dark pill, whatever the kitchen
                 // behind it, and the digits nearly as tall as the frame.
@@ -130,5 +147,51 @@ TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
         AnimRecording::releaseSharedRecording();
         platform::AudioSession::resetShared();
     }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
+
+TEST(SceneAlert, NoMicrophoneAlertIsDrawnInsideTheScenesWindowOnPhoneAndTablet)
+{
+    const QString outDir = outputDir();
+    for (const Profile& pr : kProfiles) {
+        SCOPED_TRACE(pr.name);
+        zolto::test::TempHome home;
+        zolto::test::ManualTime t;
+        platform::Device::setProfile(pr.profile);
+        platform::Settings::resetShared();
+        AnimRecording::releaseSharedRecording();
+        ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,noinput"));
+        platform::AudioSession::resetShared();
+        {
+            ChirraZoltoViewController scene(pr.layout);
+            scene.viewDidLoad();
+            scene.view()->show();
+            t.loop.advance(0.5);
+            ASSERT_EQ(scene.lastAlertMessage(), ChirrixViewController::kNoMicrophoneMessage);
+            const QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1);
+            platform::AlertView* alert = alerts.front();
+            // In the scene's own window, covering it, with its panel in the middle of the screen.
+            EXPECT_EQ(alert->parentWidget(), scene.view());
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_EQ(alert->geometry(), scene.view()->rect());
+            const QRect panel = alert->panel()->geometry();
+            EXPECT_TRUE(scene.view()->rect().contains(panel));
+            EXPECT_LE(std::abs(panel.center().x() - pr.screen.width() / 2), 1);
+            EXPECT_EQ(alert->message(), ChirrixViewController::kNoMicrophoneMessage);
+            EXPECT_EQ(alert->buttonTitles(), QStringList({ChirrixViewController::kOkButton}));
+            EXPECT_FALSE(alert->isWindow()) << "not a window of its own";
+
+            for (double scale : {0.5, 1.0, 2.0})
+                EXPECT_TRUE(picture(scene.view(), scale).save(QString("%1/no-microphone-%2-%3.png").arg(outDir, pr.name, sizeName(scale))));
+
+            // OK takes it away; the scene plays on without listening.
+            QTest::mouseClick(alert->buttonAt(0), Qt::LeftButton);
+            EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+            EXPECT_FALSE(scene.animationsPaused());
+        }
+        platform::AudioSession::resetShared();
+    }
+    ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed"));
     platform::Device::setProfile(platform::DeviceProfile::Phone);
 }
