@@ -23,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace zolto;
 
 namespace {
@@ -63,6 +65,34 @@ QImage picture(QWidget* view, double scale)
     return img;
 }
 
+// The parrot's scene on one device profile with the file audio backend, shown.
+struct ParrotOnProfile {
+    ParrotOnProfile(const Profile& pr, const char* audio)
+    {
+        platform::Device::setProfile(pr.profile);
+        platform::Settings::resetShared();
+        AnimRecording::releaseSharedRecording();
+        audioConfigured = platform::AudioBackend::configure(audio);
+        platform::AudioSession::resetShared();
+        scene = std::make_unique<ChirraZoltoViewController>(pr.layout);
+        scene->viewDidLoad();
+        scene->view()->show();
+    }
+    ~ParrotOnProfile()
+    {
+        scene.reset();
+        AnimRecording::releaseSharedRecording();
+        platform::AudioBackend::configure("file:pace=untimed");
+        platform::AudioSession::resetShared();
+        platform::Device::setProfile(platform::DeviceProfile::Phone);
+    }
+
+    zolto::test::TempHome home;
+    zolto::test::ManualTime t;
+    bool audioConfigured = false;
+    std::unique_ptr<ChirraZoltoViewController> scene;
+};
+
 }
 
 TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
@@ -70,17 +100,11 @@ TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
     const QString outDir = outputDir();
     for (const Profile& pr : kProfiles) {
         SCOPED_TRACE(pr.name);
-        zolto::test::TempHome home;
-        zolto::test::ManualTime t;
-        platform::Device::setProfile(pr.profile);
-        platform::Settings::resetShared();
-        AnimRecording::releaseSharedRecording();
-        ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed"));
-        platform::AudioSession::resetShared();
+        ParrotOnProfile parrot(pr, "file:pace=untimed");
+        ASSERT_TRUE(parrot.audioConfigured);
+        auto& t = parrot.t;
+        ChirraZoltoViewController& scene = *parrot.scene;
         {
-            ChirraZoltoViewController scene(pr.layout);
-            scene.viewDidLoad();
-            scene.view()->show();
             ASSERT_EQ(scene.view()->size(), pr.screen);
             t.loop.advance(1.0);
             QLabel* label = scene.countDownLabel();
@@ -144,10 +168,7 @@ TEST(CountDown, LargeHighContrastDigitsInsideTheirFrameOnPhoneAndTablet)
             QTest::mouseClick(scene.recordVideoButton(), Qt::LeftButton);
             EXPECT_TRUE(label->text().isEmpty());
         }
-        AnimRecording::releaseSharedRecording();
-        platform::AudioSession::resetShared();
     }
-    platform::Device::setProfile(platform::DeviceProfile::Phone);
 }
 
 TEST(SceneAlert, NoMicrophoneAlertIsDrawnInsideTheScenesWindowOnPhoneAndTablet)
@@ -155,18 +176,11 @@ TEST(SceneAlert, NoMicrophoneAlertIsDrawnInsideTheScenesWindowOnPhoneAndTablet)
     const QString outDir = outputDir();
     for (const Profile& pr : kProfiles) {
         SCOPED_TRACE(pr.name);
-        zolto::test::TempHome home;
-        zolto::test::ManualTime t;
-        platform::Device::setProfile(pr.profile);
-        platform::Settings::resetShared();
-        AnimRecording::releaseSharedRecording();
-        ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,noinput"));
-        platform::AudioSession::resetShared();
+        ParrotOnProfile parrot(pr, "file:pace=untimed,noinput");
+        ASSERT_TRUE(parrot.audioConfigured);
+        ChirraZoltoViewController& scene = *parrot.scene;
         {
-            ChirraZoltoViewController scene(pr.layout);
-            scene.viewDidLoad();
-            scene.view()->show();
-            t.loop.advance(0.5);
+            parrot.t.loop.advance(0.5);
             ASSERT_EQ(scene.lastAlertMessage(), ChirrixViewController::kNoMicrophoneMessage);
             const QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
             ASSERT_EQ(alerts.size(), 1);
@@ -190,8 +204,5 @@ TEST(SceneAlert, NoMicrophoneAlertIsDrawnInsideTheScenesWindowOnPhoneAndTablet)
             EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
             EXPECT_FALSE(scene.animationsPaused());
         }
-        platform::AudioSession::resetShared();
     }
-    ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed"));
-    platform::Device::setProfile(platform::DeviceProfile::Phone);
 }
