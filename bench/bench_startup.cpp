@@ -15,6 +15,8 @@
 #include "platform/ui/ScaledWindow.h"
 #include "scene/ChirrixAppDelegate.h"
 
+#include "FirstFrameWatcher.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,30 +34,6 @@
 #include <vector>
 
 namespace {
-
-// Prints "first-frame" right after the first paint of any widget has been delivered.
-class FirstFrameWatcher final : public QObject {
-public:
-    explicit FirstFrameWatcher(bool stay)
-        : m_stay(stay)
-    {
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()) {
-            m_seen = true;
-            std::fputs("first-frame\n", stdout);
-            std::fflush(stdout);
-            if (!m_stay)
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    bool m_stay;
-    bool m_seen = false;
-};
 
 // The app as main.cpp starts it.
 int runApp(int argc, char** argv, bool stay)

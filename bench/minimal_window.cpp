@@ -3,38 +3,11 @@
 //
 //   minimal_window           prints "first-frame" after its first paint and quits
 //   minimal_window --stay    prints "first-frame" and keeps running (for idle measurements)
+#include "FirstFrameWatcher.h"
+
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
-#include <cstdio>
 #include <cstring>
-
-namespace {
-
-class FirstFrameWatcher final : public QObject {
-public:
-    explicit FirstFrameWatcher(bool stay)
-        : m_stay(stay)
-    {
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()) {
-            m_seen = true;
-            std::fputs("first-frame\n", stdout);
-            std::fflush(stdout);
-            if (!m_stay)
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    bool m_stay;
-    bool m_seen = false;
-};
-
-}
 
 int main(int argc, char** argv)
 {
