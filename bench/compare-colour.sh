@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 psnr() { # VIDEO: mean RGB PSNR against the source frames
   ffmpeg -nostdin -hide_banner -i "$1" -framerate 10 -i "$work/cli/AR_%04d.jpg" \
-    -lavfi "[0:v]format=rgb24,setpts=N[a];[1:v]format=rgb24,setpts=N[b];[a][b]psnr=shortest=1" -f null - 2>&1 |
+    -lavfi "[0:v]settb=1/10,setpts=N,format=rgb24[a];[1:v]settb=1/10,setpts=N,format=rgb24[b];[a][b]psnr=shortest=1" -f null - 2>&1 |
     sed -n 's/.*PSNR r:[^ ]* g:[^ ]* b:[^ ]* average:\([0-9.inf]*\).*/\1/p' | tail -n 1
 }
 

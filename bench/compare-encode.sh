@@ -69,7 +69,8 @@ for case in plain overlay; do
   ratios "$work/ow" "$work/cw" > "$work/rw"; ratios "$work/om" "$work/cm" > "$work/rm"
   fo="$(frames_of "$work/home-$mode/Caches/vxarc/AR_Video.mp4")"; fc="$(frames_of "$work/cli/AR_Video-$case.mp4")"
   echo "encode 45 s, $case frames, $pairs pairs (min/median/max); frames ours $fo, CLI $fc:"
-  printf "  %-18s %s s\n" "ours wall" "$(stats "$work/ow")" "CLI wall" "$(stats "$work/cw")" "wall ratio" "$(stats "$work/rw")"
+  printf "  %-18s %s s\n" "ours wall" "$(stats "$work/ow")" "CLI wall" "$(stats "$work/cw")"
+  printf "  %-18s %s\n" "wall ratio" "$(stats "$work/rw")"
   printf "  %-18s %s MB\n" "ours peak memory" "$(stats "$work/om")" "CLI peak memory" "$(stats "$work/cm")"
   printf "  %-18s %s\n" "memory ratio" "$(stats "$work/rm")"
   read -r _ rw _ < <(stats "$work/rw"); read -r _ rm _ < <(stats "$work/rm")
