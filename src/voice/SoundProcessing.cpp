@@ -52,20 +52,23 @@ int magnitude(std::int16_t x) { return std::abs(int(x)); }
 // multiply per sample instead of a sine. Shared by every processor; any thread.
 class TremoloTable {
 public:
-    // Multiplies out[0..count) by the gain and answers the largest magnitude of the result.
-    float apply(float* out, int count, float step)
+    // Multiplies out[0..count) by the gain and answers the largest magnitude of the result. limit is
+    // the longest count the caller will ever ask for: the table is reserved that long at once (pages
+    // cost memory only once filled), so growing it never moves what is computed.
+    float apply(float* out, int count, float step, int limit)
     {
         std::lock_guard lock(m_mutex);
-        if (step != m_step) {
-            m_gain.clear();
+        if (step != m_step || limit > m_limit) {
+            m_gain = std::make_unique_for_overwrite<double[]>(std::size_t(std::max(limit, count)));
+            m_limit = std::max(limit, count);
+            m_size = 0;
             m_step = step;
         }
-        if (int(m_gain.size()) < count) {
-            const int from = int(m_gain.size());
-            m_gain.resize(std::size_t(count));
-            fill(m_gain.data(), from, count, step);
+        if (m_size < count) {
+            fill(m_gain.get(), m_size, count, step);
+            m_size = count;
         }
-        return multiply(out, m_gain.data(), count);
+        return multiply(out, m_gain.get(), count);
     }
 
 private:
@@ -90,8 +93,10 @@ private:
         return peak;
     }
 
-    std::mutex m_mutex; // guards both fields
-    std::vector<double> m_gain;
+    std::mutex m_mutex; // guards the fields below
+    std::unique_ptr<double[]> m_gain;
+    int m_limit = 0;
+    int m_size = 0;
     float m_step = 0;
 };
 
@@ -530,7 +535,8 @@ void SoundProcessing::doPostRecordProcessing()
         const int T = int(std::int64_t(N - P) * M / N);
         const int H = int(std::int64_t(P) * M / N);
         const int slot = mSavedWordCount % kSavedWordSlots;
-        mSavedWords[slot] = std::make_unique<float[]>(std::size_t(std::max(1, T)));
+        // Not zero-filled: the tail is copied over it at once.
+        mSavedWords[slot] = std::make_unique_for_overwrite<float[]>(std::size_t(std::max(1, T)));
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
         std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
@@ -571,7 +577,7 @@ void SoundProcessing::doPostRecordProcessing()
     }
 
     // 9, 10. Tremolo at 62.5 Hz, and the new peak in the same pass.
-    mPeak = tremoloTable().apply(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate));
+    mPeak = tremoloTable().apply(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate), mCapacity);
 
     // 11. Mouth levels.
     std::fill(mLevelBins.get(), mLevelBins.get() + mLevelBinCount, -1);
