@@ -111,7 +111,7 @@ public:
     // sound after the stop.
     const int16_t* audioBuffer() const { return m_mAudioBuffer.get(); }
     int currentAudioFrame() const;
-    int numberOfFramesMax() const { return m_mNumberOfFramesMax; }
+    int numberOfFramesMax() const;
     int startListeningAudioFrame() const { return m_mStartListeningAudioFrame; }
     std::recursive_mutex& lock() { return m_lock; }
 
@@ -120,7 +120,8 @@ public:
     void setAddFullPreRecordingSound(bool keep) { m_addFullPreRecordingSound = keep; }
 
     // Encoding state (used by the encoder and the sharing screens).
-    bool isFFmpegVideo() const { return m_mIsFFmpegVideo; }
+    // MP4 (an AAC encoder exists) or AVI; asked once, on first need, which also fixes the limit.
+    bool isFFmpegVideo() const;
     bool isVideoProcessed() const { return m_isVideoProcessed.load(); }
     void setIsVideoProcessed(bool processed) { m_isVideoProcessed.store(processed); }
     QString processedVideoPath() const;
@@ -148,6 +149,8 @@ public:
 private:
     void processImagesWithTime();
     void setWritePosition(long long position);
+    // Asks the encoder query once and fixes the path, the limit and the track's capacity.
+    void chooseVideoPath() const;
     double now() const;
 
     std::atomic<double> m_mEndTime { 0 };
@@ -158,7 +161,7 @@ private:
     std::map<int, std::vector<AnimRecordingImage>> m_mAnimationLayers; // main thread
     QString m_currentImagePath;
     std::vector<AnimLayeredImage> m_mImagePaths; // main thread; read by the encoder after the stop
-    int m_mNumberOfFramesMax = 0;
+    mutable int m_mNumberOfFramesMax = 0; // guarded by m_lock; lowered once by chooseVideoPath()
     int m_mCurrentAudioFrame = 0; // guarded by m_lock
     std::unique_ptr<int16_t[]> m_mAudioBuffer; // guarded by m_lock
     std::atomic<bool> m_isRecording { false };
@@ -172,7 +175,9 @@ private:
     float m_progressBarCurrentFactor = 0;
     std::atomic<bool> m_isVideoProcessed { false };
     QString m_processedVideoPath; // guarded by m_lock
-    bool m_mIsFFmpegVideo = true;
+    mutable bool m_mIsFFmpegVideo = true; // set once by chooseVideoPath()
+    std::function<bool()> m_encoderQuery;
+    mutable std::once_flag m_videoPathChosen;
     Delegate* m_delegate = nullptr;
     double m_lastBaseLayerTimestamp = 0;
     QString m_lastPreRecBaseLayerImagePath; // main thread
