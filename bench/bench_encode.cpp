@@ -3,6 +3,8 @@
 //                                     as DIR/cli/AR_Audio.wav with the frame links for the ffmpeg CLI
 //   bench_encode encode DIR           our encoding of a 45 s recording of plain frames (WAV, AAC in
 //                                     CAF, links, transcode), as the sharing screen runs it
+//   bench_encode encode-overlay DIR   the same with two moving sprites on layers 500 and 1500
+//                                     (composition, then the same path)
 //   bench_encode compose DIR THREADS  composition throughput of 450 two-overlay frames, frames/s
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
@@ -83,14 +85,15 @@ int prepare(const QString& dir)
     return ConvertAudioUtils::writeMonoWAV(dir + "/cli/AR_Audio.wav", samples.data(), qint64(samples.size()), kRate) ? 0 : 1;
 }
 
-// A stopped recording of 44.0 s (450 frames), base frames every 0.1 s, sound all along; with
-// overlays, two sprites that move on layers 500 and 1500.
+// A stopped recording of 45.0 s (450 frames), base frames every 0.1 s, sound all along; with
+// overlays, two sprites that move on layers 500 and 1500 (at x = 20 + k mod 200, y = 300 with
+// opacity 0.8, and at x = 200, y = 40 + k mod 300).
 void record(AnimRecording& recording, StepClock& clock, const QString& dir, bool overlays)
 {
     clock.t = 0;
     recording.startRecording();
-    auto samples = tone(44 * kRate);
-    for (int k = 0; k < 440; ++k) {
+    auto samples = tone(kFrames * kRate / 10);
+    for (int k = 0; k < kFrames; ++k) {
         clock.t = 0.05 + 0.1 * k;
         recording.addImage(framePath(dir, k));
         recording.addAudio(samples.data() + k * kRate / 10, kRate / 10);
@@ -99,7 +102,7 @@ void record(AnimRecording& recording, StepClock& clock, const QString& dir, bool
             recording.addImage(dir + "/art/sprites/s1.png", 1500, QPointF(200, 40 + k % 300), 1.0f);
         }
     }
-    clock.t = 44.0;
+    clock.t = kFrames / 10.0;
     recording.stopRecording();
 }
 
@@ -124,8 +127,8 @@ int main(int argc, char** argv)
     platform::Clock::setShared(&clock);
     auto recording = std::make_unique<AnimRecording>();
 
-    if (mode == "encode") {
-        record(*recording, clock, dir, false);
+    if (mode == "encode" || mode == "encode-overlay") {
+        record(*recording, clock, dir, mode == "encode-overlay");
         AnimRecordingEncoder encoder(*recording);
         if (!encoder.writeFilesForVideoEncoding(nullptr)) {
             std::fprintf(stderr, "encoding failed: %s\n", qPrintable(encoder.lastError()));

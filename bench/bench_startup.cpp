@@ -1,91 +1,56 @@
-// Start-up time: from starting the process to the first frame painted, for the whole app (launch sequence,
-// scene, animations, audio set-up) against a bare Qt window program, both on the offscreen
-// platform. Each run is a fresh process; the benchmark reports both and their ratio.
+// Start-up and idle cost of the whole app (launch sequence, scene, animations, audio set-up) against
+// minimal_window, a separate program on Qt Widgets alone, both on the offscreen platform. Each run
+// is a fresh process. Runs are paired and alternate (app, minimal, app, minimal...), and the ratio is
+// taken per pair, so a machine that is busy for a while slows both sides of a pair alike.
 //
-//   bench_startup                 runs the comparison (Google Benchmark options apply)
-//   bench_startup --child=app     one app start, exits after its first frame
-//   bench_startup --child=bare    one bare window start, exits after its first frame
+//   bench_startup [PAIRS]                   launch to first painted frame (default 15 pairs)
+//   bench_startup --idle SECONDS [PAIRS]    CPU seconds used over SECONDS once started and settled,
+//                                           and the resident memory at the end (default 3 pairs)
+//   bench_startup --child=app [--stay]      one app start: prints "first-frame" after its first
+//                                           paint, then quits (or keeps running with --stay)
 #include "platform/core/Device.h"
+#include "platform/core/Log.h"
 #include "platform/core/QtRunLoop.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ScaledWindow.h"
 #include "scene/ChirrixAppDelegate.h"
 
+#include "FirstFrameWatcher.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
-
-#ifdef BENCHMARK_BENCHMARK_H_
-#define ZOLTO_HAVE_BENCHMARK 1
-#endif
-#if __has_include(<benchmark/benchmark.h>)
-#include <benchmark/benchmark.h>
-#define ZOLTO_HAVE_BENCHMARK 1
-#endif
 
 namespace {
 
-QElapsedTimer g_clock;
-void trace(const char* what)
+// The app as main.cpp starts it.
+int runApp(int argc, char** argv, bool stay)
 {
-    if (qEnvironmentVariableIsSet("ZOLTO_BENCH_TRACE"))
-        std::fprintf(stderr, "%s at %.1f ms\n", what, g_clock.nsecsElapsed() / 1e6);
-}
-
-// Quits the application right after the first paint of any widget has been delivered.
-class FirstFrameWatcher final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()) {
-            m_seen = true;
-            // The parent stops its clock on this line; shutting down is not part of start-up.
-            if (qEnvironmentVariableIsSet("ZOLTO_BENCH_TRACE"))
-                std::fprintf(stderr, "first paint at %.1f ms\n", g_clock.nsecsElapsed() / 1e6);
-            std::fputs("first-frame\n", stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    bool m_seen = false;
-};
-
-int runChild(int argc, char** argv, bool app)
-{
-    g_clock.start();
     QApplication application(argc, argv);
-    trace("application");
-    FirstFrameWatcher watcher;
+    QApplication::setApplicationName("zolto");
+    FirstFrameWatcher watcher(stay);
     application.installEventFilter(&watcher);
-    // Nothing may hang a benchmark run.
-    QTimer::singleShot(20000, &application, [] { std::_Exit(3); });
-    if (!app) {
-        QWidget window;
-        window.resize(platform::Device::screenSize());
-        window.show();
-        return application.exec();
-    }
     platform::Device::configure(argc, argv);
+    platform::Log::setEnabled(false);
     platform::QtRunLoop runLoop;
     platform::RunLoop::setMain(&runLoop);
     int status = 0;
     {
         platform::ScaledWindow window(platform::Device::screenSize());
-        trace("window");
         auto delegate = std::make_unique<zolto::ChirrixAppDelegate>();
         delegate->didFinishLaunching({}, &window, false);
-        trace("launched");
         status = application.exec();
         delegate.reset();
     }
@@ -93,96 +58,187 @@ int runChild(int argc, char** argv, bool app)
     return status;
 }
 
-QString g_self;
-QTemporaryDir* g_home = nullptr;
+struct Side {
+    QString program;
+    QStringList arguments;
+};
 
-// Seconds from starting one child process to its first painted frame; negative when it failed.
-double spawn(const char* mode)
+QTemporaryDir* g_home = nullptr;
+QString g_bundle;
+
+void startChild(QProcess& child, const Side& side, bool stay)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ZOLTO_AUDIO", "file:pace=realtime");
     env.insert("ZOLTO_HOME", g_home->path());
     if (!env.contains("ZOLTO_BUNDLE"))
-        env.insert("ZOLTO_BUNDLE", QDir(QFileInfo(g_self).absolutePath()).absoluteFilePath("../bundle"));
+        env.insert("ZOLTO_BUNDLE", g_bundle);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer timer;
-    timer.start();
-    child.start(g_self, { QStringLiteral("--child=%1").arg(mode) });
-    double seconds = -1;
+    QStringList arguments = side.arguments;
+    if (stay)
+        arguments << "--stay";
+    child.start(side.program, arguments);
+}
+
+// Seconds until the child prints "first-frame"; negative when it never does.
+double waitForFirstFrame(QProcess& child, const QElapsedTimer& since)
+{
     QByteArray out;
     while (child.waitForReadyRead(30000)) {
         out += child.readAllStandardOutput();
-        if (out.contains("first-frame")) {
-            seconds = double(timer.nsecsElapsed()) / 1e9;
-            break;
-        }
+        if (out.contains("first-frame"))
+            return double(since.nsecsElapsed()) / 1e9;
     }
+    return -1;
+}
+
+double launch(const Side& side)
+{
+    QProcess child;
+    QElapsedTimer timer;
+    timer.start();
+    startChild(child, side, false);
+    const double seconds = waitForFirstFrame(child, timer);
     if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
     return seconds;
 }
 
-std::vector<double> g_app, g_bare;
+// utime + stime of a process, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
 
-double median(std::vector<double> v)
+double residentMB(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+struct Stats {
+    double min = 0, median = 0, max = 0;
+};
+
+Stats stats(std::vector<double> v)
 {
     if (v.empty())
-        return 0;
+        return {};
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return { v.front(), v[v.size() / 2], v.back() };
 }
 
-#ifdef ZOLTO_HAVE_BENCHMARK
-void startup(benchmark::State& state, const char* mode, std::vector<double>* samples)
+void print(const char* what, const std::vector<double>& v, double scale, const char* unit)
 {
-    for (auto _ : state) {
-        double seconds = spawn(mode);
-        if (seconds < 0) {
-            state.SkipWithError("the child process failed");
-            return;
-        }
-        samples->push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
+    const Stats s = stats(v);
+    std::printf("  %-28s min %8.3f  median %8.3f  max %8.3f %s\n", what, s.min * scale, s.median * scale, s.max * scale, unit);
 }
-#endif
+
+int startup(const Side& app, const Side& minimal, int pairs)
+{
+    // One start of each first, so the bundle's files and the libraries are in the page cache.
+    launch(app);
+    launch(minimal);
+    std::vector<double> a, m, ratio;
+    for (int i = 0; i < pairs; ++i) {
+        const double ta = launch(app);
+        const double tm = launch(minimal);
+        if (ta <= 0 || tm <= 0) {
+            std::fprintf(stderr, "bench_startup: a child process failed\n");
+            return 1;
+        }
+        a.push_back(ta), m.push_back(tm), ratio.push_back(ta / tm);
+    }
+    std::printf("startup, launch to first painted frame, %d pairs:\n", pairs);
+    print("app", a, 1000, "ms");
+    print("minimal Qt Widgets program", m, 1000, "ms");
+    print("ratio app / minimal", ratio, 1, "x");
+    std::printf("startup ratio median %.2fx (target <= 3x)\n", stats(ratio).median);
+    return 0;
+}
+
+int idle(const Side& app, const Side& minimal, double seconds, int pairs)
+{
+    std::vector<double> ca, cm, ra, rm, ratio;
+    for (int i = 0; i < pairs; ++i) {
+        // Both sides idle side by side over the same stretch of time.
+        QProcess childA, childM;
+        QElapsedTimer timer;
+        timer.start();
+        startChild(childA, app, true);
+        startChild(childM, minimal, true);
+        if (waitForFirstFrame(childA, timer) < 0 || waitForFirstFrame(childM, timer) < 0) {
+            std::fprintf(stderr, "bench_startup: a child process failed\n");
+            return 1;
+        }
+        QThread::msleep(3000); // start-up work that runs late (first idle step, grid load) settles
+        const double a0 = cpuSeconds(childA.processId()), m0 = cpuSeconds(childM.processId());
+        QThread::msleep((unsigned long)(seconds * 1000));
+        const double a1 = cpuSeconds(childA.processId()), m1 = cpuSeconds(childM.processId());
+        ra.push_back(residentMB(childA.processId()));
+        rm.push_back(residentMB(childM.processId()));
+        for (QProcess* c : { &childA, &childM }) {
+            c->terminate();
+            if (!c->waitForFinished(10000))
+                c->kill(), c->waitForFinished(10000);
+        }
+        ca.push_back(a1 - a0), cm.push_back(m1 - m0);
+        ratio.push_back((a1 - a0) / std::max(m1 - m0, 0.01));
+    }
+    std::printf("idle over %.0f s, %d pairs (CPU seconds; percent of one core = CPU s / %.0f s x 100):\n", seconds, pairs, seconds);
+    print("app CPU", ca, 1, "s");
+    print("minimal CPU", cm, 1, "s");
+    print("app CPU share", ca, 100.0 / seconds, "% of a core");
+    print("app resident memory", ra, 1, "MB");
+    print("minimal resident memory", rm, 1, "MB");
+    std::printf("idle CPU median %.2f%% of a core (target <= 1%%), resident memory median %.1f MB (target <= 50 MB)\n",
+        stats(ca).median * 100.0 / seconds, stats(ra).median);
+    return 0;
+}
 
 }
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
+    bool stay = false;
+    for (int i = 1; i < argc; ++i)
+        stay = stay || std::strcmp(argv[i], "--stay") == 0;
+    for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--child=app") == 0)
-            return runChild(argc, argv, true);
-        if (std::strcmp(argv[i], "--child=bare") == 0)
-            return runChild(argc, argv, false);
-    }
+            return runApp(argc, argv, stay);
+
     QCoreApplication application(argc, argv);
-    g_self = QCoreApplication::applicationFilePath();
+    const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir home;
     g_home = &home;
-    // One start first, so the bundle's files are in the page cache for both sides.
-    spawn("app");
-    spawn("bare");
-
-#ifdef ZOLTO_HAVE_BENCHMARK
-    benchmark::RegisterBenchmark("startup/bare_window", startup, "bare", &g_bare)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("startup/app", startup, "app", &g_app)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-#else
-    for (int i = 0; i < 10; ++i) {
-        g_bare.push_back(spawn("bare"));
-        g_app.push_back(spawn("app"));
+    g_bundle = QDir(QFileInfo(self).absolutePath()).absoluteFilePath("../bundle");
+    const Side app { self, { "--child=app" } };
+    const Side minimal { QFileInfo(self).absolutePath() + "/minimal_window", {} };
+    if (!QFileInfo(minimal.program).isExecutable()) {
+        std::fprintf(stderr, "bench_startup: %s is missing (build the minimal_window target)\n", qPrintable(minimal.program));
+        return 2;
     }
-#endif
-    double app = median(g_app), bare = median(g_bare);
-    if (app > 0 && bare > 0)
-        std::printf("startup to first frame (median of %zu): app %.1f ms, bare window %.1f ms, ratio %.2fx\n", g_app.size(),
-            app * 1000, bare * 1000, app / bare);
-    return 0;
+    const QStringList args = application.arguments();
+    if (args.size() > 1 && args[1] == "--idle") {
+        const double seconds = args.size() > 2 ? args[2].toDouble() : 30;
+        const int pairs = args.size() > 3 ? args[3].toInt() : 3;
+        return idle(app, minimal, seconds > 0 ? seconds : 30, pairs > 0 ? pairs : 3);
+    }
+    const int pairs = args.size() > 1 ? args[1].toInt() : 15;
+    return startup(app, minimal, pairs > 0 ? pairs : 15);
 }

@@ -43,6 +43,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: can't create (%d)\n", argv[2], int(status));
         return 1;
     }
+    // Like soundstretch, the header is written once, when the file is complete.
+    out->setKeepsHeaderCurrent(false);
 
     SoundProcessing processor(std::uint32_t(15 * s_APP_RECORD_SAMPLE_RATE), 2048);
     processor.SetSoundMode(slowed ? SoundMode::Slowed : SoundMode::SpedUp);

@@ -163,9 +163,19 @@ void SoundAnimation::playNextFrame()
 
 void SoundAnimation::showFrame(const QString& path)
 {
-    QImage image = loadImageWithPath(path);
-    if (m_layerView)
-        m_layerView->setImage(image);
+    // A held frame (a listening pose, a mouth that keeps its level) is neither decoded nor redrawn
+    // again while the view still shows what this animation put there.
+    const bool shown = m_layerView && m_layerView == m_shownView && path == m_shownPath
+        && m_layerView->imageChangeCount() == m_shownChangeCount;
+    if (!shown) {
+        QImage image = loadImageWithPath(path);
+        if (m_layerView) {
+            m_layerView->setImage(image);
+            m_shownView = m_layerView;
+            m_shownPath = path;
+            m_shownChangeCount = m_layerView->imageChangeCount();
+        }
+    }
     addNewAnimationRecordingImage(path);
 }
 

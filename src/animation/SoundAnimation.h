@@ -247,6 +247,10 @@ private:
     // The view the frames go to and whose origin places an overlay in the recording; one view for
     // both, even when play() moves the animation to another view.
     QPointer<platform::ImageView> m_layerView;
+    // The frame this animation last put into a view, and that view's change count just after.
+    QPointer<platform::ImageView> m_shownView;
+    QString m_shownPath;
+    int m_shownChangeCount = -1;
     double m_animationStartTime = 0;
     int m_animationFrameCount = 0;
     bool m_waitForSoundSync = false;

@@ -9,6 +9,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "scene/LaunchServices.h"
@@ -29,7 +30,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -289,12 +289,11 @@ void ChirrixViewController::showAlert(const QString& message)
 {
     m_lastAlertMessage = message;
     platform::Log::print("alert: %s\n", qPrintable(message));
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), QCoreApplication::translate("Localizable", qPrintable(message)),
-        QMessageBox::Ok);
-    box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("Localizable", qPrintable(kOkButton)));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    // Drawn over the scene inside its window, in the app's style; it deletes itself when tapped
+    // away, or goes with the scene's view.
+    auto* alert = new platform::AlertView(QString(), QCoreApplication::translate("Localizable", qPrintable(message)), nullptr,
+        QCoreApplication::translate("Localizable", qPrintable(kOkButton)));
+    alert->show(m_view);
 }
 
 void ChirrixViewController::toggleAllControls(bool show)

@@ -73,19 +73,43 @@ QString AnimRecording::idleImagePath()
 AnimRecording::AnimRecording()
 {
     deleteLayersDir();
-    std::function<bool()> query;
     {
         std::lock_guard lock(g_hookMutex);
-        query = g_aacQuery;
+        m_encoderQuery = g_aacQuery;
     }
-    mIsFFmpegVideo = query ? query() : platform::AudioFormat::isAACEncoderAvailable();
-    int limit = mIsFFmpegVideo ? kLimitWithAAC : kLimitWithoutAAC;
-    s_ANIM_RECORDING_COUNTDOWN_AFTER = limit - kCountdownBeforeLimit;
-    s_ANIM_RECORDING_MAX_DURATION = limit;
-    mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (limit + kAudioMarginSeconds);
-    // Cleared at the start of each recording, as the pre-recording sound may already sit in it.
-    mAudioBuffer = std::make_unique<int16_t[]>(std::size_t(mNumberOfFramesMax));
-    mImagePaths.reserve(std::size_t(limit) * 11);
+    // The encoder is asked when the answer is first needed (it may load the encoding module, which
+    // start-up must not); until then the track has room for the longer limit.
+    mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (kLimitWithAAC + kAudioMarginSeconds);
+    // Left unfilled: each recording clears what it uses at its start, and untouched pages cost no
+    // memory while nobody records.
+    mAudioBuffer = std::make_unique_for_overwrite<int16_t[]>(std::size_t(mNumberOfFramesMax));
+    mImagePaths.reserve(std::size_t(kLimitWithAAC) * 11);
+}
+
+void AnimRecording::chooseVideoPath() const
+{
+    std::call_once(m_videoPathChosen, [this] {
+        const bool mp4 = m_encoderQuery ? m_encoderQuery() : platform::AudioFormat::isAACEncoderAvailable();
+        const int limit = mp4 ? kLimitWithAAC : kLimitWithoutAAC;
+        std::lock_guard lock(m_lock);
+        mIsFFmpegVideo = mp4;
+        s_ANIM_RECORDING_COUNTDOWN_AFTER = limit - kCountdownBeforeLimit;
+        s_ANIM_RECORDING_MAX_DURATION = limit;
+        mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (limit + kAudioMarginSeconds);
+    });
+}
+
+bool AnimRecording::isFFmpegVideo() const
+{
+    chooseVideoPath();
+    return mIsFFmpegVideo;
+}
+
+int AnimRecording::numberOfFramesMax() const
+{
+    chooseVideoPath();
+    std::lock_guard lock(m_lock);
+    return mNumberOfFramesMax;
 }
 
 AnimRecording::~AnimRecording() = default;
@@ -99,7 +123,10 @@ double AnimRecording::now() const
 
 void AnimRecording::startRecording()
 {
+    chooseVideoPath();
     std::lock_guard lock(m_lock);
+    // Sound heard before the first recording may have run past the limit chosen just now.
+    mCurrentAudioFrame = std::min(mCurrentAudioFrame, mNumberOfFramesMax);
     m_isAnimationReplay.store(false);
     double start = now();
     mStartTime = start;
@@ -513,7 +540,7 @@ void AnimRecording::deleteLayersDir()
 
 QString AnimRecording::videoRecordingPath() const
 {
-    return documentsPathAR(mIsFFmpegVideo ? kVideoFileMP4 : kVideoFileAVI);
+    return documentsPathAR(isFFmpegVideo() ? kVideoFileMP4 : kVideoFileAVI);
 }
 
 }

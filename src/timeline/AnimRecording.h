@@ -124,7 +124,7 @@ public:
     // sound after the stop.
     const int16_t* audioBuffer() const { return mAudioBuffer.get(); }
     int currentAudioFrame() const;
-    int numberOfFramesMax() const { return mNumberOfFramesMax; }
+    int numberOfFramesMax() const;
     int startListeningAudioFrame() const { return mStartListeningAudioFrame; }
 
     // Options nothing in the app switches on, kept for completeness.
@@ -132,7 +132,8 @@ public:
     void setAddFullPreRecordingSound(bool keep) { m_addFullPreRecordingSound = keep; }
 
     // Encoding state (used by the encoder and the sharing screens).
-    bool isFFmpegVideo() const { return mIsFFmpegVideo; }
+    // MP4 (an AAC encoder exists) or AVI; asked once, on first need, which also fixes the limit.
+    bool isFFmpegVideo() const;
     bool isVideoProcessed() const { return m_isVideoProcessed.load(); }
     void setIsVideoProcessed(bool processed) { m_isVideoProcessed.store(processed); }
     QString processedVideoPath() const;
@@ -160,6 +161,8 @@ public:
 private:
     void processImagesWithTime();
     void setWritePosition(long long position);
+    // Asks the encoder query once and fixes the path, the limit and the track's capacity.
+    void chooseVideoPath() const;
     double now() const;
 
     std::atomic<double> mEndTime { 0 };
@@ -170,7 +173,7 @@ private:
     std::map<int, std::vector<AnimRecordingImage>> mAnimationLayers; // main thread
     QString m_currentImagePath;
     std::vector<AnimLayeredImage> mImagePaths; // main thread; read by the encoder after the stop
-    int mNumberOfFramesMax = 0;
+    mutable int mNumberOfFramesMax = 0; // guarded by m_lock; lowered once by chooseVideoPath()
     int mCurrentAudioFrame = 0; // guarded by m_lock
     std::unique_ptr<int16_t[]> mAudioBuffer; // guarded by m_lock
     std::atomic<bool> m_isRecording { false };
@@ -184,7 +187,9 @@ private:
     float m_progressBarCurrentFactor = 0;
     std::atomic<bool> m_isVideoProcessed { false };
     QString m_processedVideoPath; // guarded by m_lock
-    bool mIsFFmpegVideo = true;
+    mutable bool mIsFFmpegVideo = true; // set once by chooseVideoPath()
+    std::function<bool()> m_encoderQuery;
+    mutable std::once_flag m_videoPathChosen;
     Delegate* m_delegate = nullptr;
     double m_lastBaseLayerTimestamp = 0;
     QString m_lastPreRecBaseLayerImagePath; // main thread

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/VideoCodec.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,33 +12,17 @@
 // output options "-r", "-acodec copy", "-b", "-s", "-y") and writes an MP4 with MPEG-4 Part 2 video.
 // Vectors it does not understand are refused with a clear error rather than half-obeyed. Each run
 // is self-contained (no state survives it), never ends the process, and leaves no output file when
-// it fails: it writes to a temporary name and renames on success. Runs on the calling thread.
+// it fails: it writes to a temporary name and renames on success. Runs on the calling thread. The
+// encoding itself is the encoding module's (loaded on the first run); a module that cannot be loaded
+// fails the run with the reason.
 
 namespace zolto {
 
 class Transcoder {
 public:
-    // Receives the number of video frames written so far.
-    using Progress = std::function<void(int framesWritten)>;
-    // Receives the length of the input in tenths of a second, once, before encoding.
-    using Duration = std::function<void(int tenths)>;
-
-    struct Options {
-        QString audioPath; // empty: no sound
-        QString imagePattern; // printf-style: "%04d" for the frame number, "%%" for a '%'
-        int inputFrameRate = 25;
-        int outputFrameRate = 0; // 0: the input rate
-        bool copyAudio = false;
-        long long bitRate = 200000;
-        int width = 0; // 0: the first frame's size
-        int height = 0;
-        bool overwrite = false;
-        QString outputPath;
-        // For callers in this process whose sound file is still being made: the video is encoded
-        // first, then this is called (on the transcoding thread) and must answer whether the sound
-        // file is ready; false fails the run with the error it sets. Not settable from a vector.
-        std::function<bool(QString& error)> waitForAudio;
-    };
+    using Progress = VideoCodec::Progress;
+    using Duration = VideoCodec::Duration;
+    using Options = TranscodeOptions;
 
     // Reads an argument vector (entry 0 is the program name). Empty, with the reason in error,
     // when the vector holds anything the transcoder does not support.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #if defined(__x86_64__) && !defined(ZOLTO_TSAN)
 // The vector variants of sin in glibc's libmvec give the same results as the scalar one on the
@@ -45,14 +47,63 @@ constexpr float kPlaybackLevel = 25000.0f;
 
 int magnitude(std::int16_t x) { return std::abs(int(x)); }
 
-// out[j] *= 0.7 + 0.3 sin(j x step): the phase in single precision, the sine in double.
-ZOLTO_VECTOR_CLONES void applyTremolo(float* out, int count, float step)
-{
-#pragma omp simd
-    for (int j = 0; j < count; ++j) {
-        const float phase = float(j) * step;
-        out[j] = float(out[j] * (0.7 + 0.3 * sin(double(phase))));
+// The tremolo's gain 0.7 + 0.3 sin(j x step) per sample (the phase in single precision, the sine in
+// double), filled once as far as the longest utterance so far needs: each answer then costs a
+// multiply per sample instead of a sine. Shared by every processor; any thread.
+class TremoloTable {
+public:
+    // Multiplies out[0..count) by the gain and answers the largest magnitude of the result. limit is
+    // the longest count the caller will ever ask for: the table is reserved that long at once (pages
+    // cost memory only once filled), so growing it never moves what is computed.
+    float apply(float* out, int count, float step, int limit)
+    {
+        std::lock_guard lock(m_mutex);
+        if (step != m_step || limit > m_limit) {
+            m_gain = std::make_unique_for_overwrite<double[]>(std::size_t(std::max(limit, count)));
+            m_limit = std::max(limit, count);
+            m_size = 0;
+            m_step = step;
+        }
+        if (m_size < count) {
+            fill(m_gain.get(), m_size, count, step);
+            m_size = count;
+        }
+        return multiply(out, m_gain.get(), count);
     }
+
+private:
+    ZOLTO_VECTOR_CLONES static void fill(double* gain, int from, int to, float step)
+    {
+#pragma omp simd
+        for (int j = from; j < to; ++j) {
+            const float phase = float(j) * step;
+            gain[j] = 0.7 + 0.3 * sin(double(phase));
+        }
+    }
+    static float multiply(float* out, const double* gain, int count)
+    {
+        float peak = 0;
+        // A maximum does not depend on the order of the comparisons, so the vector form is exact.
+#pragma omp simd reduction(max : peak)
+        for (int j = 0; j < count; ++j) {
+            const float y = float(out[j] * gain[j]);
+            out[j] = y;
+            peak = std::max(peak, std::fabs(y));
+        }
+        return peak;
+    }
+
+    std::mutex m_mutex; // guards the fields below
+    std::unique_ptr<double[]> m_gain;
+    int m_limit = 0;
+    int m_size = 0;
+    float m_step = 0;
+};
+
+TremoloTable& tremoloTable()
+{
+    static TremoloTable table;
+    return table;
 }
 
 // Repeats of a head (or of a whole utterance) of len output samples.
@@ -325,8 +376,8 @@ int SoundProcessing::addBuffer(const std::int16_t* samples, std::uint32_t n)
             break;
         }
         float* dst = mOutput.get() + mOutputCount;
+        // The peak is measured after post-processing, which every playback waits for.
         const int got = int(mSoundTouch->receiveSamples(dst, uint(mChunkSize)));
-        FindMaxForNormalization(dst, std::uint32_t(got), &mPeak);
         mOutputCount += got;
         received += got;
         if (got == 0)
@@ -342,7 +393,10 @@ int SoundProcessing::addBuffer(const std::int16_t* samples, std::uint32_t n)
 void SoundProcessing::UpdateAnimationFrames()
 {
     const int rate = s_APP_RECORD_SAMPLE_RATE;
-    if (mNextLevelBin >= mLevelBinCount) {
+    if (!m_postProcessed) {
+        // Post-processing measures every bin again from scratch, and nothing reads them before it:
+        // bins of the voice still being captured would be thrown away.
+    } else if (mNextLevelBin >= mLevelBinCount) {
         platform::Log::print("Warning: Audio Bins full\n");
     } else {
         const int chunk = rate / 10;
@@ -487,7 +541,8 @@ void SoundProcessing::doPostRecordProcessing()
         const int T = int(std::int64_t(N - P) * M / N);
         const int H = int(std::int64_t(P) * M / N);
         const int slot = mSavedWordCount % kSavedWordSlots;
-        mSavedWords[slot] = std::make_unique<float[]>(std::size_t(std::max(1, T)));
+        // Not zero-filled: the tail is copied over it at once.
+        mSavedWords[slot] = std::make_unique_for_overwrite<float[]>(std::size_t(std::max(1, T)));
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
         std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
@@ -527,12 +582,10 @@ void SoundProcessing::doPostRecordProcessing()
         }
     }
 
-    // 9. Tremolo at 62.5 Hz.
-    applyTremolo(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate));
+    // 9, 10. Tremolo at 62.5 Hz, and the new peak in the same pass.
+    mPeak = tremoloTable().apply(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate), mCapacity);
 
-    // 10, 11. New peak and mouth levels.
-    mPeak = 0;
-    FindMaxForNormalization(mOutput.get(), std::uint32_t(mOutputCount), &mPeak);
+    // 11. Mouth levels.
     std::fill(mLevelBins.get(), mLevelBins.get() + mLevelBinCount, -1);
     mNextLevelBin = 0;
     m_postProcessed = true;

@@ -14,6 +14,7 @@
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "support/TempHome.h"
+#include "video/VideoCodecLoader.h"
 #include "voice/AQPlayer.h"
 #include "voice/AQRecorder.h"
 #include "voice/SoundProcessing.h"
@@ -161,6 +162,7 @@ TEST(AppEndToEnd, LaunchesInOrderThenAnswersTwoUtterancesAndListensAgain)
         SpeakHereController* audio = scene->audioController();
         ASSERT_NE(audio, nullptr);
         EXPECT_TRUE(audio->recorder().IsRunning());
+        EXPECT_FALSE(VideoCodecLoader::isLoaded()) << "start-up and listening leave the encoding module unloaded";
         // The parrot ends its answers in its laughter; the length and pitch measures below are about
         // the changed voice alone.
         if (SoundProcessing* voice = &audio->recorder().soundProcessing()) {

@@ -230,3 +230,48 @@ TEST(Transcoder, WaitsForASoundStillInTheMaking)
     EXPECT_NEAR(probe.stream("audio")->duration, 2.0, 0.1);
     EXPECT_EQ(probe.stream("video")->packets, 20);
 }
+
+TEST(Transcoder, FlatColoursComeOutOfTheVideoAsTheyWentIn)
+{
+    // Frames at the video's own size take swscale's plain-copy path, larger ones are scaled; both
+    // must map the JPEGs' full range onto the stream's limited range.
+    struct Case {
+        QColor colour;
+        QSize source;
+    };
+    const Case cases[] = {
+        { QColor(209, 84, 209), QSize(320, 480) },
+        { QColor(209, 84, 209), QSize(640, 960) },
+        { QColor(40, 120, 200), QSize(320, 480) },
+        { QColor(250, 240, 30), QSize(320, 480) },
+        { QColor(16, 16, 16), QSize(640, 960) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(QString("%1 from %2x%3").arg(c.colour.name()).arg(c.source.width()).arg(c.source.height())));
+        QTemporaryDir tmp;
+        const QString dir = tmp.path();
+        QImage flat(c.source, QImage::Format_RGB32);
+        flat.fill(c.colour);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(flat.save(QString("%1/AR_%2.jpg").arg(dir).arg(i, 4, 10, QChar('0')), "JPEG", 95));
+        QString error;
+        ASSERT_EQ(runVector({ "ffmpeg", "-f", "image2", "-r", "10", "-i", dir + "/AR_%04d.jpg", "-r", "10", "-b",
+                                "2000000", "-s", "320x480", "-y", dir + "/AR_Video.mp4" },
+                      {}, &error),
+            0)
+            << qPrintable(error);
+
+        const QImage decoded = zolto::test::decodeFirstFrame(dir + "/AR_Video.mp4", &error);
+        ASSERT_FALSE(decoded.isNull()) << qPrintable(error);
+        double sum[3] = {};
+        int n = 0;
+        for (int y = 190; y < 290; ++y)
+            for (int x = 110; x < 210; ++x, ++n) {
+                const QRgb p = decoded.pixel(x, y);
+                sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+            }
+        EXPECT_NEAR(sum[0] / n, c.colour.red(), 4.0);
+        EXPECT_NEAR(sum[1] / n, c.colour.green(), 4.0);
+        EXPECT_NEAR(sum[2] / n, c.colour.blue(), 4.0);
+    }
+}

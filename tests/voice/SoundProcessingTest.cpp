@@ -398,3 +398,61 @@ TEST(SoundProcessingTest, TheLevelOfALongLoudUtteranceDoesNotOverflow)
     // The pause lies in the quiet stretch, so the tail is about the second half of the output.
     EXPECT_NEAR(peer(*sp).savedWordLengths()[0], 100000, 2000 * 200000 / n);
 }
+
+TEST(SoundProcessingTest, AnswersAndMouthLevelsStayBitForBitTheSame)
+{
+    // Four utterances on one processor: split ones with a pause inside, whole ones repeated, so the
+    // remembered tails come into play. The digest covers every sample played and every mouth level
+    // handed over; it was taken from the straightforward form of each step (a sine per sample, the
+    // levels and peak measured while listening), which the faster forms must match exactly.
+    auto word = [](double f, double seconds, int amplitude) {
+        auto w = sawtooth(f, seconds, amplitude);
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            const double t = double(i) / kRate;
+            w[i] = std::int16_t(w[i] * (0.55 + 0.45 * std::sin(2 * M_PI * 3.0 * t)));
+        }
+        return w;
+    };
+    std::vector<std::vector<std::int16_t>> utterances;
+    for (int u = 0; u < 4; ++u) {
+        auto input = silence(0.3);
+        append(input, word(140 + 37 * u, 0.9 + 0.2 * u, 9000 + 1500 * u));
+        if (u % 2 == 0) {
+            append(input, silence(0.4));
+            append(input, word(210 + 11 * u, 0.8, 12000));
+        }
+        utterances.push_back(std::move(input));
+    }
+
+    auto sp = std::make_unique<SoundProcessing>(kCapacity, 2048);
+    std::uint32_t seed = 12345;
+    sp->setRandomSource([&seed] { return seed = seed * 1103515245u + 12345u; });
+    TalkAnimation talk;
+    sp->setTalkAnimation(&talk);
+    std::uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](std::uint32_t v) {
+        for (int b = 0; b < 4; ++b) {
+            digest ^= (v >> (8 * b)) & 0xff;
+            digest *= 1099511628211ull;
+        }
+    };
+    std::size_t samples = 0;
+    for (const auto& input : utterances) {
+        sp->requestClear();
+        const Feed f = feed(*sp, input);
+        ASSERT_GE(f.doneBuffer, 0);
+        {
+            std::lock_guard lock(peer(*sp).lock());
+            sp->FlushProcessingBuffer();
+        }
+        for (std::int16_t s : answer(*sp))
+            mix(std::uint16_t(s));
+        samples += answer(*sp).size();
+        auto chunks = talk.audioChunks();
+        ASSERT_TRUE(chunks);
+        for (int level : *chunks)
+            mix(std::uint32_t(level));
+    }
+    EXPECT_EQ(samples, 247008u);
+    EXPECT_EQ(digest, 18059633839853971815ull);
+}

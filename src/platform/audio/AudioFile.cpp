@@ -227,7 +227,7 @@ OSStatus AudioFile::writePackets(const void* data, std::uint32_t numPackets)
         return kAudioFileIOError;
     m_dataBytes += bytes;
     m_packetCount += numPackets;
-    return writeHeader();
+    return m_keepsHeaderCurrent ? writeHeader() : kAudioNoErr;
 }
 
 OSStatus AudioFile::close()

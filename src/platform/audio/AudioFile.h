@@ -15,7 +15,8 @@
 // A WAV (RIFF/WAVE, integer PCM) file opened for reading packets or created for writing them. Every
 // size field of a file being read is checked against the file's real size before it is used, so a
 // broken or hostile file is refused with a status instead of read past. A file being written keeps a
-// right header after every write, so it stays readable even if the process dies.
+// right header after every write, so it stays readable while open and even if the process dies;
+// a writer that needs neither writes it once, at close (setKeepsHeaderCurrent(false)).
 // One object is used by one thread at a time. The implementation needs no Qt (paths are native
 // byte strings), so tools can read and write WAV files without loading it; the QString forms are
 // inline.
@@ -54,7 +55,9 @@ public:
     OSStatus readPackets(std::int64_t startPacket, std::uint32_t* ioNumPackets, void* buffer);
     // Appends packets to a file opened with create().
     OSStatus writePackets(const void* data, std::uint32_t numPackets);
-    // Closes the file (the header of a written file is already right). Further calls fail with -50.
+    // True (the default): every write brings the header up to date; false: only close() writes it.
+    void setKeepsHeaderCurrent(bool keep) { m_keepsHeaderCurrent = keep; }
+    // Closes the file, writing the final header of a written file. Further calls fail with -50.
     OSStatus close();
 
     // WAV files carry neither a magic cookie nor a channel layout.
@@ -99,6 +102,7 @@ private:
     std::string m_path;
     std::FILE* m_file = nullptr;
     bool m_writable = false;
+    bool m_keepsHeaderCurrent = true;
     AudioStreamBasicDescription m_format;
     std::int64_t m_dataOffset = 0;
     std::int64_t m_packetCount = 0;

@@ -1,24 +1,15 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/core/Settings.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 namespace platform {
 
 bool AudioFormat::isEncoderAvailable(std::uint32_t formatId)
 {
-    switch (formatId) {
-    case kFormatMPEG4AAC:
-        if (Settings::shared().boolean(kForceNoAACEncoderSetting))
-            return false;
-        return avcodec_find_encoder(AV_CODEC_ID_AAC) != nullptr;
-    case kFormatLinearPCM:
-        return avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE) != nullptr;
-    default:
+    if (formatId != kFormatMPEG4AAC && formatId != kFormatLinearPCM)
         return false;
-    }
+    if (formatId == kFormatMPEG4AAC && Settings::shared().boolean(kForceNoAACEncoderSetting))
+        return false;
+    return true;
 }
 
 bool AudioFormat::isAACEncoderAvailable()

@@ -3,10 +3,12 @@
 #include <QString>
 #include <cstdint>
 
-// Questions about audio formats the app can produce: is there an encoder for a format? Answered
-// from the linked libavcodec. The AAC answer can be forced to "no" by the boolean setting
-// "ForceNoAACEncoder" (user default or ZOLTO_SETTING_FORCENOAACENCODER), so the path taken on
-// devices without an AAC encoder can be run on a machine that has one. Thread-safe.
+// Questions about audio formats the app can produce: may an encoder for a format be used? The
+// encoders themselves live in the encoding module, loaded only when first needed, which the video
+// target asks on top of this (ConvertAudioUtils); here the answer is the formats the app writes. The
+// AAC answer can be forced to "no" by the boolean setting "ForceNoAACEncoder" (user default or
+// ZOLTO_SETTING_FORCENOAACENCODER), so the path taken on devices without an AAC encoder can be run
+// on a machine that has one. Thread-safe.
 
 namespace platform {
 
@@ -18,7 +20,7 @@ public:
 
     static constexpr const char* kForceNoAACEncoderSetting = "ForceNoAACEncoder";
 
-    // At least one encoder exists for the format (and it is not switched off by the setting).
+    // The format is one the app encodes (AAC or linear PCM) and is not switched off by the setting.
     static bool isEncoderAvailable(std::uint32_t formatId);
     static bool isAACEncoderAvailable();
 

@@ -1,8 +1,57 @@
 #include "platform/graphics/ImageLoader.h"
 
 #include <QImageReader>
+#include <deque>
+#include <mutex>
 
 namespace platform {
+
+namespace {
+
+// Frames are big (3 MB on a tablet) and are read one after another. Each read goes into the memory
+// of a recent frame that nothing shows any more, so a playing animation does not take fresh pages
+// from the kernel (and fault them in) for every frame. The pool keeps the last two large images it
+// handed out; one of them is normally the frame on screen.
+class FrameRecycler {
+public:
+    static constexpr qsizetype kMinBytes = 512 * 1024;
+    static constexpr std::size_t kKept = 2;
+
+    // A kept image of this size and format that nobody else holds any more, or a null image.
+    QImage take(QSize size, QImage::Format format)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+            if (it->isDetached() && it->size() == size && it->format() == format) {
+                QImage image = std::move(*it);
+                m_kept.erase(it);
+                return image;
+            }
+        }
+        return {};
+    }
+    void keep(const QImage& image)
+    {
+        if (image.sizeInBytes() < kMinBytes)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_kept.push_back(image);
+        while (m_kept.size() > kKept)
+            m_kept.pop_front();
+    }
+
+private:
+    std::mutex m_mutex; // guards m_kept
+    std::deque<QImage> m_kept;
+};
+
+FrameRecycler& recycler()
+{
+    static FrameRecycler pool;
+    return pool;
+}
+
+}
 
 QImage ImageLoader::load(const QString& path, double scale)
 {
@@ -11,10 +60,11 @@ QImage ImageLoader::load(const QString& path, double scale)
     QImageReader reader(path);
     // The file's own orientation tag is not applied: frames are drawn upright, as stored.
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
+    QImage image = recycler().take(reader.size(), reader.imageFormat());
+    if (!reader.read(&image) || image.isNull())
         return {};
     image.setDevicePixelRatio(scale > 0 ? scale : 1.0);
+    recycler().keep(image);
     return image;
 }
 

@@ -8,10 +8,13 @@
 #include <QPainter>
 #include <cmath>
 #include <map>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 namespace zolto::test {
@@ -79,6 +82,79 @@ ProbedFile probeMedia(const QString& path)
     avformat_close_input(&ctx);
     result.ok = true;
     return result;
+}
+
+QImage decodeFirstFrame(const QString& path, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return QImage();
+    };
+    AVFormatContext* ctx = nullptr;
+    QByteArray url = "file:" + path.toUtf8();
+    if (avformat_open_input(&ctx, url.constData(), nullptr, nullptr) < 0)
+        return fail("cannot open " + path);
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(ctx, [](AVFormatContext* c) { avformat_close_input(&c); });
+    if (avformat_find_stream_info(ctx, nullptr) < 0)
+        return fail("no stream info");
+    const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return fail("no video stream");
+    const AVCodec* codec = avcodec_find_decoder(ctx->streams[index]->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(avcodec_alloc_context3(codec),
+        [](AVCodecContext* c) { avcodec_free_context(&c); });
+    if (!codec || avcodec_parameters_to_context(dec.get(), ctx->streams[index]->codecpar) < 0
+        || avcodec_open2(dec.get(), codec, nullptr) < 0)
+        return fail("cannot open the decoder");
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool got = false;
+    while (!got && av_read_frame(ctx, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(dec.get(), packet) >= 0)
+            got = avcodec_receive_frame(dec.get(), frame) >= 0;
+        av_packet_unref(packet);
+    }
+    if (!got && avcodec_send_packet(dec.get(), nullptr) >= 0)
+        got = avcodec_receive_frame(dec.get(), frame) >= 0;
+    av_packet_free(&packet);
+    QImage image;
+    if (got) {
+        AVPixelFormat format = AVPixelFormat(frame->format);
+        bool full = frame->color_range == AVCOL_RANGE_JPEG;
+        if (format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P) {
+            full = true;
+            format = format == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUV420P
+                : format == AV_PIX_FMT_YUVJ422P    ? AV_PIX_FMT_YUV422P
+                                                   : AV_PIX_FMT_YUV444P;
+        }
+        const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        image = QImage(frame->width, frame->height, QImage::Format_RGB888);
+        SwsContext* sws = sws_alloc_context();
+        av_opt_set_int(sws, "srcw", frame->width, 0);
+        av_opt_set_int(sws, "srch", frame->height, 0);
+        av_opt_set_int(sws, "src_format", format, 0);
+        av_opt_set_int(sws, "src_range", full, 0);
+        av_opt_set_int(sws, "dstw", frame->width, 0);
+        av_opt_set_int(sws, "dsth", frame->height, 0);
+        av_opt_set_int(sws, "dst_format", AV_PIX_FMT_RGB24, 0);
+        av_opt_set_int(sws, "dst_range", 1, 0);
+        av_opt_set_int(sws, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+        if (sws_init_context(sws, nullptr, nullptr) >= 0) {
+            const int* table = sws_getCoefficients(space);
+            sws_setColorspaceDetails(sws, table, full, table, 1, 0, 1 << 16, 1 << 16);
+            uint8_t* dst[4] = { image.bits(), nullptr, nullptr, nullptr };
+            int dstStride[4] = { int(image.bytesPerLine()), 0, 0, 0 };
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        } else {
+            image = QImage();
+        }
+        sws_freeContext(sws);
+    }
+    av_frame_free(&frame);
+    if (image.isNull())
+        return fail("cannot decode a frame");
+    return image;
 }
 
 QString writeTestJpeg(const QString& path, int width, int height, int n, int quality)

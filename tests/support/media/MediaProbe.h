@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -50,6 +51,11 @@ struct ExpectedMedia {
 
 // Probes path and checks what libavformat reads back against expected; failures name the path.
 void expectMedia(const QString& path, const ExpectedMedia& expected);
+
+// The first video frame of a file decoded to RGB the way players show it: YUV read as the range and
+// matrix the stream is tagged with (limited-range BT.601 when untagged, full range for JPEG).
+// Null on failure.
+QImage decodeFirstFrame(const QString& path, QString* error = nullptr);
 
 // A JPEG of the given size, one solid colour with a lighter square whose place depends on n.
 QString writeTestJpeg(const QString& path, int width, int height, int n, int quality = 80);

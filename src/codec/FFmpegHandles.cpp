@@ -1,4 +1,4 @@
-#include "video/FFmpegHandles.h"
+#include "codec/FFmpegHandles.h"
 
 namespace zolto::ff {
 
