@@ -6,6 +6,7 @@
 #include "Kitchen.h"
 #include "Layouts.h"
 #include "Parrot.h"
+#include "PromoArt.h"
 #include "Sounds.h"
 #include "Sprites.h"
 #include "Stage.h"
@@ -328,6 +329,11 @@ int main(int argc, char** argv)
     jobs.push_back([&root] {
         for (const Icon& icon : renderIcons())
             saveImage(icon.image, root + "/" + icon.file, "png");
+    });
+    jobs.push_back([&root] {
+        mkdirs(root + "/VXResources.bundle/images");
+        for (const Icon& art : renderPromoArt())
+            saveImage(art.image, root + "/" + art.file, art.file.endsWith(".jpg") ? "jpg" : "png", art.file.endsWith(".jpg") ? kJpegQuality : -1);
     });
     runJobs(jobs, threads);
 
