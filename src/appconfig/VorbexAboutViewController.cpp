@@ -89,6 +89,8 @@ void VorbexAboutViewController::viewDidLoad()
     m_webView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_webView->viewport()->setAutoFillBackground(false);
     m_webView->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    // The tablet's page has no inset of its own: the text keeps off the sheet's edges.
+    m_webView->document()->setDocumentMargin(m_isIpad ? 30 : 4);
     if (m_isIpad)
         m_webView->setGeometry(0, 0, W, H - 125);
     else

@@ -87,6 +87,14 @@ TEST(AboutScreen, TheButtonRowFollowsTheServerSettings)
             << c.name;
         EXPECT_TRUE(about.webView()->toPlainText().contains("Zolto")) << "the bundle's about page";
         EXPECT_TRUE(saveScreenShots(&about, QStringLiteral("about-%1").arg(c.name)));
+        if (about.newsletterButton()) {
+            emit about.newsletterButton()->pressed();
+            auto alerts = VXAlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1) << c.name;
+            EXPECT_TRUE(saveScreenShots(&about, QStringLiteral("newsletter-alert-%1").arg(c.name), alerts[0]));
+            alerts[0]->close();
+            NewsletterController::resetSharedNewsletter();
+        }
     }
 }
 
@@ -122,7 +130,6 @@ TEST(AboutScreen, LinksOpenOutsideAndButtonsLogAndAct)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(VXAlertView::tagOf(alerts[0]), NewsletterController::kQuestionAlertTag);
     EXPECT_EQ(NewsletterController::sharedNewsletter().eventAppendAskCount(), " about");
-    EXPECT_TRUE(saveScreenShots(alerts[0], "newsletter-alert-phone"));
     alerts[0]->close();
     emit about.closeButton()->pressed();
     EXPECT_EQ(delegate.closed, 1);

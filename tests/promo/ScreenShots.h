@@ -18,8 +18,8 @@ inline QString testOutputDir()
     return dir;
 }
 
-// Returns false when a file could not be written.
-inline bool saveScreenShots(QWidget* widget, const QString& name)
+// Returns false when a file could not be written. An overlay (an alert) is drawn in the middle.
+inline bool saveScreenShots(QWidget* widget, const QString& name, QWidget* overlay = nullptr)
 {
     bool ok = true;
     for (double factor : { 0.5, 1.0, 2.0 }) {
@@ -30,6 +30,12 @@ inline bool saveScreenShots(QWidget* widget, const QString& name)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(factor, factor);
         widget->render(&painter);
+        if (overlay) {
+            overlay->adjustSize();
+            const QPoint at((widget->width() - overlay->width()) / 2, (widget->height() - overlay->height()) / 2);
+            painter.fillRect(widget->rect(), QColor(0, 0, 0, 90));
+            overlay->render(&painter, at);
+        }
         painter.end();
         const QString suffix = factor == 1.0 ? QString() : factor < 1 ? QStringLiteral("-half") : QStringLiteral("-double");
         ok = image.save(testOutputDir() + "/" + name + suffix + ".png") && ok;
