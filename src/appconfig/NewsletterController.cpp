@@ -9,7 +9,9 @@
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/http/VXHttpProxyHelper.h"
-#include "promo/util/VXAlertView.h"
+#include "platform/core/Strings.h"
+#include "platform/services/MailComposer.h"
+#include "platform/ui/AlertView.h"
 #include "promo/util/VXURLUtils.h"
 #include "promo/util/VXUtils.h"
 
@@ -25,12 +27,6 @@ std::shared_ptr<NewsletterController>& installed()
 {
     static std::shared_ptr<NewsletterController> controller;
     return controller;
-}
-
-NewsletterController::MailComposer& mailComposer()
-{
-    static NewsletterController::MailComposer composer;
-    return composer;
 }
 
 constexpr qint64 kMaximumCheckInterval = qint64(1) << 30;
@@ -66,14 +62,14 @@ void NewsletterController::resetSharedNewsletter()
     installed().reset();
 }
 
-void NewsletterController::setMailComposer(MailComposer composer)
-{
-    mailComposer() = std::move(composer);
-}
-
 bool NewsletterController::canSendMail()
 {
-    return mailComposer().canSendMail && mailComposer().canSendMail();
+    return platform::MailComposer::shared().canSendMail();
+}
+
+QWidget* NewsletterController::presenterView() const
+{
+    return m_viewCont ? m_viewCont->newsletterPresenterView() : nullptr;
 }
 
 QString NewsletterController::letterFilePath()
@@ -137,18 +133,20 @@ void NewsletterController::showNewsletterSubscribeDialog(Presenter* presenter, i
 
 void NewsletterController::showAlert(const QString& title, const QString& message, int tag, bool withDelegate)
 {
-    QWidget* parent = m_viewCont ? m_viewCont->newsletterPresenterView() : nullptr;
+    using platform::Strings;
     const bool question = tag == kQuestionAlertTag;
-    VXAlertView::Dismissed dismissed;
+    auto* alert = new platform::AlertView(Strings::localized(title), Strings::localized(message), nullptr,
+        Strings::localized(question ? QStringLiteral("NO") : QStringLiteral("OK")),
+        question ? QStringList { Strings::localized(QStringLiteral("YES")) } : QStringList {});
+    alert->setTag(tag);
     if (withDelegate) {
         std::weak_ptr<NewsletterController> self = weak_from_this();
-        dismissed = [self](int t, int index) {
+        alert->onDismiss = [self, tag](int index) {
             if (auto controller = self.lock())
-                controller->alertViewDidDismiss(t, index);
+                controller->alertViewDidDismiss(tag, index);
         };
     }
-    VXAlertView::show(parent, title, message, question ? QStringLiteral("NO") : QStringLiteral("OK"),
-        question ? QStringList { QStringLiteral("YES") } : QStringList {}, tag, dismissed);
+    alert->show(presenterView());
 }
 
 void NewsletterController::alertViewDidDismiss(int tag, int buttonIndex)
@@ -181,51 +179,51 @@ void NewsletterController::showNewsleterRegisterEmailView()
         return;
     m_pendingCode = getNewCode();
     if (!canSendMail()) {
-        VXAlertView::show(m_viewCont ? m_viewCont->newsletterPresenterView() : nullptr, QStringLiteral("Error"),
-            kCannotSendMail, QStringLiteral("OK"), {}, 0, {});
+        showAlert(QStringLiteral("Error"), kCannotSendMail, 0, false);
         // Nothing else ends this prompt: the presenter resumes now.
         closeNewsletterSubscription();
         return;
     }
-    Mail mail;
-    mail.subject = grid.newsletterSubscribeSubject().value_or(VXAlertView::localized(kDefaultSubject));
+    using platform::Strings;
+    platform::MailMessage mail;
+    mail.subject = grid.newsletterSubscribeSubject().value_or(Strings::localized(kDefaultSubject));
     mail.body = grid.newsletterSubscribeBody().value_or(
-        VXAlertView::localized(kDefaultBody) + QStringLiteral("\n\n%1 ").arg(VXAlertView::localized(kTokenLabel)));
+        Strings::localized(kDefaultBody) + QStringLiteral("\n\n%1 ").arg(Strings::localized(kTokenLabel)));
     mail.body += m_pendingCode;
-    mail.recipients = { *grid.newsletterSubscribeEmail() };
-    mail.formSheet = platform::Device::isTablet();
+    mail.bodyIsHtml = false;
+    mail.toRecipients = { *grid.newsletterSubscribeEmail() };
     m_mailShown = true;
     std::weak_ptr<NewsletterController> self = weak_from_this();
-    mailComposer().compose(m_viewCont ? m_viewCont->newsletterPresenterView() : nullptr, mail,
-        [self](int result, const QString& error) {
-            if (auto controller = self.lock())
-                controller->mailComposeControllerDidFinish(result, error);
-        });
+    platform::MailComposer::shared().present(mail, [self](platform::MailComposer::Result result, const QString& error) {
+        if (auto controller = self.lock())
+            controller->mailComposeControllerDidFinish(int(result), error);
+    }, presenterView());
 }
 
 void NewsletterController::mailComposeControllerDidFinish(int result, const QString& error)
 {
     QString title, message;
-    switch (result) {
-    case MailSent:
+    using Result = platform::MailComposer::Result;
+    switch (Result(result)) {
+    case Result::Sent:
         VXAnalitics::logNewsletterSubscriptionEmailSent(m_eventAppendAskCount);
         m_didSendNewsletterMail = true;
         title = QStringLiteral("Info");
         message = kMailSent;
         break;
-    case MailSaved:
+    case Result::Saved:
         title = QStringLiteral("Info");
         message = kMailSaved;
         break;
-    case MailFailed:
+    case Result::Failed:
         title = QStringLiteral("Error");
         // Without an error text the message ends after its colon.
-        message = VXAlertView::localized(kMailNotSent) + QStringLiteral(" %1").arg(error);
+        message = platform::Strings::localized(kMailNotSent) + QStringLiteral(" %1").arg(error);
         break;
     default:
         break;
     }
-    if (result == MailSent || result == MailSaved)
+    if (Result(result) == Result::Sent || Result(result) == Result::Saved)
         userWasAskedToSubscribeToNewsletter(true, m_pendingCode);
     else
         userWasAskedToSubscribeToNewsletter(false, std::nullopt);
@@ -241,6 +239,8 @@ void NewsletterController::sendMailDismissMailDialog()
         m_delegate->newsletterSubscriptionMailSent();
     m_didSendNewsletterMail = false;
     m_delegate = nullptr;
+    if (m_mailShown)
+        platform::MailComposer::shared().dismiss();
     m_mailShown = false;
     closeNewsletterSubscription();
 }

@@ -41,21 +41,6 @@ public:
         virtual void newsletterSubscriptionMailSent() { }
     };
 
-    // The mail the prompt asks the user to send.
-    struct Mail {
-        QString subject;
-        QString body;
-        QStringList recipients;
-        bool formSheet = false; // a tablet sheet, else a full-window flip
-    };
-    enum MailResult { MailCancelled = 0, MailSaved = 1, MailSent = 2, MailFailed = 3 };
-    using MailFinished = std::function<void(int result, const QString& error)>;
-    // The platform's mail composer: whether mail can be sent, and composing one (finished once).
-    struct MailComposer {
-        std::function<bool()> canSendMail;
-        std::function<void(QWidget* parent, const Mail& mail, MailFinished finished)> compose;
-    };
-
     static constexpr int kQuestionAlertTag = 766;
     static constexpr int kMailResultAlertTag = 888;
     static constexpr double kAskInterval = 172800.0;
@@ -84,8 +69,7 @@ public:
     static std::shared_ptr<NewsletterController> sharedNewsletterPointer();
     static void resetSharedNewsletter(); // tests
 
-    // The platform's composer; until one is set, mail cannot be sent.
-    static void setMailComposer(MailComposer composer);
+    // The platform's mail composer can send (or keep) a message.
     static bool canSendMail();
 
     // Shows the prompt unless the user is not to be asked now; answers whether that was so.
@@ -95,6 +79,7 @@ public:
     void showNewsletterSubscribeDialog(Presenter* presenter, int askCount);
     void alertViewDidDismiss(int tag, int buttonIndex);
     void showNewsleterRegisterEmailView();
+    // result: 0 cancelled, 1 saved, 2 sent, 3 failed.
     void mailComposeControllerDidFinish(int result, const QString& error);
     void sendMailDismissMailDialog();
     void closeNewsletterSubscription();
@@ -130,6 +115,7 @@ public:
 private:
     std::optional<QVariantMap> readLetter() const;
     void showAlert(const QString& title, const QString& message, int tag, bool withDelegate);
+    QWidget* presenterView() const;
 
     Presenter* m_viewCont = nullptr; // not owned; its owner outlives the prompt or clears it
     QString m_pendingCode;

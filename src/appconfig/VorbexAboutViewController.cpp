@@ -8,7 +8,7 @@
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/http/VXHttpProxyHelper.h"
 #include "promo/news/VXNews.h"
-#include "promo/util/VXImageButton.h"
+#include "platform/ui/Button.h"
 #include "promo/util/VXResources.h"
 
 #include <QFile>
@@ -101,7 +101,7 @@ void VorbexAboutViewController::viewDidLoad()
         if (button)
             button->raise();
 
-    m_btnClose = new VXImageButton(this);
+    m_btnClose = new platform::Button(this);
     m_btnClose->setObjectName(QStringLiteral("btnClose"));
     m_btnClose->setBackgroundImage(VXResources::image(m_isIpad ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png")));
     const QSize close = m_btnClose->backgroundSize();
@@ -114,10 +114,10 @@ void VorbexAboutViewController::viewDidLoad()
         setHTML(QString::fromUtf8(page.readAll()), QUrl::fromLocalFile(platform::Bundle::root() + QStringLiteral("/")));
 }
 
-VXImageButton* VorbexAboutViewController::addRowButton(const QString& image, int x, int y, int size,
+platform::Button* VorbexAboutViewController::addRowButton(const QString& image, int x, int y, int size,
     void (VorbexAboutViewController::*action)())
 {
-    auto* button = new VXImageButton(this);
+    auto* button = new platform::Button(this);
     button->setObjectName(image);
     button->setBackgroundImage(VXResources::image(image));
     button->setGeometry(x, y, size, size);

@@ -9,6 +9,10 @@
 
 #include <QTextBrowser>
 
+namespace platform {
+class Button;
+}
+
 // The about screen: the app's own about page (the bundle's "about.html") over a dimmed background,
 // a close button and a row of buttons for the maker's Facebook page, its Twitter page and the
 // newsletter, each only when the server-driven settings provide it. Links in the page open outside
@@ -17,7 +21,7 @@
 
 namespace zolto {
 
-class VXImageButton;
+
 
 class VorbexAboutViewController : public QWidget, public NewsletterController::Presenter {
     Q_OBJECT
@@ -58,10 +62,10 @@ public:
     void didCloseNewsletterSubscription() override { }
 
     QTextBrowser* webView() const { return m_webView.data(); }
-    VXImageButton* facebookButton() const { return m_btnFacebook; }
-    VXImageButton* twitterButton() const { return m_btnTwitter; }
-    VXImageButton* newsletterButton() const { return m_btnNewsletter; }
-    VXImageButton* closeButton() const { return m_btnClose; }
+    platform::Button* facebookButton() const { return m_btnFacebook; }
+    platform::Button* twitterButton() const { return m_btnTwitter; }
+    platform::Button* newsletterButton() const { return m_btnNewsletter; }
+    platform::Button* closeButton() const { return m_btnClose; }
     // The page's path in the bundle ("about<app id>.html", else "about.html").
     static QString aboutPagePath();
 
@@ -71,16 +75,16 @@ protected:
 
 private:
     void viewDidLoad();
-    VXImageButton* addRowButton(const QString& image, int x, int y, int size, void (VorbexAboutViewController::*action)());
+    platform::Button* addRowButton(const QString& image, int x, int y, int size, void (VorbexAboutViewController::*action)());
 
     Delegate* m_delegate = nullptr; // not owned
     QPointer<QTextBrowser> m_webView;
     bool m_landscape = false;
     bool m_isIpad = false;
-    VXImageButton* m_btnFacebook = nullptr;
-    VXImageButton* m_btnTwitter = nullptr;
-    VXImageButton* m_btnNewsletter = nullptr;
-    VXImageButton* m_btnClose = nullptr;
+    platform::Button* m_btnFacebook = nullptr;
+    platform::Button* m_btnTwitter = nullptr;
+    platform::Button* m_btnNewsletter = nullptr;
+    platform::Button* m_btnClose = nullptr;
 };
 
 }

@@ -6,8 +6,8 @@
 #include "platform/core/Device.h"
 #include "promo/PromoTestEnvironment.h"
 #include "promo/ScreenShots.h"
-#include "promo/util/VXAlertView.h"
-#include "promo/util/VXImageButton.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 
 #include <QMessageBox>
 #include <QTest>
@@ -89,10 +89,10 @@ TEST(AboutScreen, TheButtonRowFollowsTheServerSettings)
         EXPECT_TRUE(saveScreenShots(&about, QStringLiteral("about-%1").arg(c.name)));
         if (about.newsletterButton()) {
             emit about.newsletterButton()->pressed();
-            auto alerts = VXAlertView::visibleAlerts();
+            auto alerts = platform::AlertView::visibleAlerts();
             ASSERT_EQ(alerts.size(), 1) << c.name;
-            EXPECT_TRUE(saveScreenShots(&about, QStringLiteral("newsletter-alert-%1").arg(c.name), alerts[0]));
-            alerts[0]->close();
+            EXPECT_TRUE(saveScreenShots(&about, QStringLiteral("newsletter-alert-%1").arg(c.name)));
+            alerts[0]->dismissWithClickedButtonIndex(0);
             NewsletterController::resetSharedNewsletter();
         }
     }
@@ -126,11 +126,11 @@ TEST(AboutScreen, LinksOpenOutsideAndButtonsLogAndAct)
     EXPECT_EQ(env.opened[0].toString(), "https://fb.example/vorbex");
     EXPECT_EQ(env.opened[1].toString(), "https://tw.example/vorbex");
     emit about.newsletterButton()->pressed();
-    auto alerts = VXAlertView::visibleAlerts();
+    auto alerts = platform::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(VXAlertView::tagOf(alerts[0]), NewsletterController::kQuestionAlertTag);
+    EXPECT_EQ(alerts[0]->tag(), NewsletterController::kQuestionAlertTag);
     EXPECT_EQ(NewsletterController::sharedNewsletter().eventAppendAskCount(), " about");
-    alerts[0]->close();
+    alerts[0]->dismissWithClickedButtonIndex(0);
     emit about.closeButton()->pressed();
     EXPECT_EQ(delegate.closed, 1);
     QStringList clicked;

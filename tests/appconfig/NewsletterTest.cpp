@@ -3,10 +3,10 @@
 #include "platform/core/Device.h"
 #include "platform/core/PropertyList.h"
 #include "promo/PromoTestEnvironment.h"
-#include "promo/util/VXAlertView.h"
+#include "platform/ui/AlertView.h"
+#include "support/FakeMailComposer.h"
 #include "support/ManualRunLoop.h"
 
-#include <QMessageBox>
 #include <gtest/gtest.h>
 
 using namespace zolto;
@@ -25,18 +25,12 @@ protected:
     {
         NewsletterController::resetSharedNewsletter();
         useGrid(R"({"subscriptionEmail":"news@vorbex.example","news_subject":"Join"})");
-        NewsletterController::setMailComposer({ [this] { return canSend; },
-            [this](QWidget*, const NewsletterController::Mail& mail, NewsletterController::MailFinished finished) {
-                mails.push_back(mail);
-                finish = std::move(finished);
-            } });
         time.clock.set(100000);
     }
     ~Newsletter() override
     {
-        for (QMessageBox* alert : VXAlertView::visibleAlerts())
-            alert->close();
-        NewsletterController::setMailComposer({});
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0);
         NewsletterController::resetSharedNewsletter();
     }
 
@@ -44,15 +38,21 @@ protected:
     NewsletterController& prompt() { return NewsletterController::sharedNewsletter(); }
 
     // The one alert on screen with that tag; null when there is none.
-    static QMessageBox* alert(int tag)
+    static platform::AlertView* alert(int tag)
     {
-        const auto alerts = VXAlertView::visibleAlerts();
-        QMessageBox* found = nullptr;
-        for (QMessageBox* a : alerts)
-            if (VXAlertView::tagOf(a) == tag)
+        platform::AlertView* found = nullptr;
+        for (platform::AlertView* a : platform::AlertView::visibleAlerts())
+            if (a->tag() == tag)
                 found = a;
         return found;
     }
+    static void press(platform::AlertView* alert, int index)
+    {
+        ASSERT_NE(alert, nullptr);
+        alert->dismissWithClickedButtonIndex(index);
+    }
+    const std::vector<platform::MailMessage> mails() const { return { mailer->messages.begin(), mailer->messages.end() }; }
+    void finish(platform::MailComposer::Result result, const QString& error = {}) { mailer->answer(result, error); }
     QVariantMap letter() const
     {
         return platform::PropertyList::readFile(NewsletterController::letterFilePath()).value_or(QVariant()).toMap();
@@ -61,9 +61,7 @@ protected:
     PromoTestEnvironment env;
     ManualTime time;
     RecordingPresenter presenter;
-    bool canSend = true;
-    std::vector<NewsletterController::Mail> mails;
-    NewsletterController::MailFinished finish;
+    FakeMailComposer::Installed mailer;
 };
 
 }
@@ -86,14 +84,14 @@ TEST_F(Newsletter, AsksAtMostTwiceTwoDaysApart)
         time.clock.advance(s.after);
         const bool subscribed = prompt().checkIfUserHasSubscribedToNewsletter(&presenter);
         EXPECT_EQ(!subscribed, s.asks) << s.after;
-        QMessageBox* question = alert(NewsletterController::kQuestionAlertTag);
+        platform::AlertView* question = alert(NewsletterController::kQuestionAlertTag);
         ASSERT_EQ(question != nullptr, s.asks) << s.after;
         if (!question)
             continue;
-        EXPECT_EQ(question->text(), "Subscribe to Chirra Pals Newsletter?");
+        EXPECT_EQ(question->message(), "Subscribe to Chirra Pals Newsletter?");
         env.analytics->clear();
         const int closedBefore = presenter.closed;
-        VXAlertView::pressButton(question, 0);
+        press(question, 0);
         EXPECT_EQ(presenter.closed, closedBefore + 1);
         ASSERT_EQ(env.analytics->events().size(), 1u);
         EXPECT_EQ(env.analytics->events()[0].parameters.value("subscribeMenu"), QString("no") + s.suffix);
@@ -120,7 +118,7 @@ TEST_F(Newsletter, WhatKeepsThePromptAway)
     };
     for (const Case& c : cases) {
         useGrid(c.grid);
-        canSend = c.canSend;
+        mailer->canSend = c.canSend;
         QFile::remove(NewsletterController::letterFilePath());
         if (!c.letter.isEmpty())
             platform::PropertyList::writeFile(NewsletterController::letterFilePath(), c.letter);
@@ -131,23 +129,24 @@ TEST_F(Newsletter, WhatKeepsThePromptAway)
 TEST_F(Newsletter, YesComposesTheMailAndASavedDraftEndsTheAsking)
 {
     ASSERT_FALSE(prompt().checkIfUserHasSubscribedToNewsletter(&presenter));
-    VXAlertView::pressButton(alert(NewsletterController::kQuestionAlertTag), 1);
-    ASSERT_EQ(mails.size(), 1u);
+    press(alert(NewsletterController::kQuestionAlertTag), 1);
+    ASSERT_EQ(mails().size(), 1u);
     const QString token = prompt().getNewCode();
     EXPECT_TRUE(token.startsWith("tkn"));
     EXPECT_EQ(token.size(), 43);
-    EXPECT_EQ(mails[0].subject, "Join");
-    EXPECT_EQ(mails[0].recipients, QStringList { "news@vorbex.example" });
-    EXPECT_EQ(mails[0].body, "Notify me about new apps and other fun stuff from Vorbex.\n\nSubscription token: " + token);
+    EXPECT_EQ(mails()[0].subject, "Join");
+    EXPECT_EQ(mails()[0].toRecipients, QStringList { "news@vorbex.example" });
+    EXPECT_FALSE(mails()[0].bodyIsHtml);
+    EXPECT_EQ(mails()[0].body, "Notify me about new apps and other fun stuff from Vorbex.\n\nSubscription token: " + token);
     EXPECT_EQ(presenter.closed, 0);
 
-    finish(NewsletterController::MailSaved, {});
-    QMessageBox* result = alert(NewsletterController::kMailResultAlertTag);
+    finish(platform::MailComposer::Result::Saved);
+    platform::AlertView* result = alert(NewsletterController::kMailResultAlertTag);
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->text(), "Mail was saved to drafts folder.");
+    EXPECT_EQ(result->message(), "Mail was saved to drafts folder.");
     EXPECT_EQ(letter().value("code"), token);
     EXPECT_EQ(letter().value("askCount").toInt(), 2);
-    VXAlertView::pressButton(result, 0);
+    press(result, 0);
     EXPECT_EQ(presenter.closed, 0) << "dismissed half a second later";
     time.loop.advance(NewsletterController::kDismissDelay);
     EXPECT_EQ(presenter.closed, 1);
@@ -157,48 +156,49 @@ TEST_F(Newsletter, YesComposesTheMailAndASavedDraftEndsTheAsking)
 
 TEST_F(Newsletter, MailResultsCountAsAsksOrAnswers)
 {
+    using Result = platform::MailComposer::Result;
     struct Case {
-        int result;
+        Result result;
         const char* message; // empty: no alert
         bool code;
         bool sentEvent;
     } cases[] = {
-        { NewsletterController::MailSent, "Mail was sent.", true, true },
-        { NewsletterController::MailFailed, "Mail was not sent. Error: no route", false, false },
-        { NewsletterController::MailCancelled, "", false, false },
+        { Result::Sent, "Mail was sent.", true, true },
+        { Result::Failed, "Mail was not sent. Error: no route", false, false },
+        { Result::Cancelled, "", false, false },
     };
     for (const Case& c : cases) {
         QFile::remove(NewsletterController::letterFilePath());
         env.analytics->clear();
         presenter.closed = 0;
         prompt().showNewsletterSubscribeDialog(&presenter, 0);
-        VXAlertView::pressButton(alert(NewsletterController::kQuestionAlertTag), 1);
+        press(alert(NewsletterController::kQuestionAlertTag), 1);
         finish(c.result, "no route");
-        QMessageBox* result = alert(NewsletterController::kMailResultAlertTag);
-        EXPECT_EQ(result != nullptr, *c.message != 0) << c.result;
+        platform::AlertView* result = alert(NewsletterController::kMailResultAlertTag);
+        EXPECT_EQ(result != nullptr, *c.message != 0) << int(c.result);
         if (result) {
-            EXPECT_EQ(result->text(), c.message);
-            VXAlertView::pressButton(result, 0);
+            EXPECT_EQ(result->message(), c.message);
+            press(result, 0);
         }
         time.loop.advance(NewsletterController::kDismissDelay);
-        EXPECT_EQ(presenter.closed, 1) << c.result;
-        EXPECT_EQ(letter().contains("code"), c.code) << c.result;
-        EXPECT_EQ(letter().value("askCount").toInt(), c.code ? 2 : 1) << c.result;
-        EXPECT_EQ(env.analytics->eventNames().contains("SubscribeToNewsletterMailSent"), c.sentEvent) << c.result;
+        EXPECT_EQ(presenter.closed, 1) << int(c.result);
+        EXPECT_EQ(letter().contains("code"), c.code) << int(c.result);
+        EXPECT_EQ(letter().value("askCount").toInt(), c.code ? 2 : 1) << int(c.result);
+        EXPECT_EQ(env.analytics->eventNames().contains("SubscribeToNewsletterMailSent"), c.sentEvent) << int(c.result);
     }
 }
 
 TEST_F(Newsletter, TheAboutScreenAlwaysAsksAndWarnsWithoutMail)
 {
     platform::PropertyList::writeFile(NewsletterController::letterFilePath(), QVariantMap { { "askCount", 2 } });
-    canSend = false;
+    mailer->canSend = false;
     prompt().showNewsletterSubscribeDialog(&presenter, -1);
     EXPECT_EQ(prompt().eventAppendAskCount(), " about");
-    VXAlertView::pressButton(alert(NewsletterController::kQuestionAlertTag), 1);
-    EXPECT_TRUE(mails.empty());
-    QMessageBox* error = alert(0);
+    press(alert(NewsletterController::kQuestionAlertTag), 1);
+    EXPECT_TRUE(mails().empty());
+    platform::AlertView* error = alert(0);
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->text(), "Cannot send email, your email client is not configured.");
+    EXPECT_EQ(error->message(), "Cannot send email, your email client is not configured.");
     EXPECT_EQ(env.analytics->events().back().parameters.value("subscribeMenu"), "subscribe about");
 }
 

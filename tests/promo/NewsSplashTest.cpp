@@ -4,7 +4,8 @@
 #include "platform/core/PropertyList.h"
 #include "platform/services/MessageComposer.h"
 #include "promo/news/VXNewsViewController.h"
-#include "promo/util/VXImageButton.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ModalPresenter.h"
 
 #include <QLabel>
 #include <QTextEdit>
@@ -77,9 +78,11 @@ TEST(NewsSplash, LaysOutTheThreeForms)
         EXPECT_EQ(screen.lblTitle()->textFormat(), Qt::PlainText);
         EXPECT_EQ(screen.lblTitle()->text(), "Meet <b>Vessa</b>");
         EXPECT_EQ(screen.txtDescription()->toPlainText(), "A new friend for Zolto. <i>Free</i> today.");
-        EXPECT_EQ(screen.btnDownload()->text(), "Get it");
+        EXPECT_EQ(screen.btnDownload()->currentTitle(), "Get it");
         EXPECT_TRUE(screen.btnUrl()->isVisibleTo(&screen));
-        EXPECT_EQ(screen.btnUrl()->cornerRadius(), 25.0);
+        const QImage shown = screen.btnUrl()->image(platform::Button::State::Normal);
+        EXPECT_EQ(shown.size() / shown.devicePixelRatio(), QSize(194, 194));
+        EXPECT_EQ(qAlpha(shown.pixel(2, 2)), 0) << "rounded corners";
         EXPECT_TRUE(saveScreenShots(&screen, QStringLiteral("news-splash-%1").arg(c.name)));
     }
     VXAppsGrid::setLandscapeOrientation(false);
@@ -92,7 +95,7 @@ TEST(NewsSplash, DefaultsWithoutButtonTextOrPicture)
     auto item = splashItem({ { "okButtonText", QVariant() } });
     item->setNewsUIImage({});
     VXNewsViewController screen(item, {});
-    EXPECT_EQ(screen.btnDownload()->text(), "More info");
+    EXPECT_EQ(screen.btnDownload()->currentTitle(), "More info");
     EXPECT_FALSE(screen.btnUrl()->isVisibleTo(&screen));
     EXPECT_TRUE(screen.btnClose()->isVisibleTo(&screen));
     EXPECT_TRUE(screen.lblTitle()->isVisibleTo(&screen));
@@ -145,10 +148,12 @@ TEST_F(NewsSplashFlow, CloseRemembersTheItemLogsAndTellsTheDelegate)
 {
     auto news = showPending();
     auto* screen = news->newsViewController();
-    EXPECT_EQ(screen->geometry(), scene.rect());
-    EXPECT_FALSE(screen->btnUrl()->image().isNull());
+    EXPECT_TRUE(platform::ModalPresenter::isPresented(screen));
+    EXPECT_EQ(platform::ModalPresenter::presentedScreen(&scene), screen);
+    EXPECT_FALSE(screen->btnUrl()->image(platform::Button::State::Normal).isNull());
     screen->btnClose()->pressed();
     EXPECT_TRUE(screen->isClosed());
+    EXPECT_FALSE(platform::ModalPresenter::isPresented(screen));
     EXPECT_EQ(delegate.closed, 1);
     EXPECT_FALSE(QFile::exists(VXNews::dataSplashFilePath()));
     EXPECT_FALSE(QFile::exists(VXNews::dataSplashImagePath()));

@@ -2,11 +2,11 @@
 #include "promo/NewsFixture.h"
 #include "platform/core/PropertyList.h"
 #include "platform/services/MessageComposer.h"
-#include "promo/util/VXAlertView.h"
+#include "platform/ui/AlertView.h"
 #include "promo/util/VXFileLib.h"
 #include "promo/util/VXLocalizationLib.h"
 
-#include <QMessageBox>
+#include <QLabel>
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -312,11 +312,13 @@ TEST_F(NewsManager, TheInAppAlertShowsOncePerAddress)
         R"({"promoVideoText":"See our <b>video</b>","promoVideoUrl":"https://video.example/1"})", true);
     auto news = launch();
     ASSERT_TRUE(news->checkIfInAppNewsAlertToShow());
-    auto alerts = VXAlertView::visibleAlerts();
+    auto alerts = platform::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(VXAlertView::tagOf(alerts[0]), VXNews::kInAppNewsAlertTag);
-    EXPECT_EQ(alerts[0]->textFormat(), Qt::PlainText) << "server text is never rendered as HTML";
-    VXAlertView::pressButton(alerts[0], 0);
+    EXPECT_EQ(alerts[0]->tag(), VXNews::kInAppNewsAlertTag);
+    EXPECT_EQ(alerts[0]->message(), "See our <b>video</b>");
+    for (QLabel* label : alerts[0]->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << "server text is never rendered as HTML";
+    alerts[0]->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(delegate.alertsClosed, 1);
     ASSERT_EQ(env.analytics->events().size(), 1u);
     EXPECT_EQ(env.analytics->events()[0].name, "PromoUrl");
@@ -327,7 +329,8 @@ TEST_F(NewsManager, TheInAppAlertShowsOncePerAddress)
     VXAppsGrid::sharedAppsGrid().updateAppsGridWithJSONStr(
         R"({"promoVideoText":"New","promoVideoUrl":"https://video.example/2"})", true);
     ASSERT_TRUE(news->checkIfInAppNewsAlertToShow());
-    VXAlertView::pressButton(VXAlertView::visibleAlerts().value(0), 1);
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+    platform::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(1);
     ASSERT_EQ(env.opened.size(), 1u);
     EXPECT_EQ(env.opened[0].toString(), "https://video.example/2");
 }

@@ -2,6 +2,9 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ModalPresenter.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Settings.h"
 #include "platform/graphics/ImageLoader.h"
@@ -13,7 +16,6 @@
 #include "promo/http/VXHttpProxyHelper.h"
 #include "promo/news/VXNewsDelegate.h"
 #include "promo/news/VXNewsViewController.h"
-#include "promo/util/VXAlertView.h"
 #include "promo/util/VXFileLib.h"
 #include "promo/util/VXLocalizationLib.h"
 #include "promo/util/VXURLUtils.h"
@@ -416,7 +418,7 @@ void VXNews::displayNewsItem(const std::shared_ptr<VXNewsItem>& item)
     callLater(kPresentationDelay, [this] { presentNewsViewController(); });
 }
 
-// Over the parent: a 540 x 620 sheet in the middle on a tablet, the whole view on a phone.
+// Over the parent: a 540 x 620 sheet on a tablet, the whole view on a phone.
 void VXNews::presentNewsViewController()
 {
     VXNewsViewController* screen = m_newsViewController.data();
@@ -428,15 +430,7 @@ void VXNews::presentNewsViewController()
         screen->deleteLater();
         return;
     }
-    screen->setParent(parent);
-    if (screen->isIpad()) {
-        const QSize size = screen->size();
-        screen->move((parent->width() - size.width()) / 2, (parent->height() - size.height()) / 2);
-    } else {
-        screen->setGeometry(parent->rect());
-    }
-    screen->show();
-    screen->raise();
+    platform::ModalPresenter::present(screen, parent);
     screen->setNewsDisplayTime(platform::Clock::shared().now());
 }
 
@@ -559,11 +553,14 @@ bool VXNews::checkIfInAppNewsAlertToShow()
     // The address is kept as shown: a grid refresh while the alert is up must not change it.
     m_inAppAlertUrl = *url;
     std::weak_ptr<VXNews> self = weak_from_this();
-    VXAlertView::show(nullptr, QString(""), *text, QStringLiteral("NO"), { QStringLiteral("YES") }, kInAppNewsAlertTag,
-        [self](int tag, int index) {
-            if (auto news = self.lock())
-                news->alertViewDidDismiss(tag, index);
-        });
+    auto* alert = new platform::AlertView(QString(), platform::Strings::localized(*text), nullptr,
+        platform::Strings::localized(QStringLiteral("NO")), { platform::Strings::localized(QStringLiteral("YES")) });
+    alert->setTag(kInAppNewsAlertTag);
+    alert->onDismiss = [self](int index) {
+        if (auto news = self.lock())
+            news->alertViewDidDismiss(kInAppNewsAlertTag, index);
+    };
+    alert->show(m_parentView.data());
     return true;
 }
 

@@ -2,19 +2,21 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ModalPresenter.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/news/VXNews.h"
 #include "promo/news/VXNewsItem.h"
-#include "promo/util/VXAlertView.h"
-#include "promo/util/VXImageButton.h"
 #include "promo/util/VXResources.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextEdit>
 
 namespace zolto {
@@ -126,20 +128,21 @@ void VXNewsViewController::viewDidLoad()
     auto* badge = new platform::ImageView(VXResources::image(badgeName), this);
     m_badge = badge;
 
-    m_btnUrl = new VXImageButton(this);
+    m_btnUrl = new platform::Button(this);
     m_btnUrl->setObjectName(QStringLiteral("btnUrl"));
     connect(m_btnUrl, &QAbstractButton::pressed, this, &VXNewsViewController::clickIconButton);
 
-    m_btnDownload = new VXImageButton(this);
+    m_btnDownload = new platform::Button(this);
     m_btnDownload->setObjectName(QStringLiteral("btnDownload"));
     m_btnDownload->setFont(systemFont(kButtonFontSize, true));
     m_btnDownload->setBackgroundImage(VXResources::image(actionName));
-    QPalette buttonPalette = m_btnDownload->palette();
-    buttonPalette.setColor(QPalette::ButtonText, Qt::white);
-    m_btnDownload->setPalette(buttonPalette);
+    m_btnDownload->setTitleColor(Qt::white);
+    m_btnDownload->setTitleShadowColor(QColor(0, 0, 0, 110));
+    m_btnDownload->setTitleShadowOffset(QPointF(0, -1));
+    m_btnDownload->setAdjustsFontSizeToFitWidth(true);
     connect(m_btnDownload, &QAbstractButton::pressed, this, &VXNewsViewController::clickActionButton);
 
-    m_btnClose = new VXImageButton(this);
+    m_btnClose = new platform::Button(this);
     m_btnClose->setObjectName(QStringLiteral("btnClose"));
     m_btnClose->setFont(systemFont(kButtonFontSize, true));
     m_btnClose->setBackgroundImage(VXResources::image(closeName));
@@ -187,14 +190,31 @@ void VXNewsViewController::updateNewsItemDisplay()
     fitTitle();
     m_txtDescription->setPlainText(m_newsItem->newsDescription());
     const QString& actionText = m_newsItem->newsActionButtonText();
-    m_btnDownload->setText(actionText.isNull() ? VXAlertView::localized(kMoreInfo) : actionText);
+    m_btnDownload->setTitle(actionText.isNull() ? platform::Strings::localized(kMoreInfo) : actionText);
     if (m_newsItem->newsUIImage().isNull()) {
         m_btnUrl->hide();
     } else {
-        m_btnUrl->setCornerRadius(kCornerRadius);
-        m_btnUrl->setImage(m_newsItem->newsUIImage());
+        m_btnUrl->setImage(roundedPicture(m_newsItem->newsUIImage(), m_btnUrl->size(), kCornerRadius));
         m_btnUrl->show();
     }
+}
+
+QImage VXNewsViewController::roundedPicture(const QImage& picture, QSize size, double radius)
+{
+    // Drawn at twice the points, so a double-resolution picture keeps its detail.
+    QImage rounded(size * 2, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(2, 2);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(QPointF(0, 0), size), picture);
+    painter.end();
+    rounded.setDevicePixelRatio(2.0);
+    return rounded;
 }
 
 void VXNewsViewController::clickActionButton()
@@ -235,8 +255,12 @@ void VXNewsViewController::closeView()
     if (m_closed)
         return;
     m_closed = true;
-    hide();
-    deleteLater();
+    if (platform::ModalPresenter::isPresented(this)) {
+        platform::ModalPresenter::dismiss(this);
+    } else {
+        hide();
+        deleteLater();
+    }
     if (auto manager = m_manager.lock())
         manager->didCloseDialogForNewsItem(*m_newsItem);
 }

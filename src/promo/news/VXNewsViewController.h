@@ -10,6 +10,10 @@
 class QLabel;
 class QTextEdit;
 
+namespace platform {
+class Button;
+}
+
 // The news splash: a background picture, a "new" badge, the item's title and description, its
 // picture as a tappable image, an action button and a close button, laid out for a tablet sheet
 // (540 x 620), a phone in portrait or a phone in landscape (the orientation when it was created).
@@ -22,7 +26,6 @@ namespace zolto {
 
 class VXNews;
 class VXNewsItem;
-class VXImageButton;
 
 class VXNewsViewController : public QWidget {
     Q_OBJECT
@@ -60,9 +63,11 @@ public:
 
     QLabel* lblTitle() const { return m_lblTitle; }
     QTextEdit* txtDescription() const { return m_txtDescription; }
-    VXImageButton* btnUrl() const { return m_btnUrl; }
-    VXImageButton* btnClose() const { return m_btnClose; }
-    VXImageButton* btnDownload() const { return m_btnDownload; }
+    platform::Button* btnUrl() const { return m_btnUrl; }
+    platform::Button* btnClose() const { return m_btnClose; }
+    platform::Button* btnDownload() const { return m_btnDownload; }
+    // The item's picture as the image button shows it: filling the button, corners rounded.
+    static QImage roundedPicture(const QImage& picture, QSize size, double radius);
     QWidget* badge() const { return m_badge; }
     QWidget* background() const { return m_background; }
 
@@ -82,9 +87,9 @@ private:
     std::weak_ptr<VXNews> m_manager;
     QLabel* m_lblTitle = nullptr;
     QTextEdit* m_txtDescription = nullptr;
-    VXImageButton* m_btnUrl = nullptr;
-    VXImageButton* m_btnClose = nullptr;
-    VXImageButton* m_btnDownload = nullptr;
+    platform::Button* m_btnUrl = nullptr;
+    platform::Button* m_btnClose = nullptr;
+    platform::Button* m_btnDownload = nullptr;
     QWidget* m_badge = nullptr;
     QWidget* m_background = nullptr;
     double m_newsDisplayTime = 0;
