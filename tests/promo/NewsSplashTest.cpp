@@ -129,6 +129,7 @@ protected:
         auto news = launch();
         EXPECT_TRUE(news->hasPendingNewsToShow());
         scene.resize(platform::Device::screenSize());
+        scene.show();
         news->showPendingNews(&scene);
         EXPECT_TRUE(news->didShowNewsDialog());
         EXPECT_FALSE(news->newsViewController()->isVisible()) << "presented after the delay";

@@ -317,7 +317,7 @@ TEST_F(NewsManager, TheInAppAlertShowsOncePerAddress)
     EXPECT_EQ(alerts[0]->tag(), VXNews::kInAppNewsAlertTag);
     EXPECT_EQ(alerts[0]->message(), "See our <b>video</b>");
     for (QLabel* label : alerts[0]->findChildren<QLabel*>())
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << "server text is never rendered as HTML";
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << "server text is never rendered as HTML: " << label->text().toStdString();
     alerts[0]->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(delegate.alertsClosed, 1);
     ASSERT_EQ(env.analytics->events().size(), 1u);

@@ -62,7 +62,7 @@ TEST(AboutButtonRotation, RestsTenAndAHalfSecondsAndShowsEachLinkedPageBriefly)
 namespace {
 
 // News with one pending splash; counts what the scene asks of it.
-struct PendingNews : LaunchNews {
+struct SplashNews : LaunchNews {
     void checkForNewsIfNeeded() override { }
     void setWaitLongerAtStartup(bool) override { }
     void invalidateLastCheckDate() override { }
@@ -103,7 +103,7 @@ protected:
     PromoTestEnvironment env;
     ManualTime time;
     FixtureBundle bundle;
-    PendingNews news;
+    SplashNews news;
     bool gridAppeared = false;
     std::unique_ptr<TestCharacter> scene;
 };
