@@ -4,6 +4,7 @@
 #include "appconfig/UITextViewWithLinks.h"
 #include "appconfig/VorbexAboutViewController.h"
 #include "platform/core/Device.h"
+#include "promo/NewsFixture.h"
 #include "promo/PromoTestEnvironment.h"
 #include "promo/ScreenShots.h"
 #include "platform/ui/AlertView.h"
@@ -19,19 +20,6 @@ using namespace zolto;
 using namespace zolto::test;
 
 namespace {
-
-class ProfileScope {
-public:
-    explicit ProfileScope(platform::DeviceProfile p)
-        : m_previous(platform::Device::profile())
-    {
-        platform::Device::setProfile(p);
-    }
-    ~ProfileScope() { platform::Device::setProfile(m_previous); }
-
-private:
-    platform::DeviceProfile m_previous;
-};
 
 struct RecordingDelegate : VorbexAboutViewController::Delegate {
     int closed = 0;
