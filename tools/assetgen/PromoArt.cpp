@@ -1,6 +1,9 @@
 #include "PromoArt.h"
 
+#include "Parrot.h"
+
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,323 +15,318 @@ namespace assetgen {
 
 namespace {
 
-constexpr double kScale = 2.0; // pixels per point
-const QString kFolder = "VXResources.bundle/images/";
-
-const QColor kInk(24, 64, 96);
-const QColor kSkyTop(150, 214, 250);
-const QColor kSkyBottom(70, 160, 222);
-
-// Paints in points on a canvas of w x h points.
-QImage canvas(double w, double h, const std::function<void(QPainter&)>& fn, bool opaque = false)
+QImage canvas(int w, int h)
 {
-    QImage img(int(std::lround(w * kScale)), int(std::lround(h * kScale)), QImage::Format_ARGB32_Premultiplied);
-    img.fill(opaque ? Qt::white : Qt::transparent);
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+QFont font(double px, bool bold = true)
+{
+    QFont f("DejaVu Sans");
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setBold(bold);
+    return f;
+}
+
+// Text with a dark outline, so it reads on any background.
+void outlinedText(QPainter& p, const QPointF& baseline, const QString& text, const QFont& f, QColor fill,
+    QColor outline, double outlineWidth)
+{
+    QPainterPath path;
+    path.addText(baseline, f, text);
+    p.setPen(QPen(outline, outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(path);
+}
+
+void centredText(QPainter& p, const QRectF& box, const QString& text, const QFont& f, QColor fill, QColor outline,
+    double outlineWidth)
+{
+    QFontMetricsF m(f);
+    const double w = m.horizontalAdvance(text);
+    const QPointF baseline(box.center().x() - w / 2, box.center().y() + (m.ascent() - m.descent()) / 2);
+    outlinedText(p, baseline, text, f, fill, outline, outlineWidth);
+}
+
+// A house banner of w x h points drawn at the given pixels per point.
+QImage banner(int w, int h, double scale)
+{
+    QImage img(int(w * scale), int(h * scale), QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(kScale, kScale);
-    fn(p);
-    p.end();
-    return img.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-}
-
-void confetti(QPainter& p, const QRectF& area, int count, unsigned seed)
-{
-    const QColor colors[] = {{255, 205, 60}, {255, 120, 90}, {120, 210, 120}, {255, 255, 255}, {180, 140, 240}};
-    unsigned s = seed;
-    auto next = [&s] {
-        s = s * 1103515245u + 12345u;
-        return (s >> 8) & 0xffff;
-    };
+    p.scale(scale, scale);
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(38, 166, 214));
+    sky.setColorAt(1, QColor(20, 98, 170));
+    p.fillRect(QRectF(0, 0, w, h), sky);
+    // Soft rays behind the parrot.
     p.setPen(Qt::NoPen);
-    for (int i = 0; i < count; ++i) {
-        const double x = area.left() + area.width() * (next() / 65535.0);
-        const double y = area.top() + area.height() * (next() / 65535.0);
-        const double r = 2 + 3 * (next() / 65535.0);
-        QColor c = colors[next() % 5];
-        c.setAlpha(200);
-        p.setBrush(c);
-        if (next() % 2) {
-            p.drawEllipse(QPointF(x, y), r, r);
-        } else {
-            p.save();
-            p.translate(x, y);
-            p.rotate(next() % 90);
-            p.drawRect(QRectF(-r, -r / 2, 2 * r, r));
-            p.restore();
-        }
-    }
-}
-
-// The card every splash layout is drawn on: sky behind, a white card, a frame where the news
-// picture goes, a ribbon under the title and a pale panel for the description.
-struct SplashGeometry {
-    QSizeF size;
-    QRectF card;
-    QRectF picture;
-    QRectF title;
-    QRectF description;
-    QRectF confettiArea;
-};
-
-void splash(QPainter& p, const SplashGeometry& g)
-{
-    QLinearGradient sky(0, 0, 0, g.size.height());
-    sky.setColorAt(0, kSkyTop);
-    sky.setColorAt(1, kSkyBottom);
-    p.fillRect(QRectF(QPointF(0, 0), g.size), sky);
-    // Soft rays from the picture.
-    p.save();
-    p.setPen(Qt::NoPen);
-    const QPointF c = g.picture.center();
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QPainterPath ray;
-        const double a0 = i * M_PI / 8, a1 = a0 + M_PI / 16, len = 2 * std::max(g.size.width(), g.size.height());
+        const double a0 = (i * 40 - 80) * M_PI / 180, a1 = a0 + 18 * M_PI / 180;
+        const QPointF c(h * 0.9, h * 0.55);
         ray.moveTo(c);
-        ray.lineTo(c + QPointF(std::cos(a0) * len, std::sin(a0) * len));
-        ray.lineTo(c + QPointF(std::cos(a1) * len, std::sin(a1) * len));
+        ray.lineTo(c + QPointF(std::cos(a0), std::sin(a0)) * w);
+        ray.lineTo(c + QPointF(std::cos(a1), std::sin(a1)) * w);
         ray.closeSubpath();
-        p.setBrush(QColor(255, 255, 255, 28));
+        p.setBrush(QColor(255, 255, 255, 22));
         p.drawPath(ray);
     }
-    p.restore();
-
-    // Card with a shadow.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 40, 80, 60));
-    p.drawRoundedRect(g.card.translated(0, 4), 22, 22);
-    QLinearGradient card(0, g.card.top(), 0, g.card.bottom());
-    card.setColorAt(0, QColor(255, 253, 245));
-    card.setColorAt(1, QColor(240, 247, 255));
-    p.setBrush(card);
-    p.setPen(QPen(QColor(255, 255, 255), 3));
-    p.drawRoundedRect(g.card, 22, 22);
-
-    confetti(p, g.confettiArea, int(g.confettiArea.width() * g.confettiArea.height() / 900), 7);
-
-    // Picture frame (the picture itself has rounded corners of 25).
-    const QRectF frame = g.picture.adjusted(-5, -5, 5, 5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 40, 80, 70));
-    p.drawRoundedRect(frame.translated(0, 3), 29, 29);
-    QLinearGradient gold(0, frame.top(), 0, frame.bottom());
-    gold.setColorAt(0, QColor(255, 214, 90));
-    gold.setColorAt(1, QColor(236, 150, 40));
-    p.setBrush(gold);
-    p.drawRoundedRect(frame, 29, 29);
-    p.setBrush(QColor(220, 236, 248));
-    p.drawRoundedRect(g.picture, 25, 25);
-    // A question mark stands where no picture arrived.
-    QFont f("DejaVu Sans");
-    f.setBold(true);
-    f.setPixelSize(int(g.picture.height() * 0.5));
-    p.setFont(f);
-    p.setPen(QColor(180, 206, 228));
-    p.drawText(g.picture, Qt::AlignCenter, "?");
-
-    // Ribbon behind the title.
-    QRectF ribbon = g.title.adjusted(-12, 0, 12, 0);
-    QPainterPath band;
-    band.addRoundedRect(ribbon, ribbon.height() / 2, ribbon.height() / 2);
-    QLinearGradient yellow(0, ribbon.top(), 0, ribbon.bottom());
-    yellow.setColorAt(0, QColor(255, 236, 150));
-    yellow.setColorAt(1, QColor(255, 206, 80));
-    p.setPen(QPen(QColor(230, 160, 40), 1.5));
-    p.setBrush(yellow);
-    p.drawPath(band);
-
-    // Description panel.
-    p.setPen(QPen(QColor(190, 215, 235), 1.5));
-    p.setBrush(QColor(255, 255, 255, 220));
-    p.drawRoundedRect(g.description.adjusted(-4, -2, 4, 2), 12, 12);
-}
-
-void badge(QPainter& p, double size)
-{
-    const QPointF c(size / 2, size / 2);
-    QPainterPath star;
-    const int points = 14;
-    for (int i = 0; i < points * 2; ++i) {
-        const double r = (i % 2 ? 0.40 : 0.49) * size;
-        const double a = i * M_PI / points - M_PI / 2;
-        const QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-        i ? star.lineTo(pt) : star.moveTo(pt);
-    }
-    star.closeSubpath();
-    QRadialGradient red(c - QPointF(size * 0.15, size * 0.15), size * 0.7);
-    red.setColorAt(0, QColor(255, 110, 90));
-    red.setColorAt(1, QColor(200, 30, 40));
-    p.setPen(QPen(QColor(255, 255, 255), size / 22));
-    p.setBrush(red);
-    p.drawPath(star);
+    // The parrot's head and shoulders peek in from the left.
     p.save();
-    p.translate(c);
-    p.rotate(-15);
-    QFont f("DejaVu Sans");
-    f.setBold(true);
-    f.setPixelSize(std::max(6, int(size * 0.28)));
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(-size / 2, -size / 2, size, size), Qt::AlignCenter, "NEW");
+    p.setClipRect(QRectF(0, 0, w, h));
+    const double rig = h / 150.0;
+    p.translate(h * 0.95, h * 1.74);
+    p.scale(rig, rig);
+    Pose pose;
+    pose.beak = 0.55;
+    pose.smile = 0.8;
+    pose.wingR = 60;
+    pose.lookX = 0.6;
+    pose.crest = 0.5;
+    drawParrot(p, pose);
     p.restore();
+    // Message and badge.
+    const double left = h * 1.95;
+    const double badgeW = h * 1.55;
+    QRectF textBox(left, 0, w - left - badgeW - h * 0.2, h);
+    QFont title = font(h * 0.34);
+    QFont sub = font(h * 0.22, false);
+    QFontMetricsF tm(title);
+    QString heading = QStringLiteral("Zolto talks back!");
+    while (tm.horizontalAdvance(heading) > textBox.width() && title.pixelSize() > 6) {
+        title.setPixelSize(title.pixelSize() - 1);
+        tm = QFontMetricsF(title);
+    }
+    outlinedText(p, QPointF(left, h * 0.47), heading, title, QColor(255, 236, 90), QColor(20, 50, 90), h * 0.07);
+    const QString line = QStringLiteral("Say something, he says it back");
+    while (QFontMetricsF(sub).horizontalAdvance(line) > textBox.width() && sub.pixelSize() > 6)
+        sub.setPixelSize(sub.pixelSize() - 1);
+    p.setFont(sub);
+    p.setPen(QColor(235, 245, 255));
+    p.drawText(QRectF(left, h * 0.56, textBox.width(), h * 0.36), Qt::AlignLeft | Qt::AlignVCenter, line);
+    // "Play" badge.
+    QRectF badge(w - badgeW - h * 0.12, h * 0.16, badgeW, h * 0.68);
+    QLinearGradient g(badge.topLeft(), badge.bottomLeft());
+    g.setColorAt(0, QColor(255, 160, 50));
+    g.setColorAt(1, QColor(226, 84, 24));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(255, 255, 255), h * 0.05));
+    p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+    centredText(p, badge, QStringLiteral("PLAY"), font(h * 0.3), Qt::white, QColor(120, 40, 10), h * 0.05);
+    p.end();
+    return img;
 }
 
-void pillButton(QPainter& p, double w, double h, QColor color)
+// The reward bubble: w x h points, a white speech bubble with an orange rim and a tail at the
+// bottom left, drawn at scale.
+QImage bubble(int w, int h, double scale)
 {
-    const QRectF r(2, 2, w - 4, h - 5);
+    QImage img = canvas(int(w * scale), int(h * scale));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    const double u = w / 267.0;
+    const QRectF body(4 * u, 4 * u, w - 8 * u, h - 26 * u);
+    QPainterPath shape;
+    shape.addRoundedRect(body, 26 * u, 26 * u);
+    QPainterPath tail;
+    tail.moveTo(40 * u, body.bottom() - 6 * u);
+    tail.lineTo(28 * u, h - 3 * u);
+    tail.lineTo(74 * u, body.bottom() - 6 * u);
+    tail.closeSubpath();
+    shape = shape.united(tail);
+    // Shadow.
+    p.save();
+    p.translate(0, 3 * u);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 50));
+    p.drawPath(shape);
+    p.restore();
+    QLinearGradient fill(0, body.top(), 0, body.bottom());
+    fill.setColorAt(0, QColor(255, 255, 255));
+    fill.setColorAt(1, QColor(255, 244, 214));
+    p.setBrush(fill);
+    p.setPen(QPen(QColor(244, 140, 36), 4 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(shape);
+    // Sparkles in the corners.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 200, 60));
+    for (QPointF c : { QPointF(w - 24 * u, 22 * u), QPointF(22 * u, 24 * u) }) {
+        QPainterPath star;
+        for (int i = 0; i < 8; ++i) {
+            const double r = (i % 2 ? 2.5 : 7) * u;
+            const double a = i * M_PI / 4;
+            QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+            i ? star.lineTo(pt) : star.moveTo(pt);
+        }
+        star.closeSubpath();
+        p.drawPath(star);
+    }
+    p.end();
+    return img;
+}
+
+QImage freeLabel(int w, int h, double scale)
+{
+    QImage img = canvas(int(w * scale), int(h * scale));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    QRectF r(1, 1, w - 2, h - 2);
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(238, 58, 58));
+    g.setColorAt(1, QColor(176, 20, 32));
+    p.setBrush(g);
+    p.setPen(QPen(Qt::white, h * 0.08));
+    p.drawRoundedRect(r, h * 0.3, h * 0.3);
+    centredText(p, r, QStringLiteral("FREE!"), font(h * 0.58), Qt::white, QColor(110, 10, 20), h * 0.08);
+    p.end();
+    return img;
+}
+
+// Fifteen cells from the top, one every step points: 1..9, 0, dot, percent (wider), plus, minus,
+// times. Every cell is cellW x cellH points (the percent cell wideW).
+QImage numberStrip(double unit, double scale)
+{
+    const double step = 50 * unit, cellW = 18 * unit, cellH = 28 * unit, wideW = 21 * unit;
+    QImage img = canvas(int(std::lround(wideW * scale)), int(std::lround((14 * step + cellH) * scale)));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    const QString symbols[15] = { "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", ".", "%", "+", "-", "\u00D7" };
+    // Merged pictures overlap by 8 of 18 points on a phone and by 10 of 36 on a tablet, so a glyph
+    // keeps to the middle of its cell: narrow, tall figures with a little air between them.
+    const double glyphW = unit > 1 ? 22 : 9;
+    for (int k = 0; k < 15; ++k) {
+        QRectF cell(0, k * step, k == 11 ? wideW : cellW, cellH);
+        QFont f = font(cellH * (k >= 12 ? 0.8 : 0.86));
+        const double advance = QFontMetricsF(f).horizontalAdvance(symbols[k]);
+        const double squeeze = std::min(1.0, (k == 11 ? wideW - 2 * unit : glyphW) / advance);
+        p.save();
+        p.translate(cell.center().x(), 0);
+        p.scale(squeeze, 1);
+        p.translate(-cell.center().x(), 0);
+        centredText(p, cell, symbols[k], f, QColor(255, 132, 20), QColor(96, 36, 6), cellH * 0.1);
+        p.restore();
+    }
+    p.end();
+    return img;
+}
+
+QImage popupBackground(int w, int h, double scale, const QRectF& panel)
+{
+    QImage img = canvas(int(w * scale), int(h * scale));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    p.fillRect(QRectF(0, 0, w, h), QColor(0, 0, 0, 150));
+    const double u = panel.width() / 280.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawRoundedRect(panel.translated(0, 5 * u), 22 * u, 22 * u);
+    QLinearGradient g(panel.topLeft(), panel.bottomLeft());
+    g.setColorAt(0, QColor(58, 170, 226));
+    g.setColorAt(0.55, QColor(30, 110, 190));
+    g.setColorAt(1, QColor(22, 70, 140));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(255, 255, 255), 4 * u));
+    p.drawRoundedRect(panel, 22 * u, 22 * u);
+    // A lighter well behind the icon.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 36));
+    p.drawEllipse(QPointF(panel.center().x(), panel.top() + 146 * u), 70 * u, 70 * u);
+    p.end();
+    return img;
+}
+
+QImage roundButton(int px, const std::function<void(QPainter&)>& symbol, QColor base)
+{
+    QImage img = canvas(px, px);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(px / 100.0, px / 100.0);
+    QRadialGradient g(QPointF(38, 30), 70);
+    g.setColorAt(0, base.lighter(150));
+    g.setColorAt(0.7, base);
+    g.setColorAt(1, base.darker(140));
+    p.setBrush(g);
+    p.setPen(QPen(Qt::white, 7));
+    p.drawEllipse(QPointF(50, 50), 44, 44);
+    symbol(p);
+    p.end();
+    return img;
+}
+
+QImage installButton(int w, int h)
+{
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF r(4, 4, w - 8, h - 10);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 70));
-    p.drawRoundedRect(r.translated(0, 2), r.height() / 2, r.height() / 2);
-    QLinearGradient g(0, r.top(), 0, r.bottom());
-    g.setColorAt(0, color.lighter(135));
-    g.setColorAt(1, color.darker(125));
+    p.drawRoundedRect(r.translated(0, 5), r.height() / 2, r.height() / 2);
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(140, 226, 80));
+    g.setColorAt(1, QColor(48, 150, 36));
     p.setBrush(g);
-    p.setPen(QPen(color.darker(160), 1.5));
+    p.setPen(QPen(Qt::white, h * 0.06));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    QLinearGradient gloss(0, r.top(), 0, r.center().y());
-    gloss.setColorAt(0, QColor(255, 255, 255, 120));
-    gloss.setColorAt(1, QColor(255, 255, 255, 10));
-    p.setPen(Qt::NoPen);
-    p.setBrush(gloss);
-    p.drawRoundedRect(r.adjusted(6, 3, -6, -r.height() / 2), r.height() / 4, r.height() / 4);
-}
-
-void closeButton(QPainter& p, double size)
-{
-    const QPointF c(size / 2, size / 2);
-    const double r = size / 2 - 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 80));
-    p.drawEllipse(c + QPointF(0, 1.5), r, r);
-    p.setBrush(QColor(50, 55, 62));
-    p.setPen(QPen(Qt::white, size / 12));
-    p.drawEllipse(c, r - size / 24, r - size / 24);
-    p.setPen(QPen(Qt::white, size / 9, Qt::SolidLine, Qt::RoundCap));
-    const double d = size * 0.17;
-    p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
-    p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
-}
-
-void roundedTile(QPainter& p, double size, QColor color)
-{
-    const QRectF r(1, 1, size - 2, size - 2);
-    QLinearGradient g(0, 0, 0, size);
-    g.setColorAt(0, color.lighter(125));
-    g.setColorAt(1, color.darker(115));
-    p.setPen(QPen(QColor(255, 255, 255, 200), size / 25));
-    p.setBrush(g);
-    p.drawRoundedRect(r, size * 0.22, size * 0.22);
-}
-
-void letterTile(QPainter& p, double size, QColor color, const QString& letter)
-{
-    roundedTile(p, size, color);
-    QFont f("DejaVu Sans");
-    f.setBold(true);
-    f.setPixelSize(int(size * 0.7));
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, size * 0.04, size, size), Qt::AlignCenter, letter);
-}
-
-void birdTile(QPainter& p, double size)
-{
-    roundedTile(p, size, QColor(64, 170, 235));
-    p.save();
-    p.scale(size / 100.0, size / 100.0);
-    QPainterPath bird;
-    bird.moveTo(22, 62);
-    bird.cubicTo(35, 78, 62, 80, 74, 60);
-    bird.cubicTo(80, 50, 80, 40, 78, 34);
-    bird.lineTo(86, 28);
-    bird.lineTo(76, 28);
-    bird.cubicTo(68, 20, 56, 24, 55, 36);
-    bird.cubicTo(44, 36, 32, 30, 25, 22);
-    bird.cubicTo(22, 32, 26, 40, 33, 44);
-    bird.lineTo(26, 44);
-    bird.cubicTo(28, 52, 34, 56, 40, 58);
-    bird.cubicTo(34, 62, 28, 63, 22, 62);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPath(bird);
-    p.restore();
-}
-
-void mailTile(QPainter& p, double size)
-{
-    roundedTile(p, size, QColor(240, 150, 40));
-    p.save();
-    p.scale(size / 100.0, size / 100.0);
-    const QRectF env(20, 30, 60, 42);
-    p.setPen(QPen(QColor(150, 80, 10), 3));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(env, 5, 5);
-    p.setBrush(Qt::NoBrush);
-    QPainterPath flap;
-    flap.moveTo(env.topLeft() + QPointF(3, 3));
-    flap.lineTo(env.center().x(), env.center().y() + 4);
-    flap.lineTo(env.topRight() + QPointF(-3, 3));
-    p.drawPath(flap);
-    p.restore();
-}
-
-void aboutBackground(QPainter& p, QSizeF size)
-{
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(30, 86, 140));
-    g.setColorAt(1, QColor(14, 44, 82));
-    p.fillRect(QRectF(QPointF(0, 0), size), g);
-    // Faint diagonal stripes.
-    p.save();
-    p.setPen(QPen(QColor(255, 255, 255, 14), 14));
-    for (double x = -size.height(); x < size.width(); x += 40)
-        p.drawLine(QPointF(x, size.height()), QPointF(x + size.height(), 0));
-    p.restore();
-    QRadialGradient glow(QPointF(size.width() / 2, size.height() * 0.3), size.width() * 0.8);
-    glow.setColorAt(0, QColor(120, 190, 255, 70));
-    glow.setColorAt(1, QColor(120, 190, 255, 0));
-    p.fillRect(QRectF(QPointF(0, 0), size), glow);
-}
-
-Icon icon(const QString& name, QImage image)
-{
-    return {kFolder + name, std::move(image)};
+    centredText(p, r, QStringLiteral("Install"), font(h * 0.44), Qt::white, QColor(24, 80, 16), h * 0.06);
+    p.end();
+    return img;
 }
 
 }
 
 std::vector<Icon> renderPromoArt()
 {
-    std::vector<Icon> out;
-    const SplashGeometry phone {{320, 480}, {6, 6, 308, 468}, {26, 24, 194, 194}, {25, 242, 231, 35},
-        {18, 272, 270, 93}, {226, 20, 86, 200}};
-    const SplashGeometry landscape {{480, 320}, {6, 6, 468, 308}, {27, 100, 194, 194}, {27, 33, 223, 33},
-        {251, 90, 205, 120}, {300, 20, 170, 60}};
-    const SplashGeometry tablet {{540, 620}, {8, 8, 524, 604}, {49, 42, 194, 194}, {40, 281, 381, 47},
-        {40, 346, 460, 95}, {260, 30, 260, 220}};
-    out.push_back(icon("wealth-splash-background.png", canvas(320, 480, [&](QPainter& p) { splash(p, phone); }, true)));
-    out.push_back(icon("New-Splash-LANDSCAPE.png", canvas(480, 320, [&](QPainter& p) { splash(p, landscape); }, true)));
-    out.push_back(icon("splash-advert-form.png", canvas(540, 620, [&](QPainter& p) { splash(p, tablet); }, true)));
-    out.push_back(icon("wealth-splash-new.png", canvas(44, 44, [](QPainter& p) { badge(p, 44); })));
-    out.push_back(icon("splash-advert-new.png", canvas(75, 75, [](QPainter& p) { badge(p, 75); })));
-    const QColor green(60, 170, 70);
-    out.push_back(icon("Yes.png", canvas(200, 50, [&](QPainter& p) { pillButton(p, 200, 50, green); })));
-    out.push_back(icon("YesL.png", canvas(228, 50, [&](QPainter& p) { pillButton(p, 228, 50, green); })));
-    out.push_back(icon("vxnewsClose.png", canvas(32, 32, [](QPainter& p) { closeButton(p, 32); })));
-    out.push_back(icon("vxnewsCloseIpad.png", canvas(44, 44, [](QPainter& p) { closeButton(p, 44); })));
+    std::vector<Icon> art;
+    art.push_back({ "offline-zolto-320x50.jpg", banner(320, 50, 1) });
+    art.push_back({ "offline-zolto-640x100.jpg", banner(320, 50, 2) });
+    // The tablet banner keeps its historical name; it is drawn at the 728 x 90 banner size.
+    art.push_back({ "offline-zolto-729x90.jpg", banner(728, 90, 1) });
 
-    out.push_back(icon("grid-bg-default.png", canvas(320, 480, [](QPainter& p) { aboutBackground(p, {320, 480}); }, true)));
-    out.push_back(icon("ipad-grid-bg-default.jpg", canvas(540, 620, [](QPainter& p) { aboutBackground(p, {540, 620}); }, true)));
-    out.push_back(icon("close.png", canvas(32, 32, [](QPainter& p) { closeButton(p, 32); })));
-    out.push_back(icon("ipad-close.png", canvas(44, 44, [](QPainter& p) { closeButton(p, 44); })));
-    for (double size : {40.0, 50.0}) {
-        const QString n = QString::number(int(size));
-        out.push_back(icon("facebook" + n + ".png", canvas(size, size, [size](QPainter& p) { letterTile(p, size, QColor(59, 89, 152), "f"); })));
-        out.push_back(icon("twitter" + n + ".png", canvas(size, size, [size](QPainter& p) { birdTile(p, size); })));
-        out.push_back(icon("mail" + n + ".png", canvas(size, size, [size](QPainter& p) { mailTile(p, size); })));
-    }
-    return out;
+    art.push_back({ "bubbleBig.png", bubble(267, 140, 1) });
+    art.push_back({ "bubbleBig@2x.png", bubble(267, 140, 2) });
+    art.push_back({ "bubbleBigIpad.png", bubble(534, 280, 1) });
+    art.push_back({ "free.png", freeLabel(90, 32, 1) });
+    art.push_back({ "free@2x.png", freeLabel(90, 32, 2) });
+    art.push_back({ "freeIpad.png", freeLabel(180, 64, 1) });
+    art.push_back({ "percents-forRaising.png", numberStrip(1, 1) });
+    art.push_back({ "percents-forRaising@2x.png", numberStrip(1, 2) });
+    art.push_back({ "percents-forRaisingIpad.png", numberStrip(2, 1) });
+
+    art.push_back({ "offerPopupBackground.png", popupBackground(320, 480, 2, QRectF(20, 70, 280, 340)) });
+    art.push_back({ "offerPopupBackgroundIpad.png", popupBackground(768, 1024, 1, QRectF(104, 172, 560, 680)) });
+    art.push_back({ "offerInstallButton.png", installButton(400, 112) });
+    art.push_back({ "offerRefreshButton.png", roundButton(88, [](QPainter& p) {
+        p.setPen(QPen(Qt::white, 9, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(28, 28, 44, 44), 100 * 16, 270 * 16);
+        QPainterPath head;
+        head.moveTo(46, 14);
+        head.lineTo(62, 28);
+        head.lineTo(44, 38);
+        head.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(head);
+    }, QColor(40, 140, 220)) });
+    art.push_back({ "offerCloseButton.png", roundButton(88, [](QPainter& p) {
+        p.setPen(QPen(Qt::white, 11, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(34, 34), QPointF(66, 66));
+        p.drawLine(QPointF(66, 34), QPointF(34, 66));
+    }, QColor(220, 50, 50)) });
+    return art;
 }
 
 }

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-// The promotion screens' pictures (news splash, about screen), drawn at twice their size in points
-// and written under "VXResources.bundle/images/". Icon::file is the path below the bundle root.
+// The promotion library's own pictures in the bundle root: the offline house-ad banners
+// ("offline-zolto-*.jpg"), the reward bubble, its "free" label and number strip (plain, "@2x" and
+// "Ipad" forms), and the offer pop-up's backdrop and buttons.
 
 namespace assetgen {
 

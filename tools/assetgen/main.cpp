@@ -3,8 +3,10 @@
 // the drawing); those files are kept in the source tree under resources/layouts/.
 #include "Animations.h"
 #include "Icons.h"
+#include "ShareArt.h"
 #include "Kitchen.h"
 #include "Layouts.h"
+#include "NewsArt.h"
 #include "Parrot.h"
 #include "PromoArt.h"
 #include "Sounds.h"
@@ -331,8 +333,18 @@ int main(int argc, char** argv)
             saveImage(icon.image, root + "/" + icon.file, "png");
     });
     jobs.push_back([&root] {
+        for (const Icon& icon : renderShareArt())
+            saveImage(icon.image, root + "/" + icon.file, "png");
+    });
+    jobs.push_back([&root] {
+        for (const Icon& art : renderPromoArt()) {
+            const bool jpeg = art.file.endsWith(".jpg");
+            saveImage(art.image, root + "/" + art.file, jpeg ? "jpg" : "png", jpeg ? kJpegQuality : -1);
+        }
+    });
+    jobs.push_back([&root] {
         mkdirs(root + "/VXResources.bundle/images");
-        for (const Icon& art : renderPromoArt())
+        for (const Icon& art : renderNewsArt())
             saveImage(art.image, root + "/" + art.file, art.file.endsWith(".jpg") ? "jpg" : "png", art.file.endsWith(".jpg") ? kJpegQuality : -1);
     });
     runJobs(jobs, threads);
