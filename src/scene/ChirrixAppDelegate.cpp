@@ -15,6 +15,7 @@
 #include "promo/analytics/VXFlurryIds.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/util/NetworkActivityIndicator.h"
+#include "scene/ScenePromotionScreens.h"
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
@@ -52,6 +53,7 @@ ChirrixAppDelegate::Services ChirrixAppDelegate::Services::forApp()
 {
     Services s = withoutData();
     s.grid = std::make_unique<PromotionGrid>();
+    s.news = std::make_unique<PromotionNews>();
     return s;
 }
 
@@ -147,6 +149,7 @@ bool ChirrixAppDelegate::didFinishLaunching(const LaunchOptions& options, platfo
     if (m_window)
         m_window->show();
     m_appViewController->viewDidAppear();
+    m_appViewController->navigationControllerDidShowMe();
     observeApplicationState();
     // 19.
     if (!m_isSingleSignOnStart) {
@@ -322,6 +325,8 @@ void ChirrixAppDelegate::initMainView(const QString& appId)
     };
     controller->setIsSingleSignOnStart = [this](bool v) { m_isSingleSignOnStart = v; };
     controller->setGrid(m_services.grid.get());
+    controller->setNews(m_services.news.get());
+    controller->promotionScreens().didReceivePushNotificationQuery = [this] { return m_didReceivePushNotification; };
     m_appViewController = std::move(controller);
     m_currentAppID = id;
 }

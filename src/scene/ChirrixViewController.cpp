@@ -16,6 +16,7 @@
 #include "scene/SceneIdleLoop.h"
 #include "scene/SceneListenLoop.h"
 #include "scene/SceneScreenHost.h"
+#include "scene/ScenePromotionScreens.h"
 #include "scene/SceneTouchFilter.h"
 #include "scene/SceneTouchTracker.h"
 #include "scene/SceneVideoRecorder.h"
@@ -69,6 +70,7 @@ ChirrixViewController::ChirrixViewController(const QString& nibName)
     m_listenLoop = std::make_unique<SceneListenLoop>(*this);
     m_videoRecorder = std::make_unique<SceneVideoRecorder>(*this);
     m_shareMenu = std::make_unique<ShareMenuHost>(*this);
+    m_promotion = std::make_unique<ScenePromotionScreens>(*this);
 }
 
 ChirrixViewController::~ChirrixViewController()
@@ -211,8 +213,7 @@ void ChirrixViewController::initViews()
     }
     if (QWidget* grid = outlet("btnGrid"))
         grid->hide(); // shown once the grid gives it a picture
-    if (QWidget* about = outlet("aboutButton"))
-        about->hide(); // the about screen does not exist yet
+    m_promotion->setUpAboutButton(outlet(kOutletAboutButton));
 
     if (!m_didViewUnload)
         m_animationsPaused = true;
@@ -305,6 +306,7 @@ void ChirrixViewController::toggleAllControls(bool show)
 {
     m_basicControlsHidden = !show;
     toggleCharacterControls(show);
+    m_promotion->toggleControls(show);
 }
 
 QImage ChirrixViewController::getAnimationImage() const
@@ -507,7 +509,28 @@ void ChirrixViewController::resumeAnimations()
     appLoop();
     updateStatus();
     resumeCharacterAnimations();
+    m_promotion->scheduleAboutButtonImageRotation();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Screens of the promotion library and the gallery
+
+void ChirrixViewController::setNews(LaunchNews* news)
+{
+    m_promotion->setNews(news);
+    if (news)
+        news->setDelegate(m_promotion.get());
+}
+
+void ChirrixViewController::navigationControllerDidShowMe() { m_promotion->navigationControllerDidShowMe(); }
+void ChirrixViewController::showGrid() { m_promotion->showGrid(); }
+void ChirrixViewController::showAppsGrid() { m_promotion->showAppsGrid(); }
+void ChirrixViewController::appGridDidClose() { m_promotion->appGridDidClose(); }
+void ChirrixViewController::showAbout() { m_promotion->showAbout(); }
+void ChirrixViewController::closeVorbexAbout() { m_promotion->closeVorbexAbout(); }
+void ChirrixViewController::showMedia() { m_promotion->showMedia(); }
+void ChirrixViewController::closeMediaView() { m_promotion->closeMediaView(); }
+bool ChirrixViewController::showNewsletterOrNewsAlert() { return m_promotion->showNewsletterOrNewsAlert(); }
 
 void ChirrixViewController::pauseForFullScreenAdDisplay()
 {

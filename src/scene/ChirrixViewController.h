@@ -46,6 +46,8 @@ class ShareMainView;
 class SceneIdleLoop;
 class SceneListenLoop;
 class SceneScreenHost;
+class ScenePromotionScreens;
+class LaunchNews;
 class SceneTouchTracker;
 class SceneVideoRecorder;
 class ShareMenuHost;
@@ -210,6 +212,23 @@ public:
     QString lastAlertMessage() const { return m_lastAlertMessage; }
     // Whether news were waiting when the view loaded, so the scene's own views wait for them.
     bool hasPendingNewsToShowWhenShown() const { return m_hasPendingNewsToShowWhenShown; }
+    void clearPendingNewsToShowWhenShown() { m_hasPendingNewsToShowWhenShown = false; }
+
+    // ---- Screens of the promotion library and the gallery (the collaborator holds the work) ----
+    ScenePromotionScreens& promotionScreens() const { return *m_promotion; }
+    // The news manager; not owned, set by the application delegate (may stay null: no news).
+    void setNews(LaunchNews* news);
+    // The window shows the scene for the first time: pending news show now.
+    void navigationControllerDidShowMe();
+    void showGrid();
+    void showAppsGrid();
+    void appGridDidClose();
+    void showAbout();
+    void closeVorbexAbout();
+    void showMedia();
+    void closeMediaView();
+    // The character asks at a quiet moment; true when a question is now up (the scene is paused).
+    bool showNewsletterOrNewsAlert();
 
     // The promotion grid, told when the app's foreground time starts and ends; not owned, set by the
     // application delegate (may stay null).
@@ -373,6 +392,7 @@ private:
 
     // The collaborators; created with the scene, gone with it.
     std::unique_ptr<SceneScreenHost> m_screens;
+    std::unique_ptr<ScenePromotionScreens> m_promotion;
     std::unique_ptr<SceneTouchTracker> m_touches;
     std::unique_ptr<SceneIdleLoop> m_idleLoop;
     std::unique_ptr<SceneListenLoop> m_listenLoop;

@@ -1,5 +1,10 @@
 #include "support/FakePromoServer.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QTcpServer>
 #include <QtEndian>
 #include <chrono>
@@ -139,6 +144,40 @@ void FakePromoServer::queueAnswer(const std::string& path, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     m_queued[path].push_back(std::move(answer));
+}
+
+QByteArray FakePromoServer::gridAnswerWithNews(const QByteArray& gridJson, const std::map<std::string, std::string>& news)
+{
+    QJsonObject grid = QJsonDocument::fromJson(gridJson).object();
+    QJsonObject object;
+    for (const auto& [key, value] : news)
+        object.insert(QString::fromStdString(key), QString::fromStdString(value));
+    grid.insert("news", object);
+    return QJsonDocument(grid).toJson(QJsonDocument::Compact);
+}
+
+QByteArray FakePromoServer::picture(int width, int height, int scale)
+{
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32);
+    image.fill(QColor(250, 200, 60));
+    QPainter painter(&image);
+    painter.setBrush(QColor(40, 120, 200));
+    painter.drawEllipse(image.rect().adjusted(image.width() / 6, image.height() / 6, -image.width() / 6, -image.height() / 6));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void FakePromoServer::setPicture(const std::string& path, const QByteArray& bytes, int status)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = bytes;
+    answer.contentType = "image/png";
+    setAnswer(path, answer);
 }
 
 void FakePromoServer::setGridAnswer(const QByteArray& json)

@@ -71,6 +71,13 @@ public:
     void queueAnswer(const std::string& path, Answer answer);
     // The grid document of both grid paths.
     void setGridAnswer(const QByteArray& json);
+    // The grid document with a "news" object added (or replaced); its values are texts, as the
+    // server sends them. A grid that is not a JSON object becomes one holding only the news.
+    static QByteArray gridAnswerWithNews(const QByteArray& gridJson, const std::map<std::string, std::string>& news);
+    // A PNG picture of that size in points, drawn at scale (so a 2x picture has twice the pixels).
+    static QByteArray picture(int width, int height, int scale = 1);
+    // Serves bytes at path with an image content type (a broken picture when they are no image).
+    void setPicture(const std::string& path, const QByteArray& bytes, int status = 200);
     // Lets every held answer go on.
     void release();
     int heldCount() const;

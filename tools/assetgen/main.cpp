@@ -6,6 +6,7 @@
 #include "ShareArt.h"
 #include "Kitchen.h"
 #include "Layouts.h"
+#include "NewsArt.h"
 #include "Parrot.h"
 #include "PromoArt.h"
 #include "Sheets.h"
@@ -343,6 +344,11 @@ int main(int argc, char** argv)
             const bool jpeg = art.file.endsWith(".jpg");
             saveImage(art.image, root + "/" + art.file, jpeg ? "jpg" : "png", jpeg ? kJpegQuality : -1);
         }
+    });
+    jobs.push_back([&root] {
+        mkdirs(root + "/VXResources.bundle/images");
+        for (const Icon& art : renderNewsArt())
+            saveImage(art.image, root + "/" + art.file, art.file.endsWith(".jpg") ? "jpg" : "png", art.file.endsWith(".jpg") ? kJpegQuality : -1);
     });
     runJobs(jobs, threads);
 
