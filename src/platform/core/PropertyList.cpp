@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <plist/plist.h>
 
@@ -185,19 +186,26 @@ QByteArray PropertyList::toData(const QVariant& value, PropertyListFormat format
     return result;
 }
 
-std::optional<QVariant> PropertyList::readFile(const QString& path, QString* error)
+std::optional<QVariant> PropertyList::readFile(const QString& path, QString* error, BoundedFile::Status* status,
+    qint64 maximumSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    BoundedFile::Result file = BoundedFile::read(path, maximumSize);
+    if (status)
+        *status = file.status;
+    if (!file.ok()) {
         if (error)
-            *error = file.errorString();
+            *error = file.error;
         return std::nullopt;
     }
-    return fromData(file.readAll(), error);
+    return fromData(file.data, error);
 }
 
 bool PropertyList::writeFile(const QString& path, const QVariant& value, PropertyListFormat format)
 {
+    // Only a plain file (or none) is replaced: never a device or a pipe, nor one a link points to.
+    const BoundedFile::Status there = BoundedFile::check(path, std::numeric_limits<qint64>::max());
+    if (there != BoundedFile::Status::Ok && there != BoundedFile::Status::Missing)
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
