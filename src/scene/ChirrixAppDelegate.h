@@ -2,7 +2,7 @@
 
 #include "scene/LaunchServices.h"
 #include "scene/ReachabilityObserver.h"
-#include "scene/SharingSessionData.h"
+#include "sharing/SharingSessionData.h"
 
 #include <QObject>
 #include <QString>

@@ -12,7 +12,15 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "scene/LaunchServices.h"
+#include "scene/SceneIdleLoop.h"
+#include "scene/SceneListenLoop.h"
+#include "scene/SceneScreenHost.h"
 #include "scene/SceneTouchFilter.h"
+#include "scene/SceneTouchTracker.h"
+#include "scene/SceneVideoRecorder.h"
+#include "scene/ShareMenuHost.h"
+#include "sharing/Preshare.h"
+#include "sharing/SaveToPhotosView.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
 #include "voice/AQRecorder.h"
@@ -55,6 +63,12 @@ ChirrixViewController::ChirrixViewController(const QString& nibName)
     m_lblStatus = qobject_cast<QLabel*>(outlet(kOutletStatusLabel));
     m_recordVideoButton = qobject_cast<QAbstractButton*>(outlet(kOutletRecordVideoButton));
     m_touchFilter = new SceneTouchFilter(this, m_view);
+    m_screens = std::make_unique<SceneScreenHost>(m_view);
+    m_touches = std::make_unique<SceneTouchTracker>(*this);
+    m_idleLoop = std::make_unique<SceneIdleLoop>(*this);
+    m_listenLoop = std::make_unique<SceneListenLoop>(*this);
+    m_videoRecorder = std::make_unique<SceneVideoRecorder>(*this);
+    m_shareMenu = std::make_unique<ShareMenuHost>(*this);
 }
 
 ChirrixViewController::~ChirrixViewController()
@@ -68,11 +82,8 @@ ChirrixViewController::~ChirrixViewController()
         animation->setAnimationPaused(true);
         animation->setDelegate(nullptr);
     }
-    if (m_defaultRecAnimation) {
-        m_defaultRecAnimation->setAnimationPaused(true);
-        m_defaultRecAnimation->setDelegate(nullptr);
-        m_defaultRecAnimation.reset(); // its overlay views live in the view deleted below
-    }
+    // Its overlay views live in the view deleted below.
+    m_videoRecorder->releaseDefaultRecAnimation();
     if (m_audioController)
         m_audioController->setDelegate(nullptr);
     m_audioController.reset();
@@ -143,7 +154,7 @@ void ChirrixViewController::viewDidLoad()
     loadAnimations();
     if (m_lblStatus)
         m_lblStatus->hide();
-    m_touchesArray.reserve(10);
+    m_touches->reserve(10);
 
     if (m_didViewUnload) {
         initViews();
@@ -177,7 +188,7 @@ void ChirrixViewController::loadAnimations()
     if (!m_animationsLoaded) {
         m_animationsLoaded = true;
         loadCharacterAnimations();
-        createDefaultRecAnimation();
+        m_videoRecorder->createDefaultRecAnimation();
         for (auto& animation : m_animations)
             animation->setDelegate(this);
         if (m_talkAnimation && !m_talkAnimation->images().isEmpty())
@@ -195,7 +206,7 @@ void ChirrixViewController::initViews()
         return;
 
     if (m_recordVideoButton) {
-        setUpRecordVideoButton();
+        m_videoRecorder->setUpRecordVideoButton();
         initCharacterViews();
     }
     if (QWidget* grid = outlet("btnGrid"))
@@ -256,7 +267,11 @@ void ChirrixViewController::initViews()
         showAlert(kNoMicrophoneMessage);
 
     if (m_backgroundImage) {
-        delete m_backgroundImage.data();
+        // The character view shows the start picture from now on.
+        m_backgroundImage->hide();
+        m_backgroundImage->deleteLater();
+        m_backgroundImage = nullptr;
+        m_outlets.erase(kOutletBackgroundImage);
     }
     toggleAllControls(true);
     if (!m_didViewUnload && !(isSingleSignOnStart && isSingleSignOnStart()))
@@ -301,267 +316,34 @@ QImage ChirrixViewController::getAnimationImage() const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Audio state
+// The listen-and-talk loop (the loop's own file holds the work)
 
-bool ChirrixViewController::recorderRunning() const
-{
-    return m_audioController && m_audioController->recorder().IsRunning();
-}
-
-bool ChirrixViewController::playerRunning() const
-{
-    return m_audioController && m_audioController->player().IsRunning();
-}
-
-bool ChirrixViewController::playerWasStarted() const
-{
-    return m_audioController && m_audioController->player().WasQueueStarted();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The listen-and-talk loop
-
-void ChirrixViewController::record()
-{
-    if (m_animationsPaused || !m_audioController)
-        return;
-    if (!recorderRunning() && !m_audioController->audioInputAvailable())
-        return;
-    m_audioController->record();
-    bool listen = !m_currAnimation || !hasSounds(m_currAnimation) || m_currAnimation->animationPaused();
-    setShouldListenFlag(listen);
-    if (recorderRunning()) {
-        appLoop();
-        checkIfDoneRecording();
-    }
-    updateStatus();
-}
-
-void ChirrixViewController::setShouldListenFlag(bool listen)
-{
-    cancelPerform(Call::ResumeListeningFlag);
-    m_shouldListenFlag = listen;
-    if (listen) {
-        performAfter(Call::ResumeListeningFlag, kListeningResumeDelay, [this] { resumeListeningFlag(); });
-    } else {
-        if (m_audioController)
-            m_audioController->recorder().mListeningPaused.store(true, std::memory_order_release);
-        clearSoundProcesingBuffer();
-    }
-}
-
-void ChirrixViewController::resumeListeningFlag()
-{
-    if (!m_animationsPaused && m_audioController)
-        m_audioController->recorder().mListeningPaused.store(false, std::memory_order_release);
-}
-
-void ChirrixViewController::signalClearSoundProcessingBuffer()
-{
-    if (!m_audioController)
-        return;
-    AQRecorder& recorder = m_audioController->recorder();
-    SoundProcessing* voice = recorder.mSoundProcessing.get();
-    // The input thread drops the utterance at its next buffer; the scene only raises the request.
-    if (voice)
-        voice->mClearRequested.store(true, std::memory_order_release);
-    recorder.mUtteranceReady.store(false, std::memory_order_release);
-    if (voice)
-        voice->mUtteranceDone.store(false, std::memory_order_release);
-    recorder.mUtteranceReady.store(false, std::memory_order_release);
-}
-
-void ChirrixViewController::checkIfDoneRecording()
-{
-    if (m_animationsPaused || !m_audioController)
-        return;
-    if (m_audioController->recordingWasInterrupted()) {
-        performAfter(Call::CheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
-        return;
-    }
-    if (!recorderRunning()) {
-        updateStatus();
-        return;
-    }
-    AQRecorder& recorder = m_audioController->recorder();
-    SoundProcessing* voice = recorder.mSoundProcessing.get();
-    if (voice && voice->mSpeechStarted.load(std::memory_order_acquire) && !voice->mUtteranceDone.load(std::memory_order_acquire)
-        && m_currAnimation != m_listeningAnim && m_currAnimation != m_talkAnimation)
-        playListenAnimation();
-
-    if (recorder.mUtteranceReady.load(std::memory_order_acquire)) {
-        AnimRecording::sharedRecording().markListeningStop();
-        if (playTalkAnimation()) {
-            performAfter(Call::CheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
-        } else {
-            signalClearSoundProcessingBuffer();
-            performAfter(Call::CheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
-        }
-    } else {
-        performAfter(Call::CheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
-    }
-    updateStatus();
-}
-
-bool ChirrixViewController::playListenAnimation()
-{
-    if (!m_listeningAnim || !canPlayAnimation(m_listeningAnim))
-        return false;
-    playAnimation(m_listeningAnim);
-    resetIdleTimer();
-    AnimRecording::sharedRecording().markListeningStart();
-    return true;
-}
-
-bool ChirrixViewController::playTalkAnimation()
-{
-    if (m_animationsPaused || !m_audioController)
-        return false;
-    stopPlayingAudio();
-    bool running = recorderRunning();
-    if (running) {
-        m_audioController->record(); // listening stops while the character talks
-        m_audioController->setupPlayerWithRecordBuffer();
-        if (m_talkAnimation)
-            playAnimation(m_talkAnimation);
-        m_audioController->play();
-    }
-    return running;
-}
-
-void ChirrixViewController::checkIfDonePlaying()
-{
-    if (playerWasStarted()) {
-        performAfter(Call::CheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
-        updateStatus();
-        return;
-    }
-    bool talkWasCurrent = m_talkAnimation && m_currAnimation == m_talkAnimation;
-    if (m_talkAnimation) {
-        m_talkAnimation->setAnimationPaused(true);
-        m_talkAnimation->resetAnimation();
-    }
-    resetIdleAnimationTimer(false);
-    if (talkWasCurrent && !characterTalkDidFinish()) {
-        performAfter(Call::CheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
-        return;
-    }
-    if (!recorderRunning())
-        record();
-    updateStatus();
-}
-
-void ChirrixViewController::checkForListeningAnimationInteruption(SoundAnimation* animation)
-{
-    if (!m_listeningAnim || m_currAnimation != m_listeningAnim)
-        return;
-    AnimRecording::sharedRecording().markListeningStop();
-    if (animation != m_listeningAnim && recorderRunning()) {
-        record();
-        performAfter(Call::StartRecordingAfterInt, kListeningRestartDelay, [this] { startRecordingAfterInt(); });
-    }
-}
-
-void ChirrixViewController::startRecordingAfterInt()
-{
-    if (!recorderRunning() && !m_animationsPaused)
-        record();
-}
-
-void ChirrixViewController::startRecordingLoop()
-{
-    cancelRecordingLoop();
-    checkIfDoneRecording();
-}
-
-void ChirrixViewController::cancelRecordingLoop()
-{
-    cancelPerform(Call::CheckIfDoneRecording);
-    cancelPerform(Call::CheckIfDonePlaying);
-}
-
-void ChirrixViewController::startAudioRecording()
-{
-    signalClearSoundProcessingBuffer();
-    if (!m_audioController)
-        return;
-    if (recorderRunning())
-        startRecordingLoop();
-    else
-        record();
-}
-
-void ChirrixViewController::stopAudioRecording()
-{
-    cancelRecordingLoop();
-    cancelPerform(Call::StartRecordingAfterInt);
-    if (recorderRunning())
-        m_audioController->record();
-}
-
-void ChirrixViewController::audioInputChanged(SpeakHereController& controller)
-{
-    if (m_animationsPaused)
-        return;
-    if (controller.audioInputAvailable()) {
-        if (!recorderRunning() && !playerRunning())
-            record();
-    } else if (recorderRunning()) {
-        record();
-    }
-}
-
-void ChirrixViewController::stopPlayingAudio()
-{
-    if (playerWasStarted()) {
-        m_audioController->stopPlayQueue();
-        AnimRecording::sharedRecording().clearAudioBufferFromRecordingTime(false);
-    }
-}
-
-void ChirrixViewController::play()
-{
-    if (m_audioController)
-        m_audioController->play();
-    updateStatus();
-}
-
-void ChirrixViewController::setSoundMode(int mode)
-{
-    if (!m_audioController)
-        return;
-    SoundProcessing* voice = m_audioController->recorder().mSoundProcessing.get();
-    if (!voice)
-        return;
-    std::lock_guard lock(voice->processingLock());
-    voice->SetSoundMode(mode);
-}
-
-bool ChirrixViewController::didDetectTalk() const
-{
-    if (!m_audioController || !m_audioController->recorder().mSoundProcessing)
-        return false;
-    return m_audioController->recorder().mSoundProcessing->mSpeechStarted.load(std::memory_order_acquire);
-}
+void ChirrixViewController::record() { m_listenLoop->record(); }
+void ChirrixViewController::checkIfDoneRecording() { m_listenLoop->checkIfDoneRecording(); }
+void ChirrixViewController::checkIfDonePlaying() { m_listenLoop->checkIfDonePlaying(); }
+bool ChirrixViewController::playListenAnimation() { return m_listenLoop->playListenAnimation(); }
+bool ChirrixViewController::playTalkAnimation() { return m_listenLoop->playTalkAnimation(); }
+void ChirrixViewController::setShouldListenFlag(bool listen) { m_listenLoop->setShouldListenFlag(listen); }
+bool ChirrixViewController::shouldListenFlag() const { return m_listenLoop->shouldListenFlag(); }
+void ChirrixViewController::resumeListeningFlag() { m_listenLoop->resumeListeningFlag(); }
+void ChirrixViewController::signalClearSoundProcessingBuffer() { m_listenLoop->signalClearSoundProcessingBuffer(); }
+void ChirrixViewController::checkForListeningAnimationInteruption(SoundAnimation* animation) { m_listenLoop->checkForListeningAnimationInteruption(animation); }
+void ChirrixViewController::startRecordingAfterInt() { m_listenLoop->startRecordingAfterInt(); }
+void ChirrixViewController::startRecordingLoop() { m_listenLoop->startRecordingLoop(); }
+void ChirrixViewController::cancelRecordingLoop() { m_listenLoop->cancelRecordingLoop(); }
+void ChirrixViewController::startAudioRecording() { m_listenLoop->startAudioRecording(); }
+void ChirrixViewController::stopAudioRecording() { m_listenLoop->stopAudioRecording(); }
+void ChirrixViewController::audioInputChanged(SpeakHereController& controller) { m_listenLoop->audioInputChanged(controller); }
+void ChirrixViewController::stopPlayingAudio() { m_listenLoop->stopPlayingAudio(); }
+void ChirrixViewController::play() { m_listenLoop->play(); }
+void ChirrixViewController::setSoundMode(int mode) { m_listenLoop->setSoundMode(mode); }
+bool ChirrixViewController::didDetectTalk() const { return m_listenLoop->didDetectTalk(); }
+QString ChirrixViewController::statusText() const { return m_listenLoop->statusText(); }
+void ChirrixViewController::updateStatus() { m_listenLoop->updateStatus(); }
 
 void ChirrixViewController::resetIdleTimer()
 {
     // The desktop has no auto-lock countdown to restart.
-}
-
-QString ChirrixViewController::statusText() const
-{
-    if (recorderRunning() && !m_audioController->recorder().mListeningPaused.load(std::memory_order_acquire))
-        return kStatusListening;
-    if (playerRunning())
-        return kStatusPlaying;
-    return kStatusIdle;
-}
-
-void ChirrixViewController::updateStatus()
-{
-    if (m_lblStatus)
-        m_lblStatus->setText(statusText());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -654,7 +436,7 @@ void ChirrixViewController::animationDidFinish(SoundAnimation* animation)
         AnimRecording::sharedRecording().addImage(SoundAnimation::animationStartImagePath());
     }
     updateGlassVisible();
-    if (!m_shouldListenFlag)
+    if (!shouldListenFlag())
         setShouldListenFlag(true);
     scheduleAppLoop();
 }
@@ -665,7 +447,7 @@ void ChirrixViewController::animationPlaySound(const QString& path)
         return;
     if (m_talkAnimation)
         m_talkAnimation->setAnimationPaused(true);
-    if (playerRunning())
+    if (m_listenLoop->playerRunning())
         play(); // stops the running output
     m_audioController->player().DisposeQueue(true);
     m_audioController->player().CreateQueueForFile(path);
@@ -681,36 +463,12 @@ void ChirrixViewController::playbackQueueStarted(double time)
 // ---------------------------------------------------------------------------------------------
 // Idle loop
 
-bool ChirrixViewController::resetIdleAnimationTimer(bool keep)
-{
-    double now = platform::Clock::shared().now();
-    bool due = (now - m_idleAnimTime) > double(m_idleNextInterval);
-    if (!keep) {
-        m_idleAnimTime = now;
-        std::uint32_t variable = std::uint32_t(std::max(1, m_randomAnimationDelayVariableTime));
-        m_idleNextInterval = m_randomAnimationDelayAddedTime + int(platform::Random::next() % variable);
-    }
-    return due;
-}
-
-void ChirrixViewController::scheduleAppLoop()
-{
-    cancelPerform(Call::AppLoop);
-    performAfter(Call::AppLoop, m_randomAnimationDelay, [this] { appLoop(); });
-}
-
-void ChirrixViewController::appLoop()
-{
-    if (m_animationsPaused || playerRunning())
-        return;
-    if (!m_currAnimation || m_currAnimation->animationPaused())
-        playRandomAnimation();
-}
-
-void ChirrixViewController::playRandomAnimation()
-{
-    playCharacterRandomAnimation(resetIdleAnimationTimer(true));
-}
+bool ChirrixViewController::resetIdleAnimationTimer(bool keep) { return m_idleLoop->resetIdleAnimationTimer(keep); }
+void ChirrixViewController::scheduleAppLoop() { m_idleLoop->scheduleAppLoop(); }
+void ChirrixViewController::appLoop() { m_idleLoop->appLoop(); }
+void ChirrixViewController::playRandomAnimation() { m_idleLoop->playRandomAnimation(); }
+int ChirrixViewController::idleNextInterval() const { return m_idleLoop->idleNextInterval(); }
+double ChirrixViewController::idleAnimTime() const { return m_idleLoop->idleAnimTime(); }
 
 // ---------------------------------------------------------------------------------------------
 // Pause and resume
@@ -720,14 +478,14 @@ void ChirrixViewController::pauseAnimations(bool deactivate)
     m_animationsPaused = true;
     if (m_audioController) {
         stopPlayingAudio();
-        if (recorderRunning())
+        if (m_listenLoop->recorderRunning())
             m_audioController->record();
     }
     // Every loop of the scene is a delayed call of ours: dropping them all stops the loops.
     cancelDelayedCalls();
     m_pending.clear();
     pauseCharacterAnimations();
-    m_touchesArray.clear();
+    m_touches->clear();
     if (m_currAnimation)
         m_currAnimation->setAnimationPaused(true);
     m_currAnimation = nullptr;
@@ -745,7 +503,7 @@ void ChirrixViewController::resumeAnimations()
     m_animationsPaused = false;
     if (m_audioController)
         m_audioController->setCorrectSessionType(false);
-    if (!recorderRunning())
+    if (!m_listenLoop->recorderRunning())
         record();
     appLoop();
     updateStatus();
@@ -773,7 +531,7 @@ void ChirrixViewController::processNotificationBecameActive()
 void ChirrixViewController::processNotificationResignActive()
 {
     m_animationsPausedBeforeSleep = m_animationsPaused;
-    if (m_isAnimationsReplayInProgress)
+    if (isAnimationsReplayInProgress())
         stopAnimationReplay(); // back to the share menu, which keeps the scene paused
     pauseForFullScreenAdDisplay();
     m_didAppResignActive = true;
@@ -790,117 +548,16 @@ void ChirrixViewController::processNotificationWillTerminate()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Touches
+// Touches (the tracker keeps the records)
 
-TouchSPtr ChirrixViewController::getTouchByUITouch(int touchId) const
-{
-    for (const auto& t : m_touchesArray)
-        if (t->origTouch() == touchId && !t->removeFlag())
-            return t;
-    return nullptr;
-}
-
-void ChirrixViewController::touchesBegan(const std::vector<TouchPoint>& touches)
-{
-    double now = platform::Clock::shared().now();
-    m_lastTouchStartTime = now;
-    if (int(m_touchesArray.size()) > kMaxTouchRecords)
-        m_touchesArray.clear();
-    for (const TouchPoint& touch : touches) {
-        auto record = std::make_shared<TouchS>();
-        record->setStartTime(now);
-        record->setStartPoint(touch.location);
-        record->setLastPoint(touch.location);
-        record->setOrigTouch(touch.id);
-        record->setIsTouchUp(false);
-        m_touchesArray.push_back(record);
-    }
-    // One check per touch-down event; only a pause cancels it.
-    callLater(kTapCheckDelay, [this] { checkIfHitTouch(); });
-}
-
-void ChirrixViewController::checkIfHitTouch()
-{
-    if (m_animationsPaused) {
-        m_touchesArray.clear();
-        return;
-    }
-    std::vector<TouchSPtr> hits;
-    for (int i = int(m_touchesArray.size()) - 1; i >= 0; --i) {
-        TouchSPtr t = m_touchesArray[i];
-        if (t->didMove())
-            continue;
-        hits.push_back(t);
-        if (!m_checkIfHitTouchDoesNotRemovesTouches)
-            m_touchesArray.erase(m_touchesArray.begin() + i);
-    }
-    for (const TouchSPtr& t : hits) {
-        t->setIsAutoTouchUp(true);
-        processTouchWithPoint(t->startPoint(), t);
-    }
-}
-
-void ChirrixViewController::touchesMoved(const std::vector<TouchPoint>& touches)
-{
-    double now = platform::Clock::shared().now();
-    for (const TouchPoint& touch : touches) {
-        if (!m_myAnimatedView || touch.view != m_myAnimatedView)
-            continue;
-        TouchSPtr record = getTouchByUITouch(touch.id);
-        if (!record)
-            continue;
-        if (float(now - record->startTime()) < float(kTouchMoveIgnoreTime))
-            continue;
-        record->setLastPoint(touch.location);
-        int distance = int(pointDistanceSquared(record->startPoint(), touch.location));
-        if (distance >= kTouchMoveThresholdSquared) {
-            record->setDidMove(true);
-            if (!m_isAnimationsReplayInProgress)
-                touchesInCharacterMoved(touch, record, touch.location);
-        }
-    }
-    doTouchesCleanup();
-}
-
-void ChirrixViewController::touchesEnded(const std::vector<TouchPoint>& touches)
-{
-    for (const TouchPoint& touch : touches) {
-        TouchSPtr record = getTouchByUITouch(touch.id);
-        if (record)
-            record->setIsTouchUp(true);
-        if (m_myAnimatedView && touch.view == m_myAnimatedView && record) {
-            if (!record->didMove())
-                processTouch(touch, record);
-            else
-                touchesInCharacterEndedAfterMoved(touch, record, touch.location);
-            record->setRemoveFlag(true);
-        }
-    }
-    doTouchesCleanup();
-}
-
-void ChirrixViewController::touchesCancelled(const std::vector<TouchPoint>& touches)
-{
-    for (const TouchPoint& touch : touches) {
-        if (TouchSPtr record = getTouchByUITouch(touch.id)) {
-            record->setIsTouchUp(true);
-            // A hold the character already received must also end for it, or whatever the hold
-            // started (a looping poke) would never stop.
-            if (record->isAutoTouchUp() && !record->didMove() && m_myAnimatedView && touch.view == m_myAnimatedView
-                && !m_animationsPaused)
-                processTouchWithPoint(record->lastPoint(), record);
-            record->setRemoveFlag(true);
-        }
-    }
-    doTouchesCleanup();
-}
-
-void ChirrixViewController::doTouchesCleanup()
-{
-    for (int i = int(m_touchesArray.size()) - 1; i >= 0; --i)
-        if (m_touchesArray[i]->removeFlag())
-            m_touchesArray.erase(m_touchesArray.begin() + i);
-}
+TouchSPtr ChirrixViewController::getTouchByUITouch(int touchId) const { return m_touches->getTouchByUITouch(touchId); }
+void ChirrixViewController::touchesBegan(const std::vector<TouchPoint>& touches) { m_touches->touchesBegan(touches); }
+void ChirrixViewController::touchesMoved(const std::vector<TouchPoint>& touches) { m_touches->touchesMoved(touches); }
+void ChirrixViewController::touchesEnded(const std::vector<TouchPoint>& touches) { m_touches->touchesEnded(touches); }
+void ChirrixViewController::touchesCancelled(const std::vector<TouchPoint>& touches) { m_touches->touchesCancelled(touches); }
+void ChirrixViewController::checkIfHitTouch() { m_touches->checkIfHitTouch(); }
+void ChirrixViewController::doTouchesCleanup() { m_touches->doTouchesCleanup(); }
+const std::vector<TouchSPtr>& ChirrixViewController::touchesArray() const { return m_touches->touchesArray(); }
 
 void ChirrixViewController::processTouch(const TouchPoint& touch, const TouchSPtr& touchS)
 {
@@ -933,5 +590,47 @@ float ChirrixViewController::pointDistanceSquared(QPointF a, QPointF b)
     float dy = float(a.y() - b.y());
     return dx * dx + dy * dy;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Video recording and replay (the video recorder does the work)
+
+void ChirrixViewController::toggleRecording() { m_videoRecorder->toggleRecording(); }
+void ChirrixViewController::startAnimationRecording() { m_videoRecorder->startAnimationRecording(); }
+void ChirrixViewController::stopAnimationRecording(bool showShareMenu, bool stopAudio) { m_videoRecorder->stopAnimationRecording(showShareMenu, stopAudio); }
+void ChirrixViewController::stopRecording() { m_videoRecorder->stopRecording(); }
+void ChirrixViewController::animationRecordingLoop() { m_videoRecorder->animationRecordingLoop(); }
+void ChirrixViewController::processBufferedAnimationRecording(SoundAnimation* animation) { m_videoRecorder->processBufferedAnimationRecording(animation); }
+void ChirrixViewController::startAnimationReplay() { m_videoRecorder->startAnimationReplay(); }
+void ChirrixViewController::stopAnimationReplay() { m_videoRecorder->stopAnimationReplay(); }
+void ChirrixViewController::setRecButtonImage(const QString& imageFile, bool animated) { m_videoRecorder->setRecButtonImage(imageFile, animated); }
+void ChirrixViewController::animateRecButtonImage() { m_videoRecorder->animateRecButtonImage(); }
+void ChirrixViewController::startRecButtonAnimation() { m_videoRecorder->startRecButtonAnimation(); }
+void ChirrixViewController::stopRecButtonAnimation() { m_videoRecorder->stopRecButtonAnimation(); }
+void ChirrixViewController::positionRecordAndAboutButton() { m_videoRecorder->positionRecordAndAboutButton(); }
+QString ChirrixViewController::recButtonImageFile(const QString& name) { return SceneVideoRecorder::recButtonImageFile(name); }
+QString ChirrixViewController::durationBucket(double recordingTime) { return SceneVideoRecorder::durationBucket(recordingTime); }
+RecordButton* ChirrixViewController::recordVideoButton() const { return m_videoRecorder->recordVideoButton(); }
+QLabel* ChirrixViewController::countDownLabel() const { return m_videoRecorder->countDownLabel(); }
+bool ChirrixViewController::recTimerRunning() const { return m_videoRecorder->recTimerRunning(); }
+unsigned ChirrixViewController::recButtonAnimImageIndex() const { return m_videoRecorder->recButtonAnimImageIndex(); }
+const QStringList& ChirrixViewController::recButtonAnimImages() const { return m_videoRecorder->recButtonAnimImages(); }
+bool ChirrixViewController::isAnimationsReplayInProgress() const { return m_videoRecorder->isAnimationsReplayInProgress(); }
+bool ChirrixViewController::idleTimerDisabled() const { return m_videoRecorder->idleTimerDisabled(); }
+
+// ---------------------------------------------------------------------------------------------
+// The share menu (the share-menu host does the work)
+
+void ChirrixViewController::showActionSheet() { m_shareMenu->showActionSheet(); }
+void ChirrixViewController::reshowActionSheet() { m_shareMenu->reshowActionSheet(); }
+void ChirrixViewController::showActionSheetIpadOnMainThread() { m_shareMenu->showActionSheetIpadOnMainThread(); }
+void ChirrixViewController::preshareSelectedButton(int index) { m_shareMenu->preshareSelectedButton(index); }
+bool ChirrixViewController::actionSheetImageMode() const { return m_shareMenu->actionSheetImageMode(); }
+void ChirrixViewController::shareVideo(ShareType shareType) { m_shareMenu->shareVideo(shareType); }
+void ChirrixViewController::shareMainViewDidClose() { m_shareMenu->shareMainViewDidClose(); }
+void ChirrixViewController::resumeAfterShareView() { m_shareMenu->resumeAfterShareView(); }
+void ChirrixViewController::logShareEvent(const QString& buttonName) { m_shareMenu->logShareEvent(buttonName); }
+void ChirrixViewController::saveToPhotosViewDidFinish(SaveToPhotosView* view) { m_shareMenu->saveToPhotosViewDidFinish(view); }
+Preshare* ChirrixViewController::preshare() const { return m_shareMenu->preshare(); }
+SaveToPhotosView* ChirrixViewController::shareMainView() const { return m_shareMenu->shareMainView(); }
 
 }

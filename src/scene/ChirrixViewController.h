@@ -3,9 +3,8 @@
 #include "animation/SoundAnimation.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ImageView.h"
+#include "sharing/SharingSessionData.h"
 #include "scene/TouchS.h"
-#include "sharing/Preshare.h"
-#include "sharing/SaveToPhotosView.h"
 #include "voice/SpeakHereController.h"
 
 #include <QPointer>
@@ -25,11 +24,14 @@ class NotificationCenter;
 }
 
 // The main scene: a full-screen view that shows the character in one image view, owns the audio
-// controller and every animation of the character, and runs the loop that makes the character
-// listen and talk back in a changed voice, the idle loop, pausing and resuming, and touch tracking.
+// controller and every animation of the character, and dispatches animations, pauses and resumes.
+// The rest of its work is done by collaborators with one job each, which it owns and which see its
+// internals (friends): the touch tracker, the idle loop, the listen-and-talk loop, the video recorder
+// (recording and replay), the share-menu host, and the screen host where every screen the scene
+// opens lives. The operations below stay the scene's public face and hand over to them.
 // It is written once for any character: a subclass builds its animations and answers the character
 // hooks (the protected virtuals with neutral defaults). Main thread only; the audio threads meet the
-// scene only through the recorder's and voice processor's byte flags, which the scene polls every
+// scene only through the voice engine's polled state, which the listen-and-talk loop reads every
 // 0.1 s, and through "playbackQueueStarted", which is handed over to the main thread.
 
 namespace zolto {
@@ -37,13 +39,19 @@ namespace zolto {
 class TalkAnimation;
 class SceneTouchFilter;
 class LaunchGrid;
+class Preshare;
 class RecordButton;
 class RecordingAnimation;
+class SaveToPhotosView;
+class SceneIdleLoop;
+class SceneListenLoop;
+class SceneScreenHost;
+class SceneTouchTracker;
+class SceneVideoRecorder;
+class ShareMenuHost;
 
 class ChirrixViewController : public SoundAnimationDelegate,
                               public SpeakHereController::Delegate,
-                              public Preshare::Delegate,
-                              public SaveToPhotosView::Delegate,
                               protected platform::RunLoopOwner {
 public:
     // Observed and posted notification names.
@@ -93,9 +101,6 @@ public:
     static inline const QString kShareClose = QStringLiteral("close");
     static inline const QString kSharePlay = QStringLiteral("play");
     static inline const QString kShareLibrary = QStringLiteral("library");
-    // Share types the scene hands to a sharing screen.
-    static constexpr int kShareTypePhotoAlbum = 4;
-    static constexpr int kShareTypePhotoAlbumImage = 7;
 
     // Loads the layout resource nibName into the root view (a missing layout leaves an empty root),
     // observes the grid notifications and runs the hook initCharacterController.
@@ -133,7 +138,7 @@ public:
     bool playListenAnimation();
     bool playTalkAnimation();
     virtual void setShouldListenFlag(bool listen);
-    bool shouldListenFlag() const { return m_shouldListenFlag; }
+    bool shouldListenFlag() const;
     virtual void resumeListeningFlag();
     void stopListening(bool stop) { setShouldListenFlag(!stop); }
     void signalClearSoundProcessingBuffer();
@@ -185,7 +190,7 @@ public:
     void processTouchWithPoint(QPointF point);
     bool isTouchInView(const QWidget* view, const TouchPoint* touch) const;
     static float pointDistanceSquared(QPointF a, QPointF b);
-    const std::vector<TouchSPtr>& touchesArray() const { return m_touchesArray; }
+    const std::vector<TouchSPtr>& touchesArray() const;
 
     // ---- state ----
     SoundAnimation* currAnimation() const { return m_currAnimation; }
@@ -199,8 +204,8 @@ public:
     bool mediaPreviewEnabled() const { return m_mediaPreviewEnabled; }
     bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
     void setDidStartViaOpenURL(bool v) { m_didStartViaOpenURL = v; }
-    int idleNextInterval() const { return m_idleNextInterval; }
-    double idleAnimTime() const { return m_idleAnimTime; }
+    int idleNextInterval() const;
+    double idleAnimTime() const;
     // The message of the last alert shown (empty when none); the alert itself is a dialog.
     QString lastAlertMessage() const { return m_lastAlertMessage; }
     // Whether news were waiting when the view loaded, so the scene's own views wait for them.
@@ -240,25 +245,29 @@ public:
     void showActionSheet();
     void reshowActionSheet();
     void showActionSheetIpadOnMainThread();
-    void preshareSelectedButton(int index) override;
-    bool actionSheetImageMode() const override { return m_actionSheetImageMode; }
-    void shareVideo(int shareType);
+    void preshareSelectedButton(int index);
+    bool actionSheetImageMode() const;
+    void shareVideo(ShareType shareType);
     void shareMainViewDidClose();
     void resumeAfterShareView();
     void logShareEvent(const QString& buttonName);
-    void saveToPhotosViewDidFinish(SaveToPhotosView* view) override;
+    void saveToPhotosViewDidFinish(SaveToPhotosView* view);
 
     RecordButton* recordVideoButton() const;
-    QLabel* countDownLabel() const { return m_countDownLabel.data(); }
-    bool recTimerRunning() const { return m_recTimer && m_recTimer->isRunning(); }
-    unsigned recButtonAnimImageIndex() const { return m_recButtonAnimImageIndex; }
-    const QStringList& recButtonAnimImages() const { return m_recButtonAnimImages; }
-    bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
+    QLabel* countDownLabel() const;
+    bool recTimerRunning() const;
+    unsigned recButtonAnimImageIndex() const;
+    const QStringList& recButtonAnimImages() const;
+    bool isAnimationsReplayInProgress() const;
     SoundAnimation* recAnimation() const { return m_recAnimation; }
-    Preshare* preshare() const { return m_preshare.data(); }
-    SaveToPhotosView* shareMainView() const { return m_shareMainView.data(); }
+    Preshare* preshare() const;
+    SaveToPhotosView* shareMainView() const;
     // Whether the system may dim the screen; off while the replay plays.
-    bool idleTimerDisabled() const { return m_idleTimerDisabled; }
+    bool idleTimerDisabled() const;
+
+    // Every screen the scene opens over itself (the share menu, the sharing screen, and the
+    // promotion and gallery screens) is presented and dismissed through this host.
+    SceneScreenHost& screens() const { return *m_screens; }
 
     // Answers whether pending news wait to be shown; installed by the application delegate.
     std::function<bool()> hasPendingNews;
@@ -306,18 +315,18 @@ protected:
     bool m_checkIfHitTouchDoesNotRemovesTouches = false;
 
 private:
+    friend class SceneIdleLoop;
+    friend class SceneListenLoop;
+    friend class SceneTouchTracker;
+    friend class SceneVideoRecorder;
+    friend class ShareMenuHost;
+
     enum class Call { CheckIfDoneRecording, CheckIfDonePlaying, ResumeListeningFlag, StartRecordingAfterInt, AppLoop };
     void performAfter(Call call, double delay, std::function<void()> fn);
     void cancelPerform(Call call);
     void observeApplicationState();
     void showAlert(const QString& message);
     void toggleAllControls(bool show);
-    void setUpRecordVideoButton();
-    void createDefaultRecAnimation();
-    RecordingAnimation* recordingAnimation() const;
-    bool recorderRunning() const;
-    bool playerRunning() const;
-    bool playerWasStarted() const;
 
     QString m_nibName;
     LaunchGrid* m_grid = nullptr;
@@ -335,21 +344,14 @@ private:
     SoundAnimation* m_currAnimation = nullptr;  // one of m_animations
     SoundAnimation* m_listeningAnim = nullptr;  // one of m_animations
 
-    float m_randomAnimationDelay = 1.0f;
     bool m_violenceEnabled = true;
     bool m_mediaPreviewEnabled = true;
     bool m_basicControlsHidden = false;
     bool m_wasShownByNavigationController = false;
     bool m_hasPendingNewsToShowWhenShown = false;
-    double m_idleAnimTime = 0;
-    int m_idleNextInterval = 0;
     bool m_animationsPaused = false;
     bool m_animationsPausedBeforeSleep = false;
     bool m_didAppResignActive = false;
-    bool m_isAnimationsReplayInProgress = false;
-    bool m_shouldListenFlag = false;
-    double m_lastTouchStartTime = 0;
-    std::vector<TouchSPtr> m_touchesArray;
     bool m_didStartViaOpenURL = false;
     bool m_didViewUnload = false;
     bool m_isViewControllerVisible = false;
@@ -358,16 +360,14 @@ private:
     bool m_observingApplicationState = false;
     QString m_lastAlertMessage;
     std::map<Call, std::vector<platform::TimerId>> m_pending;
-    // Video recording and the share menu.
-    QPointer<QLabel> m_countDownLabel;
-    QStringList m_recButtonAnimImages;
-    unsigned m_recButtonAnimImageIndex = 0;
-    std::unique_ptr<platform::Timer> m_recTimer; // exists only while recording
-    std::shared_ptr<SoundAnimation> m_defaultRecAnimation; // when the character made none
-    QPointer<Preshare> m_preshare;
-    QPointer<SaveToPhotosView> m_shareMainView;
-    bool m_actionSheetImageMode = false;
-    bool m_idleTimerDisabled = false;
+
+    // The collaborators; created with the scene, gone with it.
+    std::unique_ptr<SceneScreenHost> m_screens;
+    std::unique_ptr<SceneTouchTracker> m_touches;
+    std::unique_ptr<SceneIdleLoop> m_idleLoop;
+    std::unique_ptr<SceneListenLoop> m_listenLoop;
+    std::unique_ptr<SceneVideoRecorder> m_videoRecorder;
+    std::unique_ptr<ShareMenuHost> m_shareMenu;
     // Lets work posted from the audio threads find out that the scene is gone.
     std::shared_ptr<ChirrixViewController*> m_self;
 };

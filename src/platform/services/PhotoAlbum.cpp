@@ -1,11 +1,15 @@
 #include "platform/services/PhotoAlbum.h"
 
+#include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 
 namespace platform {
@@ -35,7 +39,41 @@ bool PhotoAlbum::isVideoCompatible(const QString& path)
     return info.isFile() && info.size() > 0 && (suffix == "mp4" || suffix == "m4v" || suffix == "mov");
 }
 
+QString PhotoAlbum::picturesFolder()
+{
+    QString fromEnv = qEnvironmentVariable("XDG_PICTURES_DIR");
+    if (!fromEnv.isEmpty())
+        return QDir::cleanPath(fromEnv);
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty())
+        return pictures;
+    return QDir::home().filePath("Pictures");
+}
+
 QString PhotoAlbum::copyVideo(const QString& path, QString* error)
+{
+    return copyInto(path, videosFolder(), error);
+}
+
+void PhotoAlbum::saveImage(const QImage& image, Completion completion)
+{
+    QString error;
+    QString saved;
+    QTemporaryDir scratch(QDir(Paths::temporary()).filePath("album-XXXXXX"));
+    const QString jpeg = QDir(scratch.path()).filePath("Picture.jpg");
+    QImageWriter writer(jpeg, "jpg");
+    writer.setQuality(90);
+    if (image.isNull() || !scratch.isValid() || !writer.write(image))
+        error = QStringLiteral("The picture could not be written.");
+    else
+        saved = copyInto(jpeg, picturesFolder(), &error);
+    RunLoop::main().post([completion = std::move(completion), saved, error] {
+        if (completion)
+            completion(saved, error);
+    });
+}
+
+QString PhotoAlbum::copyInto(const QString& path, const QString& folderPath, QString* error)
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -44,8 +82,8 @@ QString PhotoAlbum::copyVideo(const QString& path, QString* error)
     };
     QFileInfo source(path);
     if (!source.isFile())
-        return fail(QStringLiteral("The video file does not exist."));
-    QDir folder(videosFolder());
+        return fail(QStringLiteral("The file to save does not exist."));
+    QDir folder(folderPath);
     if (!folder.mkpath("."))
         return fail(QStringLiteral("The folder %1 cannot be created.").arg(folder.path()));
 
@@ -57,11 +95,11 @@ QString PhotoAlbum::copyVideo(const QString& path, QString* error)
     QFile::remove(partial);
     if (!QFile::copy(path, partial)) {
         QFile::remove(partial);
-        return fail(QStringLiteral("The video could not be copied to %1.").arg(folder.path()));
+        return fail(QStringLiteral("The file could not be copied to %1.").arg(folder.path()));
     }
     if (QFileInfo(partial).size() != source.size()) {
         QFile::remove(partial);
-        return fail(QStringLiteral("The video could not be copied completely to %1.").arg(folder.path()));
+        return fail(QStringLiteral("The file could not be copied completely to %1.").arg(folder.path()));
     }
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         QString name = attempt == 1 ? base + suffix : QStringLiteral("%1-%2%3").arg(base).arg(attempt).arg(suffix);

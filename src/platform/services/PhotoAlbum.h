@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class QImage;
 #include <functional>
 
 // The desktop's photo album: the user's Videos folder (XDG_VIDEOS_DIR when set, else the system's
@@ -22,6 +24,13 @@ public:
     static void saveVideo(const QString& path, Completion completion);
     // The copy itself, on the calling thread; answers the new path or an empty one with error set.
     static QString copyVideo(const QString& path, QString* error);
+
+    // Pictures go to the user's Pictures folder (XDG_PICTURES_DIR when set), as JPEG.
+    static QString picturesFolder();
+    static void saveImage(const QImage& image, Completion completion);
+
+private:
+    static QString copyInto(const QString& path, const QString& folder, QString* error);
 };
 
 }

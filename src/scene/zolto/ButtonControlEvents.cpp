@@ -73,4 +73,13 @@ bool ButtonControlEvents::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void ButtonControlEvents::clearCallbacks()
+{
+    onTouchDown = nullptr;
+    onTouchUpInside = nullptr;
+    onTouchUpOutside = nullptr;
+    onDragExit = nullptr;
+    onTouchCancel = nullptr;
+}
+
 }

@@ -25,6 +25,8 @@ public:
     std::function<void()> onTouchUpOutside;
     std::function<void()> onDragExit;
     std::function<void()> onTouchCancel;
+    // Drops every callback (their target is going away); the watcher itself goes with the button.
+    void clearCallbacks();
 
     bool isTracking() const { return m_tracking; }
 

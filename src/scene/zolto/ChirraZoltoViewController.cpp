@@ -82,14 +82,13 @@ ChirraZoltoViewController::ChirraZoltoViewController(const QString& nibName)
 ChirraZoltoViewController::~ChirraZoltoViewController()
 {
     unscheduleZoltoFoolAround();
+    // The watchers go with their buttons, later; they must not call a parrot that is gone.
     for (auto& events : m_buttonEvents)
-        delete events.data();
+        if (events)
+            events->clearCallbacks();
     m_buttonEvents.clear();
     // Sprites stop their sounds as they go, while the player still exists.
-    removeSplashedTomatos(true);
-    removeBulletes(true);
-    dropSprite(m_breakingStuffAnimatedView.data());
-    dropSprite(m_blenderAnimatedView.data());
+    m_sprites.sweepAll();
     if (m_rootSoundFile && audioController())
         audioController()->player().RemoveFile(m_rootSoundFile);
     m_rootSoundFile.reset();
@@ -100,22 +99,45 @@ QAbstractButton* ChirraZoltoViewController::button(const QString& name) const
     return qobject_cast<QAbstractButton*>(outlet(name));
 }
 
+namespace {
+
+template<typename T> std::vector<T*> spritesAs(const std::vector<VessaAnimatedView*>& sprites)
+{
+    std::vector<T*> views;
+    for (VessaAnimatedView* v : sprites)
+        if (auto* view = dynamic_cast<T*>(v))
+            views.push_back(view);
+    return views;
+}
+
+}
+
 std::vector<TomatoAnimatedView*> ChirraZoltoViewController::tomatoViews() const
 {
-    std::vector<TomatoAnimatedView*> views;
-    for (const auto& v : m_tomatoViews)
-        if (v)
-            views.push_back(v.data());
-    return views;
+    return spritesAs<TomatoAnimatedView>(m_sprites.sprites(EffectSprites::Kind::Tomato));
 }
 
 std::vector<BulletAnimatedView*> ChirraZoltoViewController::bulletAnimatedViews() const
 {
-    std::vector<BulletAnimatedView*> views;
-    for (const auto& v : m_bulletAnimatedViews)
-        if (v)
-            views.push_back(v.data());
-    return views;
+    return spritesAs<BulletAnimatedView>(m_sprites.sprites(EffectSprites::Kind::Bullet));
+}
+
+BreakingStuffAnimatedView* ChirraZoltoViewController::breakingStuffAnimatedView() const
+{
+    return dynamic_cast<BreakingStuffAnimatedView*>(m_sprites.last(EffectSprites::Kind::BreakingStuff));
+}
+
+BlenderAnimatedView* ChirraZoltoViewController::blenderAnimatedView() const
+{
+    return dynamic_cast<BlenderAnimatedView*>(m_sprites.last(EffectSprites::Kind::Blender));
+}
+
+void ChirraZoltoViewController::startSprite(EffectSprites::Kind kind, VessaAnimatedView* sprite)
+{
+    if (audioController())
+        sprite->setAudioPlayer(&audioController()->player());
+    m_sprites.add(kind, sprite);
+    sprite->play();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,8 +425,8 @@ bool ChirraZoltoViewController::canPlayCharacterAnimation(SoundAnimation* reques
             || current == m_animZoltoMissBlender || current == m_animZoltoMissTableLeft)
         && frame < 4)
         return false;
-    for (const auto& tomato : m_tomatoViews)
-        if (tomato && !tomato->removeFlag())
+    for (const TomatoAnimatedView* tomato : tomatoViews())
+        if (!tomato->removeFlag())
             return false;
     bool requestIsHit = request == m_animZoltoTomatoHit || request == m_animZoltoTomatoHitRepeated;
     if (current == m_animZoltoTomatoHit && frame <= 23 && !requestIsHit)
@@ -533,8 +555,8 @@ void ChirraZoltoViewController::processCharacterTouchWithPoint(QPointF p, const 
     } else if (zoneContains(kBtnZoltoBlenderSwitch, p)) {
         touchZoltoBlender();
     } else if (zoneContains(kBtnZoltoBlenderLoudness, p)) {
-        if (m_blenderAnimatedView)
-            m_blenderAnimatedView->reduceLoudness(!touch->isTouchUp());
+        if (BlenderAnimatedView* blender = blenderAnimatedView())
+            blender->reduceLoudness(!touch->isTouchUp());
     } else if (zoneContains(kBtnZoltoThrowSink, p)) {
         touchZoltoThrow();
     }
@@ -597,8 +619,8 @@ void ChirraZoltoViewController::touchesInCharacterEndedAfterMoved(const TouchPoi
         return;
     if (touchS->isTouchUp() && isRunning(m_animZoltoPokeBody))
         m_animZoltoPokeBody->setStopLooping(true);
-    if (m_blenderAnimatedView)
-        m_blenderAnimatedView->reduceLoudness(!touchS->isTouchUp());
+    if (BlenderAnimatedView* blender = blenderAnimatedView())
+        blender->reduceLoudness(!touchS->isTouchUp());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,17 +642,14 @@ void ChirraZoltoViewController::playZoltoPicksAnimation()
 
 void ChirraZoltoViewController::playBreakAnimation(int type)
 {
-    if (m_breakingStuffAnimatedView && m_breakingStuffAnimatedView->currentAnimation()
-        && !m_breakingStuffAnimatedView->currentAnimation()->animationPaused())
+    BreakingStuffAnimatedView* breaking = breakingStuffAnimatedView();
+    if (breaking && breaking->currentAnimation() && !breaking->currentAnimation()->animationPaused())
         return; // one breaking item at a time
     if (!myAnimatedView())
         return;
-    dropSprite(m_breakingStuffAnimatedView.data());
-    auto* view = new BreakingStuffAnimatedView(kBreakingStuffLayer, kBreakingStuffFolder, this, type, myAnimatedView());
-    m_breakingStuffAnimatedView = view;
-    if (audioController())
-        view->setAudioPlayer(&audioController()->player());
-    view->play();
+    m_sprites.sweep(EffectSprites::Kind::BreakingStuff, true);
+    startSprite(EffectSprites::Kind::BreakingStuff,
+        new BreakingStuffAnimatedView(kBreakingStuffLayer, kBreakingStuffFolder, this, type, myAnimatedView()));
 }
 
 void ChirraZoltoViewController::servePendingThrow()
@@ -651,29 +670,13 @@ void ChirraZoltoViewController::animationWillPlayFrame(SoundAnimation* a)
     } else if (a == m_animZoltoPicksCloth) {
         servePendingThrow();
     } else if (a == m_animZoltoBlenderStart) {
-        if (m_blenderAnimatedView) {
+        if (blenderAnimatedView()) {
             // The blender goes off.
-            dropSprite(m_blenderAnimatedView.data());
-            m_blenderAnimatedView = nullptr;
+            m_sprites.sweep(EffectSprites::Kind::Blender, true);
         } else if (myAnimatedView()) {
-            auto* view = new BlenderAnimatedView(kBlenderLayer, kBreakingStuffFolder, this, myAnimatedView());
-            m_blenderAnimatedView = view;
-            if (audioController())
-                view->setAudioPlayer(&audioController()->player());
-            view->play();
+            startSprite(EffectSprites::Kind::Blender, new BlenderAnimatedView(kBlenderLayer, kBreakingStuffFolder, this, myAnimatedView()));
         }
     }
-}
-
-void ChirraZoltoViewController::dropSprite(VessaAnimatedView* view)
-{
-    if (!view)
-        return;
-    view->animationStopSound();
-    // Ends it on its layer if it still runs, so the recording does not keep showing it.
-    if (!view->removeFlag())
-        view->removeMe();
-    delete view;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -689,34 +692,8 @@ void ChirraZoltoViewController::playBulletAnimation()
         return;
     removeBulletes(false);
     // Each effect on a layer of its own, so that one effect's end does not hide another in a video.
-    int layer = kBulletFirstLayer;
-    for (bool used = true; used; ++layer) {
-        used = false;
-        for (const auto& v : m_bulletAnimatedViews)
-            if (v && v->layerIndex() == layer)
-                used = true;
-        if (!used)
-            break;
-    }
-    auto* view = new BulletAnimatedView(layer, kBreakingStuffFolder, this, myAnimatedView());
-    if (audioController())
-        view->setAudioPlayer(&audioController()->player());
-    m_bulletAnimatedViews.push_back(view);
-    view->play();
-}
-
-void ChirraZoltoViewController::removeBulletes(bool all)
-{
-    for (int i = int(m_bulletAnimatedViews.size()) - 1; i >= 0; --i) {
-        BulletAnimatedView* view = m_bulletAnimatedViews[std::size_t(i)].data();
-        if (view && !all && !view->removeFlag())
-            continue;
-        if (view) {
-            view->animationStopSound();
-            delete view;
-        }
-        m_bulletAnimatedViews.erase(m_bulletAnimatedViews.begin() + i);
-    }
+    int layer = m_sprites.freeLayer(EffectSprites::Kind::Bullet, kBulletFirstLayer);
+    startSprite(EffectSprites::Kind::Bullet, new BulletAnimatedView(layer, kBreakingStuffFolder, this, myAnimatedView()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -759,7 +736,7 @@ void ChirraZoltoViewController::touchZoltoWaterUp()
 
 void ChirraZoltoViewController::touchZoltoBlender()
 {
-    m_animZoltoBlenderStart->setSwitchOff(m_blenderAnimatedView != nullptr);
+    m_animZoltoBlenderStart->setSwitchOff(blenderAnimatedView() != nullptr);
     playAnimation(m_animZoltoBlenderStart);
 }
 
@@ -784,14 +761,7 @@ void ChirraZoltoViewController::buildTomatoTables()
 
 int ChirraZoltoViewController::getNewLayerIndexForTomato() const
 {
-    for (int layer = kTomatoFirstLayer;; ++layer) {
-        bool used = false;
-        for (const auto& v : m_tomatoViews)
-            if (v && v->layerIndex() == layer)
-                used = true;
-        if (!used)
-            return layer;
-    }
+    return m_sprites.freeLayer(EffectSprites::Kind::Tomato, kTomatoFirstLayer);
 }
 
 void ChirraZoltoViewController::throwTomato()
@@ -833,10 +803,7 @@ void ChirraZoltoViewController::throwTomato()
         playAnimation(playNow);
     auto* view = new TomatoAnimatedView(getNewLayerIndexForTomato(), m_tomatoFlights[p], this, myAnimatedView());
     view->setIsTomatoHit(hit);
-    if (audioController())
-        view->setAudioPlayer(&audioController()->player());
-    m_tomatoViews.push_back(view);
-    view->play();
+    startSprite(EffectSprites::Kind::Tomato, view);
 }
 
 void ChirraZoltoViewController::tomatoWillHit()
@@ -844,29 +811,13 @@ void ChirraZoltoViewController::tomatoWillHit()
     playAnimation(m_animZoltoTomatoHitRepeated);
 }
 
-void ChirraZoltoViewController::removeSplashedTomatos(bool all)
-{
-    for (int i = int(m_tomatoViews.size()) - 1; i >= 0; --i) {
-        TomatoAnimatedView* view = m_tomatoViews[std::size_t(i)].data();
-        if (view && !all && !view->removeFlag())
-            continue;
-        if (view) {
-            view->animationStopSound();
-            delete view;
-        }
-        m_tomatoViews.erase(m_tomatoViews.begin() + i);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Pause and resume
 
 void ChirraZoltoViewController::pauseCharacterAnimations()
 {
-    dropSprite(m_blenderAnimatedView.data());
-    m_blenderAnimatedView = nullptr;
-    dropSprite(m_breakingStuffAnimatedView.data());
-    m_breakingStuffAnimatedView = nullptr;
+    m_sprites.sweep(EffectSprites::Kind::Blender, true);
+    m_sprites.sweep(EffectSprites::Kind::BreakingStuff, true);
     removeSplashedTomatos(true);
     removeBulletes(true);
 }

@@ -4,6 +4,7 @@
 #include "scene/zolto/BlenderAnimatedView.h"
 #include "scene/zolto/BreakingStuffAnimatedView.h"
 #include "scene/zolto/BulletAnimatedView.h"
+#include "scene/zolto/EffectSprites.h"
 #include "scene/zolto/TomatoAnimatedView.h"
 #include "scene/zolto/VessaAnimatedView.h"
 
@@ -89,8 +90,8 @@ public:
     void throwTomato();
     int getNewLayerIndexForTomato() const;
     void tomatoWillHit() override;
-    void removeSplashedTomatos(bool all);
-    void removeBulletes(bool all);
+    void removeSplashedTomatos(bool all) { m_sprites.sweep(EffectSprites::Kind::Tomato, all); }
+    void removeBulletes(bool all) { m_sprites.sweep(EffectSprites::Kind::Bullet, all); }
     void scheduleZoltoFoolAround();
     void playZoltoFoolArround();
     void unscheduleZoltoFoolAround();
@@ -135,8 +136,8 @@ public:
     // The idle list: the blink first, the nails second.
     const std::vector<SoundAnimation*>& idleAnimations() const { return m_idleAnimations; }
 
-    BreakingStuffAnimatedView* breakingStuffAnimatedView() const { return m_breakingStuffAnimatedView.data(); }
-    BlenderAnimatedView* blenderAnimatedView() const { return m_blenderAnimatedView.data(); }
+    BreakingStuffAnimatedView* breakingStuffAnimatedView() const;
+    BlenderAnimatedView* blenderAnimatedView() const;
     std::vector<TomatoAnimatedView*> tomatoViews() const;
     std::vector<BulletAnimatedView*> bulletAnimatedViews() const;
     const std::shared_ptr<AQPlayerFile>& rootSoundFile() const { return m_rootSoundFile; }
@@ -179,7 +180,8 @@ private:
     void servePendingThrow();
     void wireButtons();
     void buildTomatoTables();
-    void dropSprite(VessaAnimatedView* view);
+    // Adds a sprite over the character view, mixing into the shared player, and starts it.
+    void startSprite(EffectSprites::Kind kind, VessaAnimatedView* sprite);
     void setUpVoice();
 
     // The animations (owned by the scene's list).
@@ -210,11 +212,8 @@ private:
     SoundAnimation* m_animZoltoTomatoFool = nullptr;
     std::vector<SoundAnimation*> m_idleAnimations;
 
-    // Sprites: children of the character view; deleted when dropped.
-    std::vector<QPointer<TomatoAnimatedView>> m_tomatoViews;
-    std::vector<QPointer<BulletAnimatedView>> m_bulletAnimatedViews;
-    QPointer<BreakingStuffAnimatedView> m_breakingStuffAnimatedView;
-    QPointer<BlenderAnimatedView> m_blenderAnimatedView;
+    // Sprites: children of the character view, dropped only through this owner.
+    EffectSprites m_sprites;
     // The two tomato tables: the parrot's animation at a position and the tomato's flight folder.
     std::vector<SoundAnimation*> m_tomatoTargets;
     QStringList m_tomatoFlights;

@@ -15,6 +15,12 @@ VessaAnimatedView::VessaAnimatedView(int layerIndex, QWidget* parent)
 
 VessaAnimatedView::~VessaAnimatedView()
 {
+    detachAnimations();
+    animationStopSound();
+}
+
+void VessaAnimatedView::detachAnimations()
+{
     // The animation may outlive us (its frame timer is its own): it must not call back into a
     // view that is gone.
     for (auto* animation : { m_currentAnimation.get(), m_popAnimation.get() }) {
@@ -24,7 +30,14 @@ VessaAnimatedView::~VessaAnimatedView()
         if (animation->delegate() == this)
             animation->setDelegate(nullptr);
     }
+}
+
+void VessaAnimatedView::dispose()
+{
+    detachAnimations();
     animationStopSound();
+    hide();
+    deleteLater();
 }
 
 void VessaAnimatedView::play()

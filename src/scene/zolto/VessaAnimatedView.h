@@ -38,6 +38,9 @@ public:
     // Ends the sprite: past its last frame, a hide event on its layer, paused, flagged, hidden. The
     // sound goes on until the owner drops the sprite.
     void removeMe();
+    // Lets the sprite go: its animations stop calling it, its sound stops, it is hidden at once and
+    // deleted once the current event is over (so it may be dropped from its own frame step).
+    void dispose();
     void addImageToRecording(const QString& path);
     void addStartImageToRecording();
     void addStartImageToRecordingIfNeeded();
@@ -92,6 +95,9 @@ protected:
     int m_layerIndex = 0;
     Delegate* m_delegate = nullptr; // not owned
     bool m_hasFrameRect = false;
+
+private:
+    void detachAnimations();
 };
 
 }

@@ -1,4 +1,4 @@
-#include "scene/SharingSessionData.h"
+#include "sharing/SharingSessionData.h"
 
 #include "platform/core/KeyedArchive.h"
 #include "platform/core/Log.h"

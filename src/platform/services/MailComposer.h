@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// The mail composer: a compose screen over the app's view with the subject, the body and the
+// attachments the app filled in. Send writes the message (RFC 5322, MIME, attachments in base64)
+// into the outbox folder and hands it to the desktop's mail client through xdg-email, started with
+// an argument vector (never a shell); Save writes it into the drafts folder. The result codes are
+// 0 cancelled, 1 saved, 2 sent, 3 failed. Without a mail client the sent message stays in the
+// outbox and the result is "saved". Main thread; the completion runs on the main thread after
+// present() returned. Tests install a fake through setShared().
+
+namespace platform {
+
+struct MailAttachment {
+    QByteArray data;
+    QString mimeType;
+    QString fileName;
+};
+
+struct MailMessage {
+    QStringList toRecipients;
+    QString subject;
+    QString body;
+    bool bodyIsHtml = false;
+    QList<MailAttachment> attachments;
+};
+
+class MailComposer {
+public:
+    enum class Result { Cancelled = 0, Saved = 1, Sent = 2, Failed = 3 };
+    using Completion = std::function<void(Result result, const QString& error)>;
+
+    static inline const QString kOutboxFolder = QStringLiteral("Outbox");
+    static inline const QString kDraftsFolder = QStringLiteral("Drafts");
+    // The setting naming the program that hands a message to the mail client.
+    static inline const QString kLauncherSetting = QStringLiteral("MailLauncher");
+    static inline const QString kDefaultLauncher = QStringLiteral("xdg-email");
+
+    virtual ~MailComposer() = default;
+
+    // Whether a composed message can go anywhere (the outbox can be written).
+    virtual bool canSendMail() const;
+    // Shows the compose screen over host (the app's view when null). The screen stays up after the
+    // completion until dismiss().
+    virtual void present(const MailMessage& message, Completion completion, QWidget* host = nullptr);
+    virtual void dismiss();
+    virtual bool isPresented() const;
+
+    static MailComposer& shared();
+    static void setShared(std::unique_ptr<MailComposer> composer);
+
+    // The message as RFC 5322 text with CRLF line ends. Header values are folded to one line, so
+    // no text the app puts in a header can add a header of its own.
+    static QByteArray rfc5322(const MailMessage& message, const QString& from = {});
+    // Writes the message into folder (a fresh unique name); the path, or empty with error set.
+    static QString writeMessage(const MailMessage& message, const QString& folder, QString* error);
+    // Writes the message into the outbox and starts the mail client with it.
+    static Result send(const MailMessage& message, QString* error);
+    static Result saveDraft(const MailMessage& message, QString* error);
+    static QString outboxFolder();
+    static QString draftsFolder();
+    // A file name for an attachment: one path component without quotes or control characters.
+    static QString safeFileName(const QString& name);
+
+protected:
+    void finish(Result result, const QString& error);
+
+private:
+    QPointer<QWidget> m_view;
+    Completion m_completion;
+};
+
+}

@@ -1,0 +1,237 @@
+#include "platform/ui/AlertView.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+QPointer<QWidget> g_defaultHost;
+QList<QPointer<AlertView>> g_visible;
+
+constexpr int kPanelWidth = 284;
+constexpr int kMargin = 16;
+constexpr int kButtonHeight = 40;
+constexpr int kButtonGap = 8;
+const QColor kPanelColor(22, 58, 36, 238);
+const QColor kPanelBorder(255, 255, 255, 190);
+const QColor kCoverColor(0, 0, 0, 110);
+
+// A rounded button face, lighter for the default (non-cancel) buttons.
+QImage buttonFace(QSize size, bool strong, bool held)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor top = strong ? QColor(120, 190, 90) : QColor(80, 120, 95);
+    QColor bottom = strong ? QColor(60, 135, 45) : QColor(45, 80, 60);
+    if (held) {
+        top = top.darker(130);
+        bottom = bottom.darker(130);
+    }
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    QRectF r = QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
+    p.setBrush(gradient);
+    p.drawRoundedRect(r, 8, 8);
+    return image;
+}
+
+}
+
+AlertView::AlertView(const QString& title, const QString& message, Delegate* delegate, const QString& cancelButtonTitle,
+    const QStringList& otherButtonTitles)
+    : m_title(title)
+    , m_message(message)
+    , m_delegate(delegate)
+{
+    setObjectName("AlertView");
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_hasCancel = !cancelButtonTitle.isEmpty();
+    if (m_hasCancel)
+        m_buttonTitles << cancelButtonTitle;
+    m_buttonTitles << otherButtonTitles;
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName("AlertPanel");
+    m_panel->setAttribute(Qt::WA_NoSystemBackground);
+
+    m_titleLabel = new QLabel(title, m_panel);
+    m_titleLabel->setFont(Fonts::boldSystem(17));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setWordWrap(true);
+    m_titleLabel->setStyleSheet("color: white; background: transparent;");
+    m_titleLabel->setVisible(!title.isEmpty());
+
+    m_messageLabel = new QLabel(message, m_panel);
+    m_messageLabel->setFont(Fonts::system(14));
+    m_messageLabel->setAlignment(Qt::AlignCenter);
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setStyleSheet("color: white; background: transparent;");
+    m_messageLabel->setVisible(!message.isEmpty());
+
+    for (int i = 0; i < m_buttonTitles.size(); ++i) {
+        auto* button = new Button(m_panel);
+        button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        button->setTitle(m_buttonTitles[i]);
+        button->setFont(i == 0 && m_hasCancel ? Fonts::system(16) : Fonts::boldSystem(16));
+        button->setTitleColor(Qt::white);
+        button->setTitleShadowColor(QColor(0, 0, 0, 150));
+        button->setTitleShadowOffset(QPointF(0, 1));
+        button->setAdjustsFontSizeToFitWidth(true);
+        button->setMinimumFontSize(10);
+        connect(button, &QAbstractButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i); });
+        m_buttons << button;
+    }
+}
+
+AlertView::~AlertView()
+{
+    g_visible.removeAll(QPointer<AlertView>(this));
+    g_visible.removeAll(QPointer<AlertView>());
+}
+
+Button* AlertView::buttonAt(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons[index] : nullptr;
+}
+
+void AlertView::setDefaultHost(QWidget* host)
+{
+    g_defaultHost = host;
+}
+
+QWidget* AlertView::defaultHost()
+{
+    return g_defaultHost;
+}
+
+QList<AlertView*> AlertView::visibleAlerts()
+{
+    QList<AlertView*> alerts;
+    for (const QPointer<AlertView>& alert : g_visible)
+        if (alert && !alert->m_dismissed)
+            alerts << alert.data();
+    return alerts;
+}
+
+void AlertView::show(QWidget* host)
+{
+    if (!host)
+        host = g_defaultHost;
+    if (host) {
+        setParent(host);
+        host->installEventFilter(this); // follow the host's size
+        setGeometry(host->rect());
+    } else {
+        // No window to draw in: the alert is a window of the panel's size.
+        setWindowFlag(Qt::FramelessWindowHint);
+        resize(kPanelWidth + 2 * kMargin, 600);
+        layOut();
+        resize(m_panel->width() + 2 * kMargin, m_panel->height() + 2 * kMargin);
+    }
+    layOut();
+    g_visible.removeAll(QPointer<AlertView>());
+    g_visible << QPointer<AlertView>(this);
+    QWidget::show();
+    raise();
+}
+
+void AlertView::layOut()
+{
+    const int width = std::min(kPanelWidth, std::max(160, this->width() - 2 * kMargin));
+    const int inner = width - 2 * kMargin;
+    int y = kMargin + 4;
+    if (!m_title.isEmpty()) {
+        int h = m_titleLabel->heightForWidth(inner);
+        m_titleLabel->setGeometry(kMargin, y, inner, std::max(h, 20));
+        y += m_titleLabel->height() + 6;
+    }
+    if (!m_message.isEmpty()) {
+        int h = m_messageLabel->heightForWidth(inner);
+        m_messageLabel->setGeometry(kMargin, y, inner, std::max(h, 18));
+        y += m_messageLabel->height() + 6;
+    }
+    y += 8;
+    // Two buttons share a row (cancel on the left), more are stacked.
+    if (m_buttons.size() == 2) {
+        const int w = (inner - kButtonGap) / 2;
+        for (int i = 0; i < 2; ++i)
+            m_buttons[i]->setGeometry(kMargin + i * (w + kButtonGap), y, w, kButtonHeight);
+        y += kButtonHeight + kButtonGap;
+    } else {
+        // Stacked, the cancel button comes last, as the user expects it at the bottom.
+        QList<int> order;
+        for (int i = m_hasCancel ? 1 : 0; i < m_buttons.size(); ++i)
+            order << i;
+        if (m_hasCancel)
+            order << 0;
+        for (int i : order) {
+            m_buttons[i]->setGeometry(kMargin, y, inner, kButtonHeight);
+            y += kButtonHeight + kButtonGap;
+        }
+    }
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const bool strong = !(i == 0 && m_hasCancel) || m_buttons.size() == 1;
+        QSize size = m_buttons[i]->size();
+        m_buttons[i]->setBackgroundImage(buttonFace(size, strong, false));
+        m_buttons[i]->setBackgroundImage(buttonFace(size, strong, true), Button::State::Highlighted);
+    }
+    const int height = y - kButtonGap + kMargin;
+    m_panel->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+bool AlertView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layOut();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AlertView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (parentWidget())
+        painter.fillRect(rect(), kCoverColor);
+    QRectF panel = QRectF(m_panel->geometry()).adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(kPanelBorder, 2));
+    painter.setBrush(kPanelColor);
+    painter.drawRoundedRect(panel, 12, 12);
+}
+
+void AlertView::dismissWithClickedButtonIndex(int index)
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    // Keep this alive through the delegate's calls, which may show other alerts or close screens.
+    QPointer<AlertView> self(this);
+    if (m_delegate)
+        m_delegate->alertViewClickedButtonAtIndex(this, index);
+    if (!self)
+        return;
+    hide();
+    if (m_delegate)
+        m_delegate->alertViewDidDismissWithButtonIndex(this, index);
+    if (!self)
+        return;
+    if (onDismiss)
+        onDismiss(index);
+    if (self)
+        deleteLater();
+}
+
+}

@@ -1,0 +1,160 @@
+#include "platform/ui/MailComposeView.h"
+
+#include "platform/core/Strings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTextEdit>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kBarHeight = 44;
+constexpr int kFieldHeight = 30;
+
+Button* barButton(const QString& title, bool strong, QWidget* parent)
+{
+    auto* button = new Button(parent);
+    button->setTitle(Strings::localized(title));
+    button->setFont(strong ? Fonts::boldSystem(16) : Fonts::system(16));
+    button->setTitleColor(Qt::white);
+    button->setTitleColor(QColor(200, 230, 200), Button::State::Highlighted);
+    button->setTitleShadowColor(QColor(0, 0, 0, 140));
+    button->setTitleShadowOffset(QPointF(0, 1));
+    button->setAdjustsFontSizeToFitWidth(true);
+    return button;
+}
+
+QString kilobytes(qint64 bytes)
+{
+    return QStringLiteral("%1 kB").arg(bytes / 1024);
+}
+
+}
+
+MailComposeView::MailComposeView(const MailMessage& message, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
+{
+    setObjectName("MailComposeView");
+    setAttribute(Qt::WA_NoSystemBackground);
+    const QString fieldStyle = "QLineEdit, QTextEdit { background: white; color: black; border: 1px solid #8a9; "
+                               "border-radius: 4px; padding: 2px 4px; }";
+    setStyleSheet(fieldStyle);
+
+    m_title = new QLabel(message.subject.isEmpty() ? Strings::localized("New Message") : message.subject, this);
+    m_title->setFont(Fonts::boldSystem(17));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet("color: white; background: transparent;");
+
+    m_toLabel = new QLabel(Strings::localized("To:"), this);
+    m_subjectLabel = new QLabel(Strings::localized("Subject:"), this);
+    for (QLabel* label : { m_toLabel, m_subjectLabel }) {
+        label->setFont(Fonts::system(14));
+        label->setStyleSheet("color: #333; background: transparent;");
+    }
+    m_to = new QLineEdit(message.toRecipients.join(QStringLiteral(", ")), this);
+    m_to->setFont(Fonts::system(14));
+    m_subject = new QLineEdit(message.subject, this);
+    m_subject->setFont(Fonts::system(14));
+    m_body = new QTextEdit(this);
+    m_body->setFont(Fonts::system(14));
+    if (message.bodyIsHtml)
+        m_body->setHtml(message.body);
+    else
+        m_body->setPlainText(message.body);
+    connect(m_body, &QTextEdit::textChanged, this, [this] { m_bodyEdited = true; });
+
+    QStringList names;
+    for (const MailAttachment& attachment : message.attachments)
+        names << QStringLiteral("%1 (%2)").arg(attachment.fileName, kilobytes(attachment.data.size()));
+    m_attachments = new QLabel(names.join(QStringLiteral("\n")), this);
+    m_attachments->setFont(Fonts::system(13));
+    m_attachments->setStyleSheet("color: #245; background: transparent;");
+    m_attachments->setVisible(!names.isEmpty());
+
+    m_cancel = barButton("Cancel", false, this);
+    m_save = barButton("Save", false, this);
+    m_send = barButton("Send", true, this);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (onCancel)
+            onCancel();
+    });
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        if (onSave)
+            onSave(this->message());
+    });
+    connect(m_send, &QAbstractButton::clicked, this, [this] {
+        if (onSend)
+            onSend(this->message());
+    });
+    resize(320, 480);
+}
+
+MailMessage MailComposeView::message() const
+{
+    MailMessage edited = m_message;
+    edited.toRecipients.clear();
+    for (const QString& part : m_to->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            edited.toRecipients << part.trimmed();
+    edited.subject = m_subject->text();
+    // An untouched body goes out as the app wrote it, not as the editor re-encodes it.
+    if (m_bodyEdited) {
+        edited.body = edited.bodyIsHtml ? m_body->toHtml() : m_body->toPlainText();
+    }
+    return edited;
+}
+
+void MailComposeView::resizeEvent(QResizeEvent*)
+{
+    layOut();
+}
+
+void MailComposeView::layOut()
+{
+    const int w = width();
+    m_cancel->setGeometry(kMargin / 2, 4, 76, kBarHeight - 8);
+    m_send->setGeometry(w - 76 - kMargin / 2, 4, 76, kBarHeight - 8);
+    m_title->setGeometry(90, 0, w - 180, kBarHeight);
+    int y = kBarHeight + kMargin;
+    m_toLabel->setGeometry(kMargin, y, 64, kFieldHeight);
+    m_to->setGeometry(kMargin + 68, y, w - 2 * kMargin - 68, kFieldHeight);
+    y += kFieldHeight + 6;
+    m_subjectLabel->setGeometry(kMargin, y, 64, kFieldHeight);
+    m_subject->setGeometry(kMargin + 68, y, w - 2 * kMargin - 68, kFieldHeight);
+    y += kFieldHeight + 8;
+    int attachmentsHeight = m_attachments->isVisible() ? 20 * std::max<int>(1, m_message.attachments.size()) : 0;
+    const int saveTop = height() - kMargin - 36;
+    m_body->setGeometry(kMargin, y, w - 2 * kMargin, std::max(40, saveTop - y - attachmentsHeight - 16));
+    m_attachments->setGeometry(kMargin, m_body->geometry().bottom() + 6, w - 2 * kMargin, attachmentsHeight);
+    m_save->setGeometry((w - 120) / 2, saveTop, 120, 36);
+    for (Button* button : { m_cancel, m_save, m_send }) {
+        QImage face(button->size(), QImage::Format_ARGB32_Premultiplied);
+        face.fill(Qt::transparent);
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+        p.setBrush(button == m_send ? QColor(70, 140, 60) : QColor(40, 80, 55));
+        p.drawRoundedRect(QRectF(face.rect()).adjusted(1, 1, -1, -1), 7, 7);
+        p.end();
+        button->setBackgroundImage(face);
+    }
+}
+
+void MailComposeView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(236, 240, 232));
+    QLinearGradient bar(0, 0, 0, kBarHeight);
+    bar.setColorAt(0, QColor(50, 110, 60));
+    bar.setColorAt(1, QColor(25, 70, 40));
+    painter.fillRect(QRect(0, 0, width(), kBarHeight), bar);
+}
+
+}

@@ -1,0 +1,293 @@
+#include "scene/SceneListenLoop.h"
+
+#include "animation/TalkAnimation.h"
+#include "scene/ChirrixViewController.h"
+#include "scene/SceneIdleLoop.h"
+#include "timeline/AnimRecording.h"
+#include "voice/AQPlayer.h"
+#include "voice/AQRecorder.h"
+#include "voice/SoundProcessing.h"
+
+#include <QLabel>
+#include <mutex>
+
+namespace zolto {
+
+namespace {
+
+bool hasSounds(const SoundAnimation* animation)
+{
+    return animation && !animation->soundFilenames().empty();
+}
+
+}
+
+SceneListenLoop::SceneListenLoop(ChirrixViewController& scene)
+    : m_scene(scene)
+{
+}
+
+bool SceneListenLoop::recorderRunning() const
+{
+    return m_scene.m_audioController && m_scene.m_audioController->recorder().IsRunning();
+}
+
+bool SceneListenLoop::playerRunning() const
+{
+    return m_scene.m_audioController && m_scene.m_audioController->player().IsRunning();
+}
+
+bool SceneListenLoop::playerWasStarted() const
+{
+    return m_scene.m_audioController && m_scene.m_audioController->player().WasQueueStarted();
+}
+
+void SceneListenLoop::record()
+{
+    SpeakHereController* audio = m_scene.m_audioController.get();
+    if (m_scene.m_animationsPaused || !audio)
+        return;
+    if (!recorderRunning() && !audio->audioInputAvailable())
+        return;
+    audio->record();
+    SoundAnimation* current = m_scene.m_currAnimation;
+    bool listen = !current || !hasSounds(current) || current->animationPaused();
+    m_scene.setShouldListenFlag(listen);
+    if (recorderRunning()) {
+        m_scene.appLoop();
+        checkIfDoneRecording();
+    }
+    updateStatus();
+}
+
+void SceneListenLoop::setShouldListenFlag(bool listen)
+{
+    m_scene.cancelPerform(ChirrixViewController::Call::ResumeListeningFlag);
+    m_shouldListenFlag = listen;
+    if (listen) {
+        m_scene.performAfter(ChirrixViewController::Call::ResumeListeningFlag, ChirrixViewController::kListeningResumeDelay,
+            [this] { m_scene.resumeListeningFlag(); });
+    } else {
+        if (m_scene.m_audioController)
+            m_scene.m_audioController->recorder().mListeningPaused.store(true, std::memory_order_release);
+        m_scene.clearSoundProcesingBuffer();
+    }
+}
+
+void SceneListenLoop::resumeListeningFlag()
+{
+    if (!m_scene.m_animationsPaused && m_scene.m_audioController)
+        m_scene.m_audioController->recorder().mListeningPaused.store(false, std::memory_order_release);
+}
+
+void SceneListenLoop::signalClearSoundProcessingBuffer()
+{
+    if (!m_scene.m_audioController)
+        return;
+    AQRecorder& recorder = m_scene.m_audioController->recorder();
+    SoundProcessing* voice = recorder.mSoundProcessing.get();
+    // The input thread drops the utterance at its next buffer; the scene only raises the request.
+    if (voice)
+        voice->mClearRequested.store(true, std::memory_order_release);
+    recorder.mUtteranceReady.store(false, std::memory_order_release);
+    if (voice)
+        voice->mUtteranceDone.store(false, std::memory_order_release);
+    recorder.mUtteranceReady.store(false, std::memory_order_release);
+}
+
+void SceneListenLoop::checkIfDoneRecording()
+{
+    SpeakHereController* audio = m_scene.m_audioController.get();
+    if (m_scene.m_animationsPaused || !audio)
+        return;
+    if (audio->recordingWasInterrupted()) {
+        m_scene.performAfter(ChirrixViewController::Call::CheckIfDoneRecording, ChirrixViewController::kPollInterval, [this] { checkIfDoneRecording(); });
+        return;
+    }
+    if (!recorderRunning()) {
+        updateStatus();
+        return;
+    }
+    AQRecorder& recorder = audio->recorder();
+    SoundProcessing* voice = recorder.mSoundProcessing.get();
+    SoundAnimation* current = m_scene.m_currAnimation;
+    if (voice && voice->mSpeechStarted.load(std::memory_order_acquire) && !voice->mUtteranceDone.load(std::memory_order_acquire)
+        && current != m_scene.m_listeningAnim && current != m_scene.m_talkAnimation)
+        playListenAnimation();
+
+    if (recorder.mUtteranceReady.load(std::memory_order_acquire)) {
+        AnimRecording::sharedRecording().markListeningStop();
+        if (playTalkAnimation()) {
+            m_scene.performAfter(ChirrixViewController::Call::CheckIfDonePlaying, ChirrixViewController::kPollInterval, [this] { checkIfDonePlaying(); });
+        } else {
+            signalClearSoundProcessingBuffer();
+            m_scene.performAfter(ChirrixViewController::Call::CheckIfDoneRecording, ChirrixViewController::kPollInterval, [this] { checkIfDoneRecording(); });
+        }
+    } else {
+        m_scene.performAfter(ChirrixViewController::Call::CheckIfDoneRecording, ChirrixViewController::kPollInterval, [this] { checkIfDoneRecording(); });
+    }
+    updateStatus();
+}
+
+bool SceneListenLoop::playListenAnimation()
+{
+    SoundAnimation* listening = m_scene.m_listeningAnim;
+    if (!listening || !m_scene.canPlayAnimation(listening))
+        return false;
+    m_scene.playAnimation(listening);
+    m_scene.resetIdleTimer();
+    AnimRecording::sharedRecording().markListeningStart();
+    return true;
+}
+
+bool SceneListenLoop::playTalkAnimation()
+{
+    SpeakHereController* audio = m_scene.m_audioController.get();
+    if (m_scene.m_animationsPaused || !audio)
+        return false;
+    m_scene.stopPlayingAudio();
+    bool running = recorderRunning();
+    if (running) {
+        audio->record(); // listening stops while the character talks
+        audio->setupPlayerWithRecordBuffer();
+        if (m_scene.m_talkAnimation)
+            m_scene.playAnimation(m_scene.m_talkAnimation);
+        audio->play();
+    }
+    return running;
+}
+
+void SceneListenLoop::checkIfDonePlaying()
+{
+    if (playerWasStarted()) {
+        m_scene.performAfter(ChirrixViewController::Call::CheckIfDonePlaying, ChirrixViewController::kPollInterval, [this] { checkIfDonePlaying(); });
+        updateStatus();
+        return;
+    }
+    TalkAnimation* talk = m_scene.m_talkAnimation;
+    bool talkWasCurrent = talk && m_scene.m_currAnimation == talk;
+    if (talk) {
+        talk->setAnimationPaused(true);
+        talk->resetAnimation();
+    }
+    m_scene.resetIdleAnimationTimer(false);
+    if (talkWasCurrent && !m_scene.characterTalkDidFinish()) {
+        m_scene.performAfter(ChirrixViewController::Call::CheckIfDonePlaying, ChirrixViewController::kPollInterval, [this] { checkIfDonePlaying(); });
+        return;
+    }
+    if (!recorderRunning())
+        record();
+    updateStatus();
+}
+
+void SceneListenLoop::checkForListeningAnimationInteruption(SoundAnimation* animation)
+{
+    SoundAnimation* listening = m_scene.m_listeningAnim;
+    if (!listening || m_scene.m_currAnimation != listening)
+        return;
+    AnimRecording::sharedRecording().markListeningStop();
+    if (animation != listening && recorderRunning()) {
+        record();
+        m_scene.performAfter(ChirrixViewController::Call::StartRecordingAfterInt, ChirrixViewController::kListeningRestartDelay,
+            [this] { startRecordingAfterInt(); });
+    }
+}
+
+void SceneListenLoop::startRecordingAfterInt()
+{
+    if (!recorderRunning() && !m_scene.m_animationsPaused)
+        record();
+}
+
+void SceneListenLoop::startRecordingLoop()
+{
+    cancelRecordingLoop();
+    checkIfDoneRecording();
+}
+
+void SceneListenLoop::cancelRecordingLoop()
+{
+    m_scene.cancelPerform(ChirrixViewController::Call::CheckIfDoneRecording);
+    m_scene.cancelPerform(ChirrixViewController::Call::CheckIfDonePlaying);
+}
+
+void SceneListenLoop::startAudioRecording()
+{
+    signalClearSoundProcessingBuffer();
+    if (!m_scene.m_audioController)
+        return;
+    if (recorderRunning())
+        startRecordingLoop();
+    else
+        record();
+}
+
+void SceneListenLoop::stopAudioRecording()
+{
+    cancelRecordingLoop();
+    m_scene.cancelPerform(ChirrixViewController::Call::StartRecordingAfterInt);
+    if (recorderRunning())
+        m_scene.m_audioController->record();
+}
+
+void SceneListenLoop::audioInputChanged(SpeakHereController& controller)
+{
+    if (m_scene.m_animationsPaused)
+        return;
+    if (controller.audioInputAvailable()) {
+        if (!recorderRunning() && !playerRunning())
+            record();
+    } else if (recorderRunning()) {
+        record();
+    }
+}
+
+void SceneListenLoop::stopPlayingAudio()
+{
+    if (playerWasStarted()) {
+        m_scene.m_audioController->stopPlayQueue();
+        AnimRecording::sharedRecording().clearAudioBufferFromRecordingTime(false);
+    }
+}
+
+void SceneListenLoop::play()
+{
+    if (m_scene.m_audioController)
+        m_scene.m_audioController->play();
+    updateStatus();
+}
+
+void SceneListenLoop::setSoundMode(int mode)
+{
+    if (!m_scene.m_audioController)
+        return;
+    SoundProcessing* voice = m_scene.m_audioController->recorder().mSoundProcessing.get();
+    if (!voice)
+        return;
+    std::lock_guard lock(voice->processingLock());
+    voice->SetSoundMode(mode);
+}
+
+bool SceneListenLoop::didDetectTalk() const
+{
+    if (!m_scene.m_audioController || !m_scene.m_audioController->recorder().mSoundProcessing)
+        return false;
+    return m_scene.m_audioController->recorder().mSoundProcessing->mSpeechStarted.load(std::memory_order_acquire);
+}
+
+QString SceneListenLoop::statusText() const
+{
+    if (recorderRunning() && !m_scene.m_audioController->recorder().mListeningPaused.load(std::memory_order_acquire))
+        return ChirrixViewController::kStatusListening;
+    if (playerRunning())
+        return ChirrixViewController::kStatusPlaying;
+    return ChirrixViewController::kStatusIdle;
+}
+
+void SceneListenLoop::updateStatus()
+{
+    if (m_scene.m_lblStatus)
+        m_scene.m_lblStatus->setText(statusText());
+}
+
+}

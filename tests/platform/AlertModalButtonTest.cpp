@@ -1,0 +1,232 @@
+// The window's own alerts, the modal presenter and the picture button.
+#include "platform/core/Device.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ModalPresenter.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using platform::AlertView;
+using platform::Button;
+using platform::ModalPresenter;
+
+namespace {
+
+struct AlertSpy : AlertView::Delegate {
+    void alertViewClickedButtonAtIndex(AlertView* alert, int index) override { calls.push_back({ "clicked", alert->tag(), index }); }
+    void alertViewDidDismissWithButtonIndex(AlertView* alert, int index) override
+    {
+        calls.push_back({ "dismissed", alert->tag(), index });
+        if (onDismiss)
+            onDismiss();
+    }
+    struct Call {
+        std::string what;
+        int tag;
+        int index;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    std::function<void()> onDismiss;
+};
+
+QImage filled(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+}
+
+TEST(AlertView, ButtonsReportTheirIndexWithTheTagThenTheAlertGoes)
+{
+    QWidget host;
+    host.resize(320, 480);
+    host.show();
+    struct Case {
+        QString cancel;
+        QStringList others;
+        int tap;
+    };
+    const Case cases[] = {
+        { "OK", {}, 0 },
+        { "No thanks", { "Rate It!" }, 1 },
+        { "No thanks", { "Rate It!" }, 0 },
+        { "Cancel", { "One", "Two" }, 2 },
+        { "", { "Only" }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancel.toStdString() + " tap " + std::to_string(c.tap));
+        AlertSpy spy;
+        QPointer<AlertView> alert = new AlertView("Title", "A message that is long enough to wrap onto more lines.", &spy, c.cancel, c.others);
+        alert->setTag(12);
+        alert->show(&host);
+        EXPECT_EQ(alert->parentWidget(), &host);
+        EXPECT_EQ(alert->geometry(), host.rect());
+        EXPECT_TRUE(host.rect().contains(alert->panel()->geometry()));
+        EXPECT_EQ(alert->numberOfButtons(), int(c.others.size()) + (c.cancel.isEmpty() ? 0 : 1));
+        EXPECT_EQ(alert->cancelButtonIndex(), c.cancel.isEmpty() ? -1 : 0);
+        for (int i = 0; i < alert->numberOfButtons(); ++i)
+            EXPECT_TRUE(alert->panel()->rect().contains(alert->buttonAt(i)->geometry())) << i;
+        EXPECT_EQ(AlertView::visibleAlerts(), QList<AlertView*>({ alert.data() }));
+
+        QTest::mouseClick(alert->buttonAt(c.tap), Qt::LeftButton);
+        EXPECT_EQ(spy.calls, (std::vector<AlertSpy::Call> { { "clicked", 12, c.tap }, { "dismissed", 12, c.tap } }));
+        EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+        EXPECT_FALSE(alert->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alert.isNull());
+    }
+}
+
+TEST(AlertView, ADelegateMayShowTheNextAlertWhileDismissedAndTheAlertFollowsItsHostsSize)
+{
+    QWidget host;
+    host.resize(768, 1024);
+    host.show();
+    AlertSpy spy;
+    QPointer<AlertView> second;
+    spy.onDismiss = [&] {
+        if (!second) {
+            second = new AlertView("Next", {}, nullptr, "OK");
+            second->show(&host);
+        }
+    };
+    auto* first = new AlertView({}, "First", &spy, "OK");
+    first->show(&host);
+    first->dismissWithClickedButtonIndex(0);
+    first->dismissWithClickedButtonIndex(0); // a second tap on a going alert is ignored
+    EXPECT_EQ(spy.calls.size(), 2u);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(AlertView::visibleAlerts(), QList<AlertView*>({ second.data() }));
+    host.resize(384, 512);
+    EXPECT_EQ(second->geometry(), QRect(0, 0, 384, 512));
+    EXPECT_TRUE(second->rect().contains(second->panel()->geometry()));
+    second->dismissWithClickedButtonIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(ModalPresenter, FillsThePhonesViewAndCentresASheetOnATablet)
+{
+    struct Case {
+        platform::DeviceProfile profile;
+        QSize host;
+        QRect screen;
+    };
+    const Case cases[] = {
+        { platform::DeviceProfile::Phone, { 320, 480 }, { 0, 0, 320, 480 } },
+        { platform::DeviceProfile::PhoneRetina, { 320, 480 }, { 0, 0, 320, 480 } },
+        { platform::DeviceProfile::Tablet, { 768, 1024 }, { 114, 202, 540, 620 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.profile));
+        platform::Device::setProfile(c.profile);
+        QWidget host;
+        host.resize(c.host);
+        host.show();
+        QPointer<QWidget> screen = new QWidget;
+        ModalPresenter::present(screen, &host);
+        EXPECT_TRUE(ModalPresenter::isPresented(screen));
+        EXPECT_EQ(ModalPresenter::presentedScreen(&host), screen.data());
+        EXPECT_EQ(screen->mapTo(&host, QPoint(0, 0)), c.screen.topLeft());
+        EXPECT_EQ(screen->size(), c.screen.size());
+        EXPECT_TRUE(screen->isVisible());
+
+        // A second screen goes over the first; dismissing it uncovers the first.
+        QPointer<QWidget> over = new QWidget;
+        ModalPresenter::present(over, &host, ModalPresenter::Style::FullScreen);
+        EXPECT_EQ(ModalPresenter::presentedScreen(&host), over.data());
+        EXPECT_EQ(over->size(), c.host);
+        ModalPresenter::dismiss(over);
+        EXPECT_FALSE(over->isVisible()); // at once
+        EXPECT_EQ(ModalPresenter::presentedScreen(&host), screen.data());
+        ModalPresenter::dismiss(screen);
+        EXPECT_EQ(ModalPresenter::presentedScreen(&host), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(screen.isNull());
+        EXPECT_TRUE(over.isNull());
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
+
+TEST(ModalPresenter, TheCoverKeepsTouchesFromTheViewBelow)
+{
+    platform::Device::setProfile(platform::DeviceProfile::Tablet);
+    QWidget host;
+    host.resize(768, 1024);
+    auto* below = new QPushButton("below", &host);
+    below->setGeometry(0, 0, 100, 100);
+    int belowClicks = 0;
+    QObject::connect(below, &QPushButton::clicked, [&] { ++belowClicks; });
+    host.show();
+    auto* screen = new QWidget;
+    ModalPresenter::present(screen, &host);
+    QWidget* hit = host.childAt(50, 50);
+    EXPECT_NE(hit, below);
+    QTest::mouseClick(hit, Qt::LeftButton);
+    EXPECT_EQ(belowClicks, 0);
+    ModalPresenter::dismiss(screen);
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
+
+TEST(Button, StatesFallBackToNormalAndTheHeldButtonShowsItsHighlight)
+{
+    QWidget parent;
+    auto* button = new Button(&parent);
+    button->setGeometry(0, 0, 120, 40);
+    button->setBackgroundImage(filled({ 120, 40 }, Qt::red));
+    button->setBackgroundImage(filled({ 120, 40 }, Qt::blue), Button::State::Highlighted);
+    button->setTitle("Play");
+    button->setTitle("Held", Button::State::Highlighted);
+    button->setTitleColor(Qt::black);
+    button->setTitleShadowColor(Qt::white);
+    button->setTitleShadowColor(Qt::darkGray, Button::State::Highlighted);
+    parent.show();
+
+    EXPECT_EQ(button->backgroundSize(), QSize(120, 40));
+    EXPECT_EQ(button->title(Button::State::Disabled), "Play");
+    EXPECT_EQ(button->titleColor(Button::State::Highlighted), QColor(Qt::black));
+    EXPECT_EQ(button->titleShadowColor(Button::State::Highlighted), QColor(Qt::darkGray));
+    EXPECT_EQ(button->state(), Button::State::Normal);
+    EXPECT_EQ(button->grab().toImage().pixelColor(3, 3), QColor(Qt::red));
+
+    int pressed = 0, clicked = 0;
+    QObject::connect(button, &QAbstractButton::pressed, [&] { ++pressed; });
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicked; });
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1); // at touch-down
+    EXPECT_EQ(button->state(), Button::State::Highlighted);
+    EXPECT_EQ(button->currentTitle(), "Held");
+    EXPECT_EQ(button->grab().toImage().pixelColor(3, 3), QColor(Qt::blue));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(button->state(), Button::State::Normal);
+    button->setEnabled(false);
+    EXPECT_EQ(button->state(), Button::State::Disabled);
+}
+
+TEST(Button, ALongTitleShrinksToItsWidthButNotBelowTheMinimum)
+{
+    Button button;
+    QFont font = button.font();
+    font.setPixelSize(24);
+    button.setFont(font);
+    button.setTitle("A title far too long for this button");
+    button.resize(120, 40);
+    EXPECT_EQ(button.fittedTitleFont().pixelSize(), 24); // only when asked to
+    button.setAdjustsFontSizeToFitWidth(true);
+    button.setMinimumFontSize(8);
+    QFont fitted = button.fittedTitleFont();
+    EXPECT_LT(fitted.pixelSize(), 24);
+    EXPECT_GE(fitted.pixelSize(), 8);
+    EXPECT_TRUE(QFontMetrics(fitted).horizontalAdvance(button.currentTitle()) <= 120 || fitted.pixelSize() == 8);
+    button.setTitleEdgeInsets(QMargins(40, 0, 40, 0));
+    EXPECT_LE(button.fittedTitleFont().pixelSize(), fitted.pixelSize());
+    button.setMinimumFontSize(20);
+    EXPECT_EQ(button.fittedTitleFont().pixelSize(), 20);
+}
