@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/core/PropertyList.h"
-#include "scene/SharingSessionData.h"
+#include "sharing/SharingSessionData.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
