@@ -12,7 +12,8 @@ build="${ZOLTO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${ZOLTO_JOBS:-$(nproc)}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DZOLTO_FUZZ=ON \
-  -DZOLTO_BUILD_TESTS=OFF -DZOLTO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DZOLTO_BUILD_TESTS=OFF -DZOLTO_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" >/dev/null
 cmake --build "$build" --target fuzz_all --parallel "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
