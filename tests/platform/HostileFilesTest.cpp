@@ -364,3 +364,22 @@ TEST_F(FileAudioInputTest, TheInputIsStreamedAcrossReadsThenSilence)
     FileAudioDevice::shared().readInput(again.data(), 6);
     EXPECT_EQ(again, (std::vector<std::int16_t> { 0, 1, 2 }));
 }
+
+TEST(PropertyList, AStringHoldingAZeroByteIsRefusedNotFatal)
+{
+    // Found by fuzzing: the list library aborts the process on such strings and keys.
+    for (const char* name : { "zero-in-string.bin", "zero-in-key.bin", "zero-in-utf16.bin" }) {
+        SCOPED_TRACE(name);
+        const QByteArray data = readFile(QStringLiteral(ZOLTO_SOURCE_DIR "/tests/fuzz/corpus/property_list/") + name);
+        ASSERT_FALSE(data.isEmpty());
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(data, &error).has_value());
+    }
+    EXPECT_FALSE(PropertyList::fromData("<plist><string>a&#0;b</string></plist>").has_value());
+    EXPECT_FALSE(PropertyList::fromData("<plist><dict><key>a&#x00;</key><true/></dict></plist>").has_value());
+    // Zeros elsewhere in a binary list (numbers, offsets) are its normal bytes.
+    const QVariantMap normal { { "n", 0 }, { "s", "text" }, { "d", QByteArray(8, '\0') } };
+    auto back = PropertyList::fromData(PropertyList::toData(normal, PropertyListFormat::Binary));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toMap().value("d").toByteArray(), QByteArray(8, '\0'));
+}
