@@ -20,7 +20,7 @@
 #include "scene/SceneVideoRecorder.h"
 #include "scene/ShareMenuHost.h"
 #include "sharing/Preshare.h"
-#include "sharing/SaveToPhotosView.h"
+#include "sharing/ShareMainView.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
 #include "voice/AQRecorder.h"
@@ -625,12 +625,12 @@ void ChirrixViewController::reshowActionSheet() { m_shareMenu->reshowActionSheet
 void ChirrixViewController::showActionSheetIpadOnMainThread() { m_shareMenu->showActionSheetIpadOnMainThread(); }
 void ChirrixViewController::preshareSelectedButton(int index) { m_shareMenu->preshareSelectedButton(index); }
 bool ChirrixViewController::actionSheetImageMode() const { return m_shareMenu->actionSheetImageMode(); }
+void ChirrixViewController::setActionSheetImageMode(bool imageMode) { m_shareMenu->setActionSheetImageMode(imageMode); }
 void ChirrixViewController::shareVideo(ShareType shareType) { m_shareMenu->shareVideo(shareType); }
 void ChirrixViewController::shareMainViewDidClose() { m_shareMenu->shareMainViewDidClose(); }
 void ChirrixViewController::resumeAfterShareView() { m_shareMenu->resumeAfterShareView(); }
 void ChirrixViewController::logShareEvent(const QString& buttonName) { m_shareMenu->logShareEvent(buttonName); }
-void ChirrixViewController::saveToPhotosViewDidFinish(SaveToPhotosView* view) { m_shareMenu->saveToPhotosViewDidFinish(view); }
 Preshare* ChirrixViewController::preshare() const { return m_shareMenu->preshare(); }
-SaveToPhotosView* ChirrixViewController::shareMainView() const { return m_shareMenu->shareMainView(); }
+ShareMainView* ChirrixViewController::shareMainView() const { return m_shareMenu->shareMainView(); }
 
 }

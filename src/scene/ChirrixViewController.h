@@ -42,7 +42,7 @@ class LaunchGrid;
 class Preshare;
 class RecordButton;
 class RecordingAnimation;
-class SaveToPhotosView;
+class ShareMainView;
 class SceneIdleLoop;
 class SceneListenLoop;
 class SceneScreenHost;
@@ -247,11 +247,12 @@ public:
     void showActionSheetIpadOnMainThread();
     void preshareSelectedButton(int index);
     bool actionSheetImageMode() const;
+    // The menu offers a still picture instead of the video (after a Facebook log-in for a picture).
+    void setActionSheetImageMode(bool imageMode);
     void shareVideo(ShareType shareType);
     void shareMainViewDidClose();
     void resumeAfterShareView();
     void logShareEvent(const QString& buttonName);
-    void saveToPhotosViewDidFinish(SaveToPhotosView* view);
 
     RecordButton* recordVideoButton() const;
     QLabel* countDownLabel() const;
@@ -261,18 +262,27 @@ public:
     bool isAnimationsReplayInProgress() const;
     SoundAnimation* recAnimation() const { return m_recAnimation; }
     Preshare* preshare() const;
-    SaveToPhotosView* shareMainView() const;
+    ShareMainView* shareMainView() const;
     // Whether the system may dim the screen; off while the replay plays.
     bool idleTimerDisabled() const;
 
     // Every screen the scene opens over itself (the share menu, the sharing screen, and the
     // promotion and gallery screens) is presented and dismissed through this host.
     SceneScreenHost& screens() const { return *m_screens; }
+    // The share menu and the sharing screens it opens.
+    ShareMenuHost& shareMenuHost() const { return *m_shareMenu; }
 
     // Answers whether pending news wait to be shown; installed by the application delegate.
     std::function<bool()> hasPendingNews;
     // Answers whether this launch is the return from the Facebook log-in; installed by the delegate.
     std::function<bool()> isSingleSignOnStart;
+    // Tells the delegate that a log-in return has been handled; installed by the delegate.
+    std::function<void(bool)> setIsSingleSignOnStart;
+    // Answers whether the internet can be reached (uploads need it); installed by the delegate.
+    // Without it the scene takes the internet as reachable.
+    std::function<bool()> hasInternetReachability;
+    // The application's sharing record; installed by the delegate. Without it the scene keeps one.
+    std::function<SharingSessionData*()> sharingSessionData;
 
 protected:
     // ---- character hooks: neutral defaults, so a character that only builds its animations runs ----

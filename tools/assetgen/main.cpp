@@ -3,9 +3,11 @@
 // the drawing); those files are kept in the source tree under resources/layouts/.
 #include "Animations.h"
 #include "Icons.h"
+#include "ShareArt.h"
 #include "Kitchen.h"
 #include "Layouts.h"
 #include "Parrot.h"
+#include "PromoArt.h"
 #include "Sounds.h"
 #include "Sprites.h"
 #include "Stage.h"
@@ -328,6 +330,16 @@ int main(int argc, char** argv)
     jobs.push_back([&root] {
         for (const Icon& icon : renderIcons())
             saveImage(icon.image, root + "/" + icon.file, "png");
+    });
+    jobs.push_back([&root] {
+        for (const Icon& icon : renderShareArt())
+            saveImage(icon.image, root + "/" + icon.file, "png");
+    });
+    jobs.push_back([&root] {
+        for (const Icon& art : renderPromoArt()) {
+            const bool jpeg = art.file.endsWith(".jpg");
+            saveImage(art.image, root + "/" + art.file, jpeg ? "jpg" : "png", jpeg ? kJpegQuality : -1);
+        }
     });
     runJobs(jobs, threads);
 

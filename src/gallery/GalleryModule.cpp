@@ -1,4 +1,0 @@
-// The gallery library; its classes arrive with their own file pairs.
-namespace zolto {
-void galleryModuleAnchor() {}
-}
