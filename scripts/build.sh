@@ -10,4 +10,4 @@ if [ "${1:-}" = "--sanitize" ]; then
   build="${ZOLTO_BUILD_DIR:-$root/build-asan}"
 fi
 cmake -S "$root" -B "$build" -G Ninja -DZOLTO_SANITIZE=$sanitize >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${ZOLTO_JOBS:-$(nproc)}"

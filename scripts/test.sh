@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest. --sanitize builds and tests
-# with the address and undefined-behaviour sanitizers instead.
+# with the address and undefined-behaviour sanitizers instead. ZOLTO_JOBS bounds the parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -12,4 +12,4 @@ if [ "${1:-}" = "--sanitize" ]; then build="${ZOLTO_BUILD_DIR:-$root/build-asan}
 "$root/scripts/start-pulseaudio.sh" || echo "test.sh: no sound server; device audio tests will be skipped"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --test-dir "$build" --output-on-failure --parallel "${ZOLTO_JOBS:-$(nproc)}" --timeout 300

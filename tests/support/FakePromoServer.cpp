@@ -248,8 +248,12 @@ FakePromoServer::Answer FakePromoServer::pickAnswer(const std::string& path)
     auto it = m_answers.find(path);
     if (it != m_answers.end())
         return it->second;
-    if (path == kGridPhonePath || path == kGridTabletPath || path == kPingPath
-        || path == "/rest/chirraPals/v1/testPing")
+    if (path == kGridPhonePath || path == kGridTabletPath) {
+        Answer grid;
+        grid.body = R"({"appGroups":[]})";
+        return grid;
+    }
+    if (path == kPingPath || path == "/rest/chirraPals/v1/testPing")
         return Answer {};
     Answer notFound;
     notFound.status = 404;
@@ -307,6 +311,30 @@ void FakePromoServer::handle(const void* request, void* response)
         res.set_header("Content-Encoding", "gzip");
         std::lock_guard lock(m_mutex);
         m_log[logIndex].gzipSent = true;
+    }
+    if (answer.endless) {
+        // Chunked, with no length: only the client's limits end it (or stop()). A type that
+        // cpp-httplib never compresses, or its compressor would hold back the repeated body.
+        const int trickleMs = answer.trickleMs;
+        if (body->isEmpty())
+            *body = "x";
+        // Blocks of at least 64 KiB, as a fast hostile server sends them.
+        *body = body->repeated(int((64 * 1024 + body->size() - 1) / body->size()));
+        res.set_chunked_content_provider("application/octet-stream", [this, body, trickleMs](std::size_t, httplib::DataSink& sink) {
+            if (trickleMs > 0) {
+                std::unique_lock lock(m_mutex);
+                if (m_wake.wait_for(lock, std::chrono::milliseconds(trickleMs), [&] { return m_stopping; }))
+                    return false;
+                return sink.write(body->constData(), 16);
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    return false;
+            }
+            return sink.write(body->constData(), std::size_t(body->size()));
+        });
+        return;
     }
     // A content provider with a length keeps cpp-httplib from compressing on its own, and lets a
     // cut answer stop half-way.
