@@ -2,6 +2,7 @@
 // first argument. With --layouts DIR it also writes the two scene layouts (their touch zones follow
 // the drawing); those files are kept in the source tree under resources/layouts/.
 #include "Animations.h"
+#include "Gallery.h"
 #include "Icons.h"
 #include "Kitchen.h"
 #include "Layouts.h"
@@ -327,6 +328,8 @@ int main(int argc, char** argv)
     }
     jobs.push_back([&root] {
         for (const Icon& icon : renderIcons())
+            saveImage(icon.image, root + "/" + icon.file, "png");
+        for (const Icon& icon : renderGalleryArt())
             saveImage(icon.image, root + "/" + icon.file, "png");
     });
     runJobs(jobs, threads);
