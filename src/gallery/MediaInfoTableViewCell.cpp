@@ -88,6 +88,10 @@ void GalleryPlayerView::start()
 {
     if (isMediaFileUrl(m_mediaUrl)) {
         if (!m_player) {
+            // Qt's GStreamer backend crashes where plugins are missing; its FFmpeg backend ships with
+            // Qt itself. Chosen before the first player exists, unless the user chose.
+            if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+                qputenv("QT_MEDIA_BACKEND", "ffmpeg");
             m_video = new QVideoWidget(this);
             m_video->setGeometry(rect());
             m_player = new QMediaPlayer(this);

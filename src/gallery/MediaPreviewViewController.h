@@ -34,6 +34,7 @@ public:
     void setSelectedMediaRow(int row) { m_selectedRow = row; }
 
     int numberOfRows(platform::ListView*) override;
+    using platform::ListView::numberOfRows;
     platform::ListViewCell* cellForRow(platform::ListView*, int row) override;
     void didSelectRow(platform::ListView*, int row) override;
 
