@@ -23,6 +23,10 @@ MediaListTableView::MediaListTableView(const QRect& frame, std::shared_ptr<Media
     , m_isIpad(platform::Device::isTablet())
 {
     setGeometry(frame);
+    QPalette white = viewport()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    viewport()->setPalette(white);
+    viewport()->setAutoFillBackground(true);
     setDataSource(this);
     setDelegate(this);
     setRowHeight(m_isIpad ? 320 : 120);

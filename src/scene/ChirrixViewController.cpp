@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "scene/LaunchServices.h"
+#include "scene/SceneGalleryHost.h"
 #include "scene/SceneIdleLoop.h"
 #include "scene/SceneListenLoop.h"
 #include "scene/SceneScreenHost.h"
@@ -69,6 +70,7 @@ ChirrixViewController::ChirrixViewController(const QString& nibName)
     m_listenLoop = std::make_unique<SceneListenLoop>(*this);
     m_videoRecorder = std::make_unique<SceneVideoRecorder>(*this);
     m_shareMenu = std::make_unique<ShareMenuHost>(*this);
+    m_galleryHost = std::make_unique<SceneGalleryHost>(*this);
 }
 
 ChirrixViewController::~ChirrixViewController()
@@ -213,6 +215,8 @@ void ChirrixViewController::initViews()
         grid->hide(); // shown once the grid gives it a picture
     if (QWidget* about = outlet("aboutButton"))
         about->hide(); // the about screen does not exist yet
+    m_galleryHost->createMediaView();
+    m_galleryHost->showBtnMediaPreview(true);
 
     if (!m_didViewUnload)
         m_animationsPaused = true;
@@ -598,6 +602,8 @@ void ChirrixViewController::toggleRecording() { m_videoRecorder->toggleRecording
 void ChirrixViewController::startAnimationRecording() { m_videoRecorder->startAnimationRecording(); }
 void ChirrixViewController::stopAnimationRecording(bool showShareMenu, bool stopAudio) { m_videoRecorder->stopAnimationRecording(showShareMenu, stopAudio); }
 void ChirrixViewController::stopRecording() { m_videoRecorder->stopRecording(); }
+void ChirrixViewController::showMedia() { m_galleryHost->showMedia(); }
+void ChirrixViewController::closeMediaView() { m_galleryHost->closeMediaView(); }
 void ChirrixViewController::animationRecordingLoop() { m_videoRecorder->animationRecordingLoop(); }
 void ChirrixViewController::processBufferedAnimationRecording(SoundAnimation* animation) { m_videoRecorder->processBufferedAnimationRecording(animation); }
 void ChirrixViewController::startAnimationReplay() { m_videoRecorder->startAnimationReplay(); }
