@@ -83,7 +83,7 @@ public:
     void doSoundSyncWithTimeInterval(double time);
     // The sound the clock waits for will not start: the clock goes on from now.
     void cancelSoundSyncWait();
-    void resetCurrentFrame();
+    virtual void resetCurrentFrame();
     void resetFrameNumber();
     void resetAnimation();
 
@@ -113,6 +113,13 @@ public:
     void setImages(const QStringList& images) { m_images = images; }
     const SoundList& soundFilenames() const { return m_soundFilenames; }
     void setSoundFilenames(const SoundList& names) { m_soundFilenames = names; }
+    // Replaces the sound names together with their resolved paths (and the shuffle bag over them).
+    void setSoundNames(const SoundList& names)
+    {
+        m_soundFilenames = names;
+        m_soundIDs = getSoundPathsFromNames(names);
+        m_permutationForSounds.reset();
+    }
     const SoundList& soundIDs() const { return m_soundIDs; }
     const QString& imagesFolderName() const { return m_imagesFolderName; }
     void setImagesFolderName(const QString& name) { m_imagesFolderName = name; }

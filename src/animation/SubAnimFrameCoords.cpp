@@ -1,10 +1,15 @@
 #include "animation/SubAnimFrameCoords.h"
 
+#include "animation/AddOnItem.h"
+#include "animation/SubAnimation.h"
+
 #include "platform/core/Device.h"
 #include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 namespace zolto {
 
@@ -99,6 +104,40 @@ int SubAnimFrameCoords::coordsCountForKey(const QString& key)
 void SubAnimFrameCoords::clearCache()
 {
     m_coordsCache.clear();
+}
+
+QString SubAnimFrameCoords::getSubAnimImagePath(const QString& animation, const QString& subAnim,
+    const QString& imageName) const
+{
+    // Three single names: nothing in them may reach outside the add-on folder.
+    if (!SubAnimation::isValidKey(animation + QLatin1Char('/') + subAnim)
+        || !SubAnimation::isValidKey(subAnim + QLatin1Char('/') + imageName))
+        return QString();
+    return m_addonsDir + QStringLiteral("/%1/%2/%3.png").arg(animation, subAnim, imageName);
+}
+
+const RectCoord* SubAnimFrameCoords::getCoordsForAnim(const QString& animation, const QString& subAnim, int frameIndex)
+{
+    const QString key = QStringLiteral("%1/%2").arg(animation, subAnim);
+    if (!SubAnimation::isValidKey(key))
+        return nullptr;
+    return getCoordsForSubAnimKey(key, frameIndex);
+}
+
+void SubAnimFrameCoords::sortAddOnsByZIndex(std::vector<std::shared_ptr<AddOnItem>>& addOns, const QString& animation,
+    int frameIndex)
+{
+    for (const auto& addOn : addOns) {
+        if (!addOn)
+            continue;
+        const RectCoord* rect = getCoordsForAnim(animation, addOn->addOnId(), frameIndex);
+        addOn->setFrameZIndex(rect ? rect->zIndex() : 0);
+    }
+    std::stable_sort(addOns.begin(), addOns.end(), [](const auto& a, const auto& b) {
+        const int za = a ? a->effectiveZIndex() : 0;
+        const int zb = b ? b->effectiveZIndex() : 0;
+        return za < zb;
+    });
 }
 
 }

@@ -3,6 +3,7 @@
 #include "animation/RectCoord.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -15,6 +16,8 @@
 // instance is rooted at Documents/"Addons". Main thread only.
 
 namespace zolto {
+
+class AddOnItem;
 
 class SubAnimFrameCoords {
 public:
@@ -39,6 +42,14 @@ public:
     // How many entries the table of key holds (reading it if needed); 0 without a table.
     int coordsCountForKey(const QString& key);
     void clearCache();
+
+    // ---- add-ons: tables keyed "<animation>/<add-on>" ----
+    // root/animation/subAnim/imageName.png; a null text when a name is not a plain folder or file name.
+    QString getSubAnimImagePath(const QString& animation, const QString& subAnim, const QString& imageName) const;
+    const RectCoord* getCoordsForAnim(const QString& animation, const QString& subAnim, int frameIndex);
+    // Gives every add-on the stacking number its table sets for the frame (0 without one), then
+    // orders them by their effective number, lowest first; equal numbers keep their order.
+    void sortAddOnsByZIndex(std::vector<std::shared_ptr<AddOnItem>>& addOns, const QString& animation, int frameIndex);
 
     const QString& addonsDir() const { return m_addonsDir; }
     bool isIPad() const { return m_isIPad; }

@@ -9,6 +9,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/net/PushRegistry.h"
 #include "platform/services/AnalyticsClient.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ScaledWindow.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/analytics/VXFlurryIds.h"
@@ -140,6 +141,8 @@ bool ChirrixAppDelegate::didFinishLaunching(const LaunchOptions& options, platfo
     // 18. The window shows the scene; its view loads now.
     if (m_window)
         m_window->setRootView(m_appViewController->view());
+        // Alerts and modal screens are drawn inside the scene's window.
+        platform::AlertView::setDefaultHost(m_appViewController->view());
     m_appViewController->viewDidLoad();
     if (m_window)
         m_window->show();
@@ -311,6 +314,13 @@ void ChirrixAppDelegate::initMainView(const QString& appId)
     AnimRecording::releaseSharedRecording();
     controller->hasPendingNews = [this] { return m_services.news->hasPendingNewsToShow(); };
     controller->isSingleSignOnStart = [this] { return m_isSingleSignOnStart; };
+    controller->hasInternetReachability = [this] { return m_reachObserver && m_reachObserver->hasInternetReachability(); };
+    controller->sharingSessionData = [this] {
+        if (!m_sharingSessionData)
+            m_sharingSessionData = std::make_unique<SharingSessionData>();
+        return m_sharingSessionData.get();
+    };
+    controller->setIsSingleSignOnStart = [this](bool v) { m_isSingleSignOnStart = v; };
     controller->setGrid(m_services.grid.get());
     m_appViewController = std::move(controller);
     m_currentAppID = id;

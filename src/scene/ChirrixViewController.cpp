@@ -9,6 +9,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "scene/LaunchServices.h"
@@ -21,7 +22,7 @@
 #include "scene/SceneVideoRecorder.h"
 #include "scene/ShareMenuHost.h"
 #include "sharing/Preshare.h"
-#include "sharing/SaveToPhotosView.h"
+#include "sharing/ShareMainView.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQPlayer.h"
 #include "voice/AQRecorder.h"
@@ -30,7 +31,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -298,12 +298,11 @@ void ChirrixViewController::showAlert(const QString& message)
 {
     m_lastAlertMessage = message;
     platform::Log::print("alert: %s\n", qPrintable(message));
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), QCoreApplication::translate("Localizable", qPrintable(message)),
-        QMessageBox::Ok);
-    box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("Localizable", qPrintable(kOkButton)));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    // Drawn over the scene inside its window, in the app's style; it deletes itself when tapped
+    // away, or goes with the scene's view.
+    auto* alert = new platform::AlertView(QString(), QCoreApplication::translate("Localizable", qPrintable(message)), nullptr,
+        QCoreApplication::translate("Localizable", qPrintable(kOkButton)));
+    alert->show(m_view);
 }
 
 void ChirrixViewController::toggleAllControls(bool show)
@@ -631,12 +630,12 @@ void ChirrixViewController::reshowActionSheet() { m_shareMenu->reshowActionSheet
 void ChirrixViewController::showActionSheetIpadOnMainThread() { m_shareMenu->showActionSheetIpadOnMainThread(); }
 void ChirrixViewController::preshareSelectedButton(int index) { m_shareMenu->preshareSelectedButton(index); }
 bool ChirrixViewController::actionSheetImageMode() const { return m_shareMenu->actionSheetImageMode(); }
+void ChirrixViewController::setActionSheetImageMode(bool imageMode) { m_shareMenu->setActionSheetImageMode(imageMode); }
 void ChirrixViewController::shareVideo(ShareType shareType) { m_shareMenu->shareVideo(shareType); }
 void ChirrixViewController::shareMainViewDidClose() { m_shareMenu->shareMainViewDidClose(); }
 void ChirrixViewController::resumeAfterShareView() { m_shareMenu->resumeAfterShareView(); }
 void ChirrixViewController::logShareEvent(const QString& buttonName) { m_shareMenu->logShareEvent(buttonName); }
-void ChirrixViewController::saveToPhotosViewDidFinish(SaveToPhotosView* view) { m_shareMenu->saveToPhotosViewDidFinish(view); }
 Preshare* ChirrixViewController::preshare() const { return m_shareMenu->preshare(); }
-SaveToPhotosView* ChirrixViewController::shareMainView() const { return m_shareMenu->shareMainView(); }
+ShareMainView* ChirrixViewController::shareMainView() const { return m_shareMenu->shareMainView(); }
 
 }

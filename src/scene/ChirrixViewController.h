@@ -42,7 +42,7 @@ class LaunchGrid;
 class Preshare;
 class RecordButton;
 class RecordingAnimation;
-class SaveToPhotosView;
+class ShareMainView;
 class SceneIdleLoop;
 class SceneListenLoop;
 class SceneGalleryHost;
@@ -248,11 +248,12 @@ public:
     void showActionSheetIpadOnMainThread();
     void preshareSelectedButton(int index);
     bool actionSheetImageMode() const;
+    // The menu offers a still picture instead of the video (after a Facebook log-in for a picture).
+    void setActionSheetImageMode(bool imageMode);
     void shareVideo(ShareType shareType);
     void shareMainViewDidClose();
     void resumeAfterShareView();
     void logShareEvent(const QString& buttonName);
-    void saveToPhotosViewDidFinish(SaveToPhotosView* view);
 
     RecordButton* recordVideoButton() const;
     QLabel* countDownLabel() const;
@@ -262,7 +263,7 @@ public:
     bool isAnimationsReplayInProgress() const;
     SoundAnimation* recAnimation() const { return m_recAnimation; }
     Preshare* preshare() const;
-    SaveToPhotosView* shareMainView() const;
+    ShareMainView* shareMainView() const;
     // Whether the system may dim the screen; off while the replay plays.
     bool idleTimerDisabled() const;
 
@@ -273,11 +274,20 @@ public:
     SceneGalleryHost& galleryHost() const { return *m_galleryHost; }
     void showMedia();
     void closeMediaView();
+    // The share menu and the sharing screens it opens.
+    ShareMenuHost& shareMenuHost() const { return *m_shareMenu; }
 
     // Answers whether pending news wait to be shown; installed by the application delegate.
     std::function<bool()> hasPendingNews;
     // Answers whether this launch is the return from the Facebook log-in; installed by the delegate.
     std::function<bool()> isSingleSignOnStart;
+    // Tells the delegate that a log-in return has been handled; installed by the delegate.
+    std::function<void(bool)> setIsSingleSignOnStart;
+    // Answers whether the internet can be reached (uploads need it); installed by the delegate.
+    // Without it the scene takes the internet as reachable.
+    std::function<bool()> hasInternetReachability;
+    // The application's sharing record; installed by the delegate. Without it the scene keeps one.
+    std::function<SharingSessionData*()> sharingSessionData;
 
 protected:
     // ---- character hooks: neutral defaults, so a character that only builds its animations runs ----

@@ -4,6 +4,7 @@
 #include "platform/core/Device.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "scene/ChirrixViewController.h"
+#include "scene/CountDownLabel.h"
 #include "scene/RecordButton.h"
 #include "scene/SceneIdleLoop.h"
 #include "scene/SceneScreenHost.h"
@@ -13,7 +14,6 @@
 #include "voice/AQRecorder.h"
 #include "voice/SoundProcessing.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <cmath>
 #include <mutex>
@@ -110,21 +110,21 @@ void SceneVideoRecorder::positionRecordAndAboutButton()
     if (QWidget* about = m_scene.outlet(ChirrixViewController::kOutletAboutButton))
         about->setGeometry(tablet ? QRect(578, 40, 40, 40) : QRect(220, 17, 25, 25));
     if (!m_countDownLabel) {
-        auto* label = new QLabel(m_scene.m_view);
-        label->setObjectName("countDownLabel");
-        QFont font = label->font();
-        font.setBold(true);
-        font.setPixelSize(20);
-        label->setFont(font);
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet("color: rgb(138, 1, 1); background: transparent;");
-        auto* shadow = new QGraphicsDropShadowEffect(label);
-        shadow->setColor(Qt::white);
-        shadow->setOffset(1, 1);
-        shadow->setBlurRadius(0);
-        label->setGraphicsEffect(shadow);
+        // A label the layout brings gives way to the countdown's own (its frame is set below), so
+        // there is one countdown label, not a stale one behind it.
+        const QString name = QStringLiteral("countDownLabel");
+        QWidget* parent = m_scene.m_view.data();
+        if (QWidget* layoutLabel = m_scene.outlet(name)) {
+            if (layoutLabel->parentWidget())
+                parent = layoutLabel->parentWidget();
+            layoutLabel->hide();
+            layoutLabel->deleteLater();
+        }
+        auto* label = new CountDownLabel(parent);
+        label->setObjectName(name);
         label->show();
         m_countDownLabel = label;
+        m_scene.m_outlets[name] = label;
     }
     if (m_scene.m_recordVideoButton) {
         QRect b = m_scene.m_recordVideoButton->geometry();

@@ -1,6 +1,8 @@
 #include "scene/ShareMenuHost.h"
 
-#include "platform/core/Log.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Device.h"
+#include "platform/core/Strings.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "scene/ChirrixViewController.h"
 #include "scene/SceneScreenHost.h"
@@ -8,6 +10,8 @@
 #include "video/AnimRecordingEncoder.h"
 
 namespace zolto {
+
+using platform::Strings;
 
 ShareMenuHost::ShareMenuHost(ChirrixViewController& scene)
     : m_scene(scene)
@@ -20,6 +24,11 @@ ShareMenuHost::~ShareMenuHost()
     // back into a host that is gone.
     if (Preshare* menu = preshare())
         menu->setDelegate(nullptr);
+    if (ShareMainView* screen = shareMainView())
+        screen->setDelegate(nullptr);
+    for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+        if (alert->delegate() == this)
+            alert->setDelegate(nullptr);
 }
 
 Preshare* ShareMenuHost::preshare() const
@@ -27,14 +36,64 @@ Preshare* ShareMenuHost::preshare() const
     return m_scene.screens().screenAs<Preshare>(SceneScreen::ShareMenu);
 }
 
-SaveToPhotosView* ShareMenuHost::shareMainView() const
+ShareMainView* ShareMenuHost::shareMainView() const
 {
-    return m_scene.screens().screenAs<SaveToPhotosView>(SceneScreen::SharingScreen);
+    return m_scene.screens().screenAs<ShareMainView>(SceneScreen::SharingScreen);
+}
+
+SharingSessionData& ShareMenuHost::sharingSessionData()
+{
+    if (m_scene.sharingSessionData)
+        if (SharingSessionData* record = m_scene.sharingSessionData())
+            return *record;
+    if (!m_ownRecord)
+        m_ownRecord = std::make_unique<SharingSessionData>();
+    return *m_ownRecord;
+}
+
+bool ShareMenuHost::hasInternet() const
+{
+    return !m_scene.hasInternetReachability || m_scene.hasInternetReachability();
 }
 
 void ShareMenuHost::showActionSheet()
 {
+    // A sharing screen that went back to the menu has let itself go.
+    if (ShareMainView* screen = shareMainView(); screen && screen->isHidden())
+        m_scene.screens().forget(SceneScreen::SharingScreen);
+    m_actionSheetLastClickTime = platform::Clock::shared().now();
+    m_actionSheetOutsideClicks = 0;
     reshowActionSheet();
+}
+
+void ShareMenuHost::handleMissedActionSheetClick()
+{
+    if (!platform::Device::isTablet())
+        return;
+    const double now = platform::Clock::shared().now();
+    if (now - m_actionSheetLastClickTime > 1.0) {
+        ++m_actionSheetOutsideClicks;
+        if (m_actionSheetOutsideClicks > 1) {
+            if (Preshare* menu = preshare()) {
+                menu->setDelegate(nullptr);
+                m_scene.screens().dismiss(SceneScreen::ShareMenu);
+            }
+            shareMainViewDidClose();
+            return;
+        }
+    } else {
+        m_actionSheetOutsideClicks = 0;
+    }
+    m_scene.callLater(0.01, [this] { reshowActionSheet(); });
+}
+
+void ShareMenuHost::closeDeleteVideoView(QWidget* view)
+{
+    m_actionSheetImageMode = false;
+    if (view) {
+        view->hide();
+        view->deleteLater();
+    }
 }
 
 void ShareMenuHost::reshowActionSheet()
@@ -80,8 +139,27 @@ void ShareMenuHost::preshareSelectedButton(int index)
         logShareEvent(ChirrixViewController::kShareLibrary);
         shareVideo(imageMode ? ShareTypePhotoAlbumImage : ShareTypePhotoAlbum);
         break;
+    case Preshare::PreshareButtonShareMail:
+        logShareEvent(kShareEmail);
+        shareVideo(imageMode ? ShareTypeEmailImage : ShareTypeEmail);
+        break;
+    case Preshare::PreshareButtonShareFacebook:
+        logShareEvent(kShareFacebook);
+        if (hasInternet())
+            shareVideo(imageMode ? ShareTypeFacebookImage : ShareTypeFacebook);
+        else
+            showNoInternetConnectionDialog();
+        break;
+    case Preshare::PreshareButtonShareYoutube:
+        if (imageMode)
+            break;
+        logShareEvent(kShareYoutube);
+        if (hasInternet())
+            shareVideo(ShareTypeYouTube);
+        else
+            showNoInternetConnectionDialog();
+        break;
     default:
-        // Mail, Facebook and YouTube are not offered by the menu.
         break;
     }
 }
@@ -92,29 +170,34 @@ void ShareMenuHost::logShareEvent(const QString& buttonName)
         { { m_actionSheetImageMode ? ChirrixViewController::kShareImageKey : ChirrixViewController::kShareVideoKey, buttonName } });
 }
 
-void ShareMenuHost::shareVideo(ShareType shareType)
+void ShareMenuHost::showNoInternetConnectionDialog()
 {
-    m_scene.pauseAnimations();
-    if (shareType != ShareTypePhotoAlbum) {
-        // Only the photo album can take a share so far; anything else returns to the menu.
-        platform::Log::print("share type %d is not available\n", int(shareType));
-        showActionSheet();
-        return;
-    }
-    auto* screen = new SaveToPhotosView(AnimRecording::sharedRecording(), this, m_scene.view());
-    m_scene.screens().present(SceneScreen::SharingScreen, screen);
-    screen->start();
+    auto* alert = new platform::AlertView(Strings::localized(kNoInternetTitle),
+        Strings::localized(m_actionSheetImageMode ? kNoInternetImageMessage : kNoInternetVideoMessage), this,
+        Strings::localized(ShareMainView::kOK));
+    alert->setTag(kNoInternetAlertTag);
+    alert->show(m_scene.view());
 }
 
-void ShareMenuHost::saveToPhotosViewDidFinish(SaveToPhotosView* view)
+void ShareMenuHost::alertViewClickedButtonAtIndex(platform::AlertView* alert, int)
 {
-    if (view) {
-        view->hide();
-        view->deleteLater();
-    }
-    m_scene.screens().forget(SceneScreen::SharingScreen);
-    // The album share ends back in the share menu, so the same recording can be shared again.
-    showActionSheet();
+    if (alert->tag() == kNoInternetAlertTag)
+        m_scene.callLater(0.01, [this] { reshowActionSheet(); });
+}
+
+void ShareMenuHost::shareVideo(int shareType)
+{
+    m_scene.pauseAnimations();
+    if (ShareMainView* old = shareMainView())
+        old->setDelegate(nullptr);
+    auto* screen = new ShareMainView(shareType, this, sharingSessionData(), AnimRecording::sharedRecording(), m_scene.view());
+    m_scene.screens().present(SceneScreen::SharingScreen, screen);
+    screen->viewDidLoad();
+}
+
+void ShareMenuHost::pauseAnimations()
+{
+    m_scene.pauseAnimations();
 }
 
 void ShareMenuHost::shareMainViewDidClose()
@@ -124,8 +207,12 @@ void ShareMenuHost::shareMainViewDidClose()
 
 void ShareMenuHost::resumeAfterShareView()
 {
+    // The screen let itself go; the slot only forgets it.
     m_scene.screens().forget(SceneScreen::SharingScreen);
     m_scene.resumeAnimations();
+    m_actionSheetOutsideClicks = 0;
+    if (m_scene.setIsSingleSignOnStart)
+        m_scene.setIsSingleSignOnStart(false);
     m_actionSheetImageMode = false;
     m_scene.toggleAllControls(true);
 }

@@ -1,137 +1,102 @@
 #include "sharing/Preshare.h"
 
 #include "animation/SoundAnimation.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
-#include "platform/graphics/ImageLoader.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "sharing/ShareButton.h"
+#include "sharing/ShareCloseButton.h"
+#include "sharing/ShareImages.h"
+#include "sharing/VXBorderLabel.h"
 #include "timeline/AnimRecording.h"
 
-#include <QCoreApplication>
-#include <QGraphicsDropShadowEffect>
-#include <QPainter>
-#include <QLabel>
-#include <QPushButton>
-#include <algorithm>
-
 namespace zolto {
-
-namespace {
-
-QString localized(const QString& key)
-{
-    return QCoreApplication::translate("Localizable", qPrintable(key));
-}
-
-QImage bundleImage(const QString& name)
-{
-    QString path = platform::Bundle::pathForResource(name, QString(), QString());
-    return path.isEmpty() ? QImage() : platform::ImageLoader::load(path);
-}
-
-}
 
 Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* parent)
     : QWidget(parent)
     , m_delegate(delegate)
-    , m_isIpad(platform::Device::isTablet())
+    , m_isIpad(ShareImages::isIpad())
 {
     setObjectName("Preshare");
+    setAttribute(Qt::WA_NoSystemBackground);
     const bool mp4 = recording.isFFmpegVideo();
-    const bool imageMode = m_delegate && m_delegate->actionSheetImageMode();
+    m_imageMode = m_delegate && m_delegate->actionSheetImageMode();
+    using platform::Strings;
 
+    platform::ImageView* startPicture = nullptr;
     if (m_isIpad) {
-        setFixedSize(tabletSize());
+        setGeometry(QRect(QPoint(0, 0), tabletSize()));
     } else {
-        setFixedSize(platform::Device::screenSize());
+        setGeometry(QRect(QPoint(0, 0), platform::Device::screenSize()));
         // The character's idle picture fills the phone's screen behind the menu.
-        m_picture = SoundAnimation::animationStartImage();
+        QImage start = SoundAnimation::animationStartImage();
+        startPicture = new platform::ImageView(start, this);
+        startPicture->setGeometry(rect());
     }
 
-    const int w = buttonWidth(m_isIpad);
-    const int x = int((width() - w) * 0.5);
-    int y = firstRowY(m_isIpad, imageMode);
+    // Close sits in the top right corner, inside the menu on every device.
+    m_btnClose = ShareCloseButton::buttonWithParentFrame(rect(), this);
+    m_btnClose->setObjectName("btnClose");
+    m_btnClose->move(width() - m_btnClose->width(), 0);
+    m_btnClose->setProperty("tag", int(PreshareButtonClose));
+    connect(m_btnClose, &QAbstractButton::pressed, this, [this] { buttonSelected(PreshareButtonClose); });
 
-    m_label = new QLabel(localized(kTitle), this);
-    m_label->setGeometry(0, y - titleOffset(m_isIpad), width(), 50);
-    m_label->setAlignment(Qt::AlignCenter);
-    QFont font = m_label->font();
-    font.setBold(true);
-    font.setPointSize(32);
-    m_label->setFont(font);
-    m_label->setStyleSheet("color: white; background: transparent;");
-    // The title's outline colour as a tight glow, so it reads on any picture.
-    auto* outline = new QGraphicsDropShadowEffect(m_label);
-    outline->setColor(QColor::fromRgbF(0.568f, 0.647f, 0.717f));
-    outline->setOffset(0, 0);
-    outline->setBlurRadius(8);
-    m_label->setGraphicsEffect(outline);
+    const int x = int((width() - buttonWidth(m_isIpad)) * 0.5);
+    int y = firstRowY(m_isIpad, m_imageMode);
+    const int titleY = y - titleOffset(m_isIpad);
+    const int step = rowStep(m_isIpad);
 
-    // Close sits in the top right corner.
-    QImage closeImage = bundleImage(m_isIpad ? kCloseImageIpad : kCloseImage);
-    QSize closeSize = closeImage.isNull() ? QSize(40, 40) : platform::ImageLoader::pointSize(closeImage).toSize();
-    auto* close = new QPushButton(this);
-    if (closeImage.isNull()) {
-        close->setText(QStringLiteral("\u2715"));
-    } else {
-        close->setIcon(QPixmap::fromImage(closeImage));
-        close->setIconSize(closeSize);
-        close->setFlat(true);
-    }
-    close->setObjectName("btnClose");
-    close->setGeometry(width() - closeSize.width(), 0, closeSize.width(), closeSize.height());
-    close->setProperty("tag", int(PreshareButtonClose));
-    connect(close, &QPushButton::pressed, this, [this] { buttonSelected(PreshareButtonClose); });
-    m_btnClose = close;
-
-    if (!imageMode)
-        m_btnPlay = makeButton(localized(kPlayTitle), m_isIpad ? kPlayIconIpad : kPlayIcon, QPoint(x, 80), PreshareButtonPlay);
+    if (!m_imageMode)
+        m_btnPlay = makeButton(Strings::localized(kPlayTitle), ShareImages::deviceName(kPlayIcon, kPlayIconIpad), QPoint(x, 80), PreshareButtonPlay);
     if (mp4) {
-        m_btnSharePhotos = makeButton(localized(kPhotosTitle), m_isIpad ? kPhotosIconIpad : kPhotosIcon, QPoint(x, y),
-            PreshareButtonSharePhotos);
-        y += rowStep(m_isIpad);
+        m_btnSharePhotos = makeButton(Strings::localized(kPhotosTitle), ShareImages::deviceName(kPhotosIcon, kPhotosIconIpad),
+            QPoint(x, y), PreshareButtonSharePhotos);
+        y += step;
     }
-    int top = m_label->y() - 10;
-    int bottom = std::max(y, m_label->geometry().bottom() + 10) + 10;
-    m_panel = QRect(x - 16, top, w + 32, bottom - top);
+    m_btnShareMail = makeButton(Strings::localized(kMailTitle), ShareImages::deviceName(kMailIcon, kMailIconIpad), QPoint(x, y),
+        PreshareButtonShareMail);
+    m_btnShareFacebook = makeButton(Strings::localized(kFacebookTitle), ShareImages::deviceName(kFacebookIcon, kFacebookIconIpad),
+        QPoint(x, y + step), PreshareButtonShareFacebook);
+    if (!m_imageMode)
+        m_btnShareYoutube = makeButton(Strings::localized(kYouTubeTitle), ShareImages::deviceName(kYouTubeIcon, kYouTubeIconIpad),
+            QPoint(x, y + 2 * step), PreshareButtonShareYoutube);
+
+    QImage background = ShareImages::named(kBackground, kBackgroundIpad);
+    QSize backgroundSize = ShareImages::pointSize(background);
+    m_background = new platform::ImageView(background, this);
+    m_background->setGeometry(QRect(QPoint(0, 0), backgroundSize.isEmpty() ? size() : backgroundSize));
+
+    QImage panel = ShareImages::named(kPanelPicture, kPanelPictureIpad);
+    QSize panelSize = ShareImages::pointSize(panel);
+    m_panelPicture = new platform::ImageView(panel, this);
+    m_panelPicture->setGeometry(int((width() - panelSize.width()) * 0.5), panelPictureY(m_isIpad, m_imageMode), panelSize.width(),
+        panelSize.height());
+
+    m_label = new VXBorderLabel(QRect(0, titleY, width(), 50), this);
+    m_label->setText(Strings::localized(kTitle));
+
+    // Pictures first, then the buttons on top in their order.
+    if (startPicture)
+        startPicture->lower();
     m_label->raise();
-    for (QAbstractButton* b : { m_btnClose.data(), m_btnPlay.data(), m_btnSharePhotos.data() })
+    for (platform::Button* b : { m_btnClose.data(), m_btnPlay.data(), m_btnSharePhotos.data(), m_btnShareMail.data(),
+             m_btnShareFacebook.data(), m_btnShareYoutube.data() })
         if (b)
             b->raise();
 }
 
-void Preshare::paintEvent(QPaintEvent*)
+platform::Button* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, int tag)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_picture.isNull())
-        painter.drawImage(rect(), m_picture);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
-    painter.setPen(QPen(QColor(255, 255, 255, 160), 2));
-    painter.setBrush(QColor(25, 70, 40, 215));
-    painter.drawRoundedRect(m_panel, 14, 14);
-}
-
-QAbstractButton* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, int tag)
-{
-    auto* button = new QPushButton(title, this);
+    platform::Button* button = ShareButton::buttonWithText(title, icon, at, this);
     button->setObjectName(QStringLiteral("preshareButton%1").arg(tag));
-    button->setGeometry(QRect(at, QSize(buttonWidth(m_isIpad), buttonHeight(m_isIpad))));
-    QImage iconImage = bundleImage(icon);
-    if (!iconImage.isNull()) {
-        button->setIcon(QPixmap::fromImage(iconImage));
-        button->setIconSize(platform::ImageLoader::pointSize(iconImage).toSize());
-    }
-    QFont font = button->font();
-    font.setBold(true);
-    font.setPointSize(m_isIpad ? 24 : 18);
-    button->setFont(font);
     button->setProperty("tag", tag);
     // The choice is made at touch-down; dragging off before the release does not cancel it.
-    connect(button, &QPushButton::pressed, this, [this, tag] { buttonSelected(tag); });
+    connect(button, &QAbstractButton::pressed, this, [this, tag] { buttonSelected(tag); });
     return button;
 }
 
-QAbstractButton* Preshare::button(int tag) const
+platform::Button* Preshare::button(int tag) const
 {
     switch (tag) {
     case PreshareButtonClose:
@@ -140,6 +105,12 @@ QAbstractButton* Preshare::button(int tag) const
         return m_btnPlay;
     case PreshareButtonSharePhotos:
         return m_btnSharePhotos;
+    case PreshareButtonShareMail:
+        return m_btnShareMail;
+    case PreshareButtonShareFacebook:
+        return m_btnShareFacebook;
+    case PreshareButtonShareYoutube:
+        return m_btnShareYoutube;
     default:
         return nullptr;
     }

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "sharing/VXBorderLabel.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <QAbstractButton>
-#include <QImage>
-#include <QLabel>
-
-// The menu shown over the scene after a video recording stops: the title "Share to:", a button
-// that replays the recording in the app, one that saves the video to the photo album (only for
-// MP4 recordings), and a close button. It only reports which button was touched (at touch-down);
-// the scene dismisses it and acts. The upload targets (mail, Facebook, YouTube) are not offered
-// until their flows exist. Main thread.
+// The menu shown over the scene after a video recording stops: the outlined title "Share to:" over
+// a column of buttons: replay the recording (Play), save it to the photo album (Photos, only for
+// MP4 recordings), mail it, share it on Facebook or YouTube, and a close button. In image mode
+// (a still picture is shared) Play and YouTube are left out. It only reports which button was
+// touched, at touch-down; the scene dismisses it and acts. Main thread.
 
 namespace zolto {
 
@@ -41,23 +41,39 @@ public:
     static inline const QString kTitle = QStringLiteral("Share to:");
     static inline const QString kPlayTitle = QStringLiteral("Play");
     static inline const QString kPhotosTitle = QStringLiteral("Photos");
-    // Pictures of the bundle; drawn as plain buttons when the bundle lacks them.
+    static inline const QString kMailTitle = QStringLiteral("Mail");
+    static inline const QString kFacebookTitle = QStringLiteral("Facebook");
+    static inline const QString kYouTubeTitle = QStringLiteral("YouTube");
+    // Pictures of the bundle.
     static inline const QString kCloseImage = QStringLiteral("mediaClose.png");
     static inline const QString kCloseImageIpad = QStringLiteral("mediaCloseIpad.png");
     static inline const QString kPlayIcon = QStringLiteral("playIcon.png");
     static inline const QString kPlayIconIpad = QStringLiteral("playIconIpad.png");
     static inline const QString kPhotosIcon = QStringLiteral("photoIcon.png");
     static inline const QString kPhotosIconIpad = QStringLiteral("photosIconIpad.png");
+    static inline const QString kMailIcon = QStringLiteral("mailIcon.png");
+    static inline const QString kMailIconIpad = QStringLiteral("mailIconIpad.png");
+    static inline const QString kFacebookIcon = QStringLiteral("facebookIcon.png");
+    static inline const QString kFacebookIconIpad = QStringLiteral("facebookIconIpad.png");
+    static inline const QString kYouTubeIcon = QStringLiteral("youtubeIcon.png");
+    static inline const QString kYouTubeIconIpad = QStringLiteral("youtubeIconIpad.png");
+    static inline const QString kBackground = QStringLiteral("shareBackground.png");
+    static inline const QString kBackgroundIpad = QStringLiteral("shareBackgroundIpad.png");
+    static inline const QString kPanelPicture = QStringLiteral("share-background-portrait.png");
+    static inline const QString kPanelPictureIpad = QStringLiteral("share-background-portraitIpad.png");
 
     // The recording decides whether saving to the album is offered; it is read once, here.
-    Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* parent);
+    Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* parent = nullptr);
 
     Delegate* delegate() const { return m_delegate; }
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     bool isIpad() const { return m_isIpad; }
+    bool isImageMode() const { return m_imageMode; }
     // The button of a tag, or null when the menu does not show it.
-    QAbstractButton* button(int tag) const;
-    QLabel* label() const { return m_label; }
+    platform::Button* button(int tag) const;
+    VXBorderLabel* label() const { return m_label; }
+    platform::ImageView* background() const { return m_background; }
+    platform::ImageView* panelPicture() const { return m_panelPicture; }
 
     // The layout constants (points).
     static int buttonWidth(bool ipad) { return ipad ? 332 : 244; }
@@ -65,21 +81,20 @@ public:
     static int rowStep(bool ipad) { return buttonHeight(ipad) + 16; }
     static int firstRowY(bool ipad, bool imageMode) { return ipad ? (imageMode ? 220 : 250) : (imageMode ? 170 : 200); }
     static int titleOffset(bool ipad) { return ipad ? 70 : 55; }
+    static int panelPictureY(bool ipad, bool imageMode) { return ipad ? (imageMode ? 175 : 205) : (imageMode ? 140 : 170); }
     static QSize tabletSize() { return { 540, 620 }; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    void buttonSelected(int tag);
 
 private:
-    void buttonSelected(int tag);
-    QAbstractButton* makeButton(const QString& title, const QString& icon, QPoint at, int tag);
+    platform::Button* makeButton(const QString& title, const QString& icon, QPoint at, int tag);
 
     Delegate* m_delegate = nullptr;
     bool m_isIpad = false;
-    QPointer<QAbstractButton> m_btnClose, m_btnPlay, m_btnSharePhotos;
-    QPointer<QLabel> m_label;
-    QRect m_panel; // the drawn panel behind the title and the share rows
-    QImage m_picture; // phone: the character's idle picture under the menu
+    bool m_imageMode = false;
+    QPointer<platform::Button> m_btnClose, m_btnPlay, m_btnShareFacebook, m_btnShareYoutube, m_btnShareMail, m_btnSharePhotos;
+    QPointer<VXBorderLabel> m_label;
+    QPointer<platform::ImageView> m_background, m_panelPicture;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/ScaledWindow.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,4 +39,47 @@ TEST(ScaledWindow, FirstSizeNeverExceedsTheScreen)
     EXPECT_LE(first.width(), 768);
     EXPECT_LE(first.height(), 1024);
     EXPECT_NEAR(double(first.width()) / first.height(), 768.0 / 1024.0, 0.01);
+}
+
+// A label drawn with a graphics effect (the recording countdown's shadow) stays on screen at every
+// window size, not only at the native one.
+TEST(ScaledWindow, WidgetsWithGraphicsEffectsAreDrawnAtEverySize)
+{
+    for (double scale : { 0.5, 1.0, 1.5, 2.0 }) {
+        SCOPED_TRACE(scale);
+        platform::ScaledWindow window(QSize(320, 480));
+        auto* root = new QWidget;
+        root->setStyleSheet("background-color: rgb(60, 90, 70);");
+        auto* label = new QLabel("0:09", root);
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPixelSize(20);
+        label->setFont(font);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet("color: rgb(138, 1, 1); background: transparent;");
+        auto* shadow = new QGraphicsDropShadowEffect(label);
+        shadow->setColor(Qt::white);
+        shadow->setOffset(1, 1);
+        shadow->setBlurRadius(0);
+        label->setGraphicsEffect(shadow);
+        label->setGeometry(0, 55, 60, 20);
+        window.setRootView(root);
+        window.resize(QSize(320, 480) * 1.25);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.resize(QSize(320, 480) * scale); // as a user resizes a shown window
+        QCoreApplication::processEvents();
+        QImage grab = window.grab().toImage();
+        QRect area = window.mapFromScene(QRectF(label->geometry())).boundingRect().intersected(grab.rect());
+        int red = 0, white = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                QColor c = grab.pixelColor(x, y);
+                red += c.red() > 100 && c.green() < 60 && c.blue() < 60;
+                white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            }
+        EXPECT_GT(red, int(15 * scale * scale));
+        if (scale >= 1) // below, the one-point shadow blends into the letters
+            EXPECT_GT(white, int(5 * scale * scale));
+    }
 }

@@ -17,6 +17,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -181,6 +182,160 @@ TEST(Bundle, IdlePictureShowsTheSceneNotABlankFrame)
         // The talk frames differ from the idle picture: the mouth opens.
         QImage loud(Bundle::path(folderPath(dev, "zolto_talk") + "/0015.jpg"));
         EXPECT_NE(idle, loud) << dev.folder;
+    }
+}
+
+// Where the scene shows one picture right after another: the last frame an animation plays and
+// what follows it. Most animations hand over to the idle picture (talk frame 0); a foot poke is
+// always followed by the poke end; the miss folders are played in parts, and the repeated hit
+// stops one frame before the hit's end.
+struct Seam {
+    const char* folder;
+    int frame; // -1: the folder's last frame
+    const char* next;
+    int nextFrame;
+};
+
+const Seam kSeams[] = {
+    {"zolto_blink", -1, "zolto_talk", 0},
+    {"zolto_poke_end", -1, "zolto_talk", 0},
+    {"zolto_poke_head", -1, "zolto_talk", 0},
+    {"zolto_poke_right_foot", -1, "zolto_poke_end", 0},
+    {"zolto_poke_left_foot", -1, "zolto_poke_end", 0},
+    {"zolto_poke_body", -1, "zolto_talk", 0},
+    {"zolto_giggles", -1, "zolto_talk", 0},
+    {"zolto_picks_pot", -1, "zolto_giggles", 0},
+    {"zolto_picks_plate", -1, "zolto_giggles", 0},
+    {"zolto_picks_spoon", -1, "zolto_giggles", 0},
+    {"zolto_picks_apple", -1, "zolto_giggles", 0},
+    {"zolto_picks_banana", -1, "zolto_giggles", 0},
+    {"zolto_picks_cleaver", -1, "zolto_giggles", 0},
+    {"zolto_picks_pan", -1, "zolto_giggles", 0},
+    {"zolto_picks_radish", -1, "zolto_giggles", 0},
+    {"zolto_picks_teapot", -1, "zolto_giggles", 0},
+    {"zolto_picks_tomato", -1, "zolto_giggles", 0},
+    {"zolto_giggles", 0, "zolto_talk", 0}, // the picks' follow-up starts where the idle picture is
+    {"zolto_picks_cloth", -1, "zolto_talk", 0},
+    {"zolto_swipe", -1, "zolto_talk", 0},
+    {"zolto_nails", -1, "zolto_talk", 0},
+    {"zolto_sprays", -1, "zolto_talk", 0},
+    {"zolto_blender", -1, "zolto_talk", 0},
+    {"zolto_tomato_miss", 5, "zolto_talk", 0},
+    {"zolto_tomato_miss", 11, "zolto_talk", 0},
+    {"zolto_tomato_miss", 16, "zolto_talk", 0},
+    {"zolto_tomato_miss_extra", 5, "zolto_talk", 0},
+    {"zolto_tomato_miss_extra", 11, "zolto_talk", 0},
+    {"zolto_tomato_miss_extra", 18, "zolto_talk", 0},
+    {"zolto_tomato_miss_extra", 23, "zolto_talk", 0},
+    {"zolto_tomato_hit", -2, "zolto_talk", 0},
+    {"zolto_tomato_hit", -1, "zolto_talk", 0},
+    {"zolto_tomato_fool", -1, "zolto_talk", 0},
+};
+
+struct PictureDifference {
+    double mean = 0;      // grey levels per channel
+    double changed = 0;   // share of pixels with a channel off by more than 40
+};
+
+PictureDifference difference(const QImage& a, const QImage& b)
+{
+    PictureDifference d;
+    if (a.size() != b.size())
+        return {255, 1};
+    double sum = 0;
+    qint64 changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            int dr = std::abs(qRed(p[x]) - qRed(q[x])), dg = std::abs(qGreen(p[x]) - qGreen(q[x])), db = std::abs(qBlue(p[x]) - qBlue(q[x]));
+            sum += dr + dg + db;
+            if (std::max({dr, dg, db}) > 40)
+                ++changed;
+        }
+    }
+    const double pixels = double(a.width()) * a.height();
+    d.mean = sum / (3 * pixels);
+    d.changed = changed / pixels;
+    return d;
+}
+
+QImage loadFrame(const DeviceFolder& dev, const char* folder, int frame)
+{
+    QStringList files = Bundle::filesInFolder(folderPath(dev, folder), "jpg");
+    if (frame < 0)
+        frame += int(files.size());
+    if (frame < 0 || frame >= files.size())
+        return QImage();
+    return QImage(files[frame]).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(Bundle, AnimationsEndOnThePictureThatFollowsThem)
+{
+    // The parrot must not jump when an animation hands over: the two pictures are the same
+    // drawing, up to the noise of the compression.
+    for (const DeviceFolder& dev : kDevices) {
+        for (const Seam& seam : kSeams) {
+            SCOPED_TRACE(QString("%1%2 frame %3 -> %4 frame %5").arg(dev.folder, seam.folder).arg(seam.frame).arg(seam.next).arg(seam.nextFrame).toStdString());
+            QImage last = loadFrame(dev, seam.folder, seam.frame);
+            QImage next = loadFrame(dev, seam.next, seam.nextFrame);
+            ASSERT_FALSE(last.isNull());
+            ASSERT_FALSE(next.isNull());
+            PictureDifference d = difference(last, next);
+            EXPECT_LT(d.mean, 0.5);
+            EXPECT_LT(d.changed, 0.0005);
+        }
+    }
+}
+
+// The inside of the mouth, (110, 20, 30), within the noise of the compression.
+bool mouthColour(QRgb c)
+{
+    return std::abs(qRed(c) - 110) < 30 && qGreen(c) < 48 && std::abs(qBlue(c) - 30) < 28;
+}
+
+// How much of the mouth's inside a talk frame shows that the closed beak does not.
+int openMouthPixels(const QImage& img, const QImage& closed)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        const QRgb* q = reinterpret_cast<const QRgb*>(closed.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            n += mouthColour(p[x]) && !mouthColour(q[x]);
+    }
+    return n;
+}
+
+TEST(Bundle, TalkLevelsOpenTheMouthEvenly)
+{
+    // Level 0 is the closed beak; every louder level shows more of the inside of the mouth, in
+    // steps a viewer can tell apart and that are about even, so quiet speech moves the beak too.
+    for (const DeviceFolder& dev : kDevices) {
+        SCOPED_TRACE(dev.folder);
+        const QImage closed = loadFrame(dev, "zolto_talk", 0);
+        ASSERT_FALSE(closed.isNull());
+        std::vector<int> area;
+        for (int i = 0; i < 16; ++i) {
+            QImage img = loadFrame(dev, "zolto_talk", i);
+            ASSERT_FALSE(img.isNull());
+            area.push_back(openMouthPixels(img, closed));
+        }
+        const double full = area[15];
+        ASSERT_GT(full, 0);
+        std::vector<double> steps;
+        for (int i = 1; i < 16; ++i)
+            steps.push_back((area[i] - area[i - 1]) / full);
+        const double smallest = *std::min_element(steps.begin(), steps.end());
+        const double largest = *std::max_element(steps.begin(), steps.end());
+        std::string trace;
+        for (int a : area)
+            trace += std::to_string(a) + " ";
+        SCOPED_TRACE("mouth pixels per level: " + trace);
+        // Every step opens the mouth by a share a viewer can see (an even step is 1/15) ...
+        EXPECT_GT(smallest, 0.025);
+        // ... and no step is more than three times another.
+        EXPECT_LT(largest, 3 * smallest);
     }
 }
 

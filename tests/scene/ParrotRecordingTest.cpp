@@ -10,13 +10,16 @@
 #include "scene/RecordButton.h"
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "sharing/Preshare.h"
-#include "sharing/SaveToPhotosView.h"
+#include "platform/ui/Button.h"
+#include "sharing/ShareMainView.h"
+#include "sharing/ShareMessage.h"
 #include "support/ManualRunLoop.h"
 #include "support/TempHome.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
 #include "voice/AQRecorder.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,13 +69,13 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
         ASSERT_NE(scene.preshare(), nullptr);
 
         QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
-        SaveToPhotosView* screen = scene.shareMainView();
+        ShareMainView* screen = scene.shareMainView();
         ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(t.loop.runPostedUntil(
-            [&] { return screen->state() == SaveToPhotosView::State::Saved || screen->state() == SaveToPhotosView::State::Failed; },
-            120));
-        ASSERT_EQ(screen->state(), SaveToPhotosView::State::Saved) << qPrintable(screen->messageText());
-        auto probed = zolto::test::probeMedia(screen->savedPath());
+        ASSERT_TRUE(t.loop.runPostedUntil([&] { return ShareMainView::runningConversions() == 0; }, 120));
+        ASSERT_TRUE(t.loop.runPostedUntil([&] { return screen->shareMessage() != nullptr; }, 10));
+        const QStringList savedFiles = QDir(qEnvironmentVariable("XDG_VIDEOS_DIR")).entryList({ "*.mp4" });
+        ASSERT_EQ(savedFiles.size(), 1);
+        auto probed = zolto::test::probeMedia(QDir(qEnvironmentVariable("XDG_VIDEOS_DIR")).filePath(savedFiles[0]));
         ASSERT_TRUE(probed.ok) << qPrintable(probed.error);
         const auto* video = probed.stream("video");
         ASSERT_NE(video, nullptr);
@@ -80,7 +83,7 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
         EXPECT_EQ(video->packets, frames);
         EXPECT_EQ(QSize(video->width, video->height), QSize(320, 480));
 
-        QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
         ASSERT_NE(scene.preshare(), nullptr);
         QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonClose), Qt::LeftButton);
         t.loop.advance(0.2);

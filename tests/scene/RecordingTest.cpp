@@ -16,7 +16,14 @@
 #include "platform/services/PhotoAlbum.h"
 #include "scene/RecordButton.h"
 #include "sharing/Preshare.h"
-#include "sharing/SaveToPhotosView.h"
+#include "platform/ui/AlertView.h"
+#include "sharing/ConvertingVideoView.h"
+#include "sharing/ShareLabel.h"
+#include "scene/ShareMenuHost.h"
+#include "sharing/ShareMainView.h"
+#include "sharing/SharingSessionData.h"
+#include "sharing/ShareMessage.h"
+#include "sharing/VXProgressBar.h"
 #include "support/ManualRunLoop.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
@@ -465,6 +472,121 @@ TEST_F(RecordingTest, PressingRecordDuringTheReplayStopsItAndShowsTheMenu)
     EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
 }
 
+TEST_F(RecordingTest, TheMenuTurnsEachButtonIntoItsShareAndChecksTheInternetBeforeUploads)
+{
+    struct Case {
+        bool imageMode;
+        int button;
+        bool internet;
+        QString logged; // empty: nothing logged
+        int shareType; // 0: no sharing screen
+        bool noInternetAlert;
+    };
+    const Case cases[] = {
+        { false, Preshare::PreshareButtonSharePhotos, true, "library", ShareTypePhotoAlbum, false },
+        { false, Preshare::PreshareButtonShareMail, false, "email", ShareTypeEmail, false },
+        { false, Preshare::PreshareButtonShareFacebook, true, "facebook", ShareTypeFacebook, false },
+        { false, Preshare::PreshareButtonShareFacebook, false, "facebook", 0, true },
+        { false, Preshare::PreshareButtonShareYoutube, true, "youtube", ShareTypeYouTube, false },
+        { false, Preshare::PreshareButtonShareYoutube, false, "youtube", 0, true },
+        { true, Preshare::PreshareButtonPlay, true, "", 0, false },
+        { true, Preshare::PreshareButtonShareYoutube, true, "", 0, false },
+        { true, Preshare::PreshareButtonSharePhotos, true, "library", ShareTypePhotoAlbumImage, false },
+        { true, Preshare::PreshareButtonShareMail, true, "email", ShareTypeEmailImage, false },
+        { true, Preshare::PreshareButtonShareFacebook, true, "facebook", ShareTypeFacebookImage, false },
+        { true, Preshare::PreshareButtonShareFacebook, false, "facebook", 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "image " << c.imageMode << " button " << c.button << " internet " << c.internet);
+        sink->clear();
+        auto scene = makeScene();
+        bool internet = c.internet;
+        scene->hasInternetReachability = [&internet] { return internet; };
+        SharingSessionData record;
+        scene->sharingSessionData = [&record] { return &record; };
+        scene->setActionSheetImageMode(c.imageMode);
+        scene->showActionSheet();
+        ASSERT_NE(scene->preshare(), nullptr);
+        // The menu itself leaves out what image mode does not offer; the host ignores them too.
+        scene->preshareSelectedButton(c.button);
+        auto clicks = eventsNamed(ChirrixViewController::kShareMenuClickedEvent);
+        ASSERT_EQ(clicks.size(), c.logged.isEmpty() ? 0u : 1u);
+        if (!c.logged.isEmpty())
+            EXPECT_EQ(clicks[0].parameters.value(c.imageMode ? "image" : "video").toString(), c.logged);
+        // A sharing screen writes its type into the sharing record when it starts.
+        EXPECT_EQ(record.shareType(), c.shareType);
+        EXPECT_TRUE(scene->animationsPaused());
+        QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
+        if (c.noInternetAlert) {
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts[0]->tag(), ShareMenuHost::kNoInternetAlertTag);
+            EXPECT_EQ(alerts[0]->title(), ShareMenuHost::kNoInternetTitle);
+            EXPECT_EQ(alerts[0]->message(), c.imageMode ? ShareMenuHost::kNoInternetImageMessage : ShareMenuHost::kNoInternetVideoMessage);
+            EXPECT_EQ(scene->preshare(), nullptr);
+            QTest::mouseClick(alerts[0]->buttonAt(0), Qt::LeftButton);
+            t.loop.advance(0.02);
+            EXPECT_NE(scene->preshare(), nullptr) << "the menu comes back";
+        }
+        // Let an encoding of the empty recording end before the next case.
+        ASSERT_TRUE(t.loop.runPostedUntil([] { return ShareMainView::runningConversions() == 0; }, 60));
+        t.loop.runPosted();
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(RecordingTest, OnATabletTwoLateTouchesBesideTheMenuAbandonIt)
+{
+    platform::Device::setProfile(platform::DeviceProfile::Tablet);
+    {
+        auto scene = makeScene();
+        ShareMenuHost& host = scene->shareMenuHost();
+        scene->showActionSheet();
+        t.loop.advance(0.5);
+        host.handleMissedActionSheetClick(); // within a second: the menu only shows again
+        EXPECT_EQ(host.actionSheetOutsideClicks(), 0);
+        t.loop.advance(2.0);
+        host.handleMissedActionSheetClick();
+        EXPECT_EQ(host.actionSheetOutsideClicks(), 1);
+        t.loop.advance(0.02);
+        EXPECT_NE(scene->preshare(), nullptr);
+        EXPECT_TRUE(scene->animationsPaused());
+        host.handleMissedActionSheetClick();
+        EXPECT_EQ(scene->preshare(), nullptr);
+        EXPECT_FALSE(scene->animationsPaused());
+        host.setActionSheetImageMode(true);
+        host.closeDeleteVideoView(nullptr);
+        EXPECT_FALSE(host.actionSheetImageMode());
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+    auto phone = makeScene();
+    phone->showActionSheet();
+    t.loop.advance(3.0);
+    phone->shareMenuHost().handleMissedActionSheetClick();
+    EXPECT_EQ(phone->shareMenuHost().actionSheetOutsideClicks(), 0);
+}
+
+TEST_F(RecordingTest, ClosingTheMenuDeletesTheVideosFilesOnlyInVideoMode)
+{
+    for (bool imageMode : { false, true }) {
+        SCOPED_TRACE(imageMode);
+        auto scene = makeScene();
+        QDir().mkpath(AnimRecording::documentsPathAR());
+        QFile marker(AnimRecording::documentsPathAR("AR_Audio.wav"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        scene->setActionSheetImageMode(imageMode);
+        scene->showActionSheet();
+        scene->preshareSelectedButton(Preshare::PreshareButtonClose);
+        EXPECT_EQ(QFile::exists(AnimRecording::documentsPathAR("AR_Audio.wav")), imageMode);
+        t.loop.advance(0.2);
+        EXPECT_FALSE(scene->animationsPaused());
+        EXPECT_FALSE(scene->actionSheetImageMode());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToTheMenu)
 {
     QTemporaryDir videos;
@@ -479,27 +601,29 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     ASSERT_NE(photos, nullptr);
     EXPECT_EQ(photos->text(), Preshare::kPhotosTitle);
     QTest::mousePress(photos, Qt::LeftButton);
-    SaveToPhotosView* screen = scene->shareMainView();
+    ShareMainView* screen = scene->shareMainView();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->state(), SaveToPhotosView::State::Converting);
+    EXPECT_TRUE(screen->isConverting());
     EXPECT_TRUE(scene->animationsPaused());
 
     std::vector<float> progress;
+    VXProgressBar* bar = screen->convertingVideoView()->progressViewConvert();
     ASSERT_TRUE(t.loop.runPostedUntil(
         [&] {
-            if (progress.empty() || progress.back() != screen->progress())
-                progress.push_back(screen->progress());
-            return screen->state() == SaveToPhotosView::State::Saved || screen->state() == SaveToPhotosView::State::Failed;
+            if (progress.empty() || progress.back() != bar->progress())
+                progress.push_back(bar->progress());
+            return ShareMainView::runningConversions() == 0;
         },
         120));
-    ASSERT_EQ(screen->state(), SaveToPhotosView::State::Saved) << qPrintable(screen->messageTitle() + " " + screen->messageText());
-    EXPECT_EQ(screen->messageText(), SaveToPhotosView::kSavedMessage);
+    ASSERT_TRUE(t.loop.runPostedUntil([&] { return screen->shareMessage() != nullptr; }, 10));
+    EXPECT_EQ(screen->shareMessage()->label()->text(), ShareMainView::kVideoSaved);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_GT(progress.size(), 2u);
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
 
-    QString saved = screen->savedPath();
-    EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(videos.path()).absoluteFilePath());
+    const QStringList savedFiles = QDir(videos.path()).entryList(QDir::Files);
+    ASSERT_EQ(savedFiles.size(), 1);
+    QString saved = QDir(videos.path()).filePath(savedFiles[0]);
     EXPECT_EQ(QFileInfo(saved).suffix(), "mp4");
     auto probed = zolto::test::probeMedia(saved);
     ASSERT_TRUE(probed.ok) << qPrintable(probed.error);
@@ -512,23 +636,24 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     const auto* audio = probed.stream("audio");
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->codec, "aac");
-    auto completed = eventsNamed(SaveToPhotosView::kShareCompletedEvent);
+    auto completed = eventsNamed(ShareMainView::kShareMenuCompletedEvent);
     ASSERT_EQ(completed.size(), 1u);
-    EXPECT_EQ(completed[0].parameters.value(SaveToPhotosView::kVideoKey).toString(), "library");
+    EXPECT_EQ(completed[0].parameters.value(ShareMainView::kVideoKey).toString(), "library");
 
     // Closing the message brings the menu back; saving again copies the same video under a new
     // name without encoding it again.
-    QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
-    EXPECT_EQ(scene->shareMainView(), nullptr);
+    QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
     ASSERT_NE(scene->preshare(), nullptr);
+    EXPECT_EQ(scene->shareMainView(), nullptr);
     QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
     screen = scene->shareMainView();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->state(), SaveToPhotosView::State::Saving) << "the encoded video is reused";
-    ASSERT_TRUE(t.loop.runPostedUntil([&] { return screen->state() == SaveToPhotosView::State::Saved; }, 10));
-    EXPECT_NE(screen->savedPath(), saved);
+    // The encoded video is reused: the short encoding step shows no conversion panel.
+    EXPECT_FALSE(screen->convertingViewShown());
+    ASSERT_TRUE(t.loop.runPostedUntil([&] { return screen->shareMessage() != nullptr; }, 10));
     EXPECT_EQ(QDir(videos.path()).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(QFileInfo(screen->savedPath()).size(), QFileInfo(saved).size());
+    for (const QString& file : QDir(videos.path()).entryList(QDir::Files))
+        EXPECT_EQ(QFileInfo(QDir(videos.path()).filePath(file)).size(), QFileInfo(saved).size());
 }
 
 TEST_F(RecordingTest, AnAlbumThatCannotTakeTheVideoShowsWhyAndReturnsToTheMenu)
@@ -543,13 +668,15 @@ TEST_F(RecordingTest, AnAlbumThatCannotTakeTheVideoShowsWhyAndReturnsToTheMenu)
     t.loop.advance(0.5);
     scriptRecording(*scene);
     QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
-    SaveToPhotosView* screen = scene->shareMainView();
+    ShareMainView* screen = scene->shareMainView();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(t.loop.runPostedUntil([&] { return screen->state() == SaveToPhotosView::State::Failed; }, 120));
-    EXPECT_EQ(screen->messageTitle(), SaveToPhotosView::kCannotSaveTitle);
-    EXPECT_FALSE(screen->messageText().isEmpty());
-    EXPECT_TRUE(eventsNamed(SaveToPhotosView::kShareCompletedEvent).empty());
-    QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(t.loop.runPostedUntil([&] { return !platform::AlertView::visibleAlerts().isEmpty(); }, 120));
+    platform::AlertView* alert = platform::AlertView::visibleAlerts().first();
+    EXPECT_EQ(alert->tag(), ShareMainView::kTagCannotSaveToPhotos);
+    EXPECT_EQ(alert->title(), ShareMainView::kCannotSaveToPhotos);
+    EXPECT_FALSE(alert->message().isEmpty());
+    EXPECT_TRUE(eventsNamed(ShareMainView::kShareMenuCompletedEvent).empty());
+    QTest::mouseClick(alert->buttonAt(0), Qt::LeftButton);
     EXPECT_NE(scene->preshare(), nullptr);
 }
 

@@ -1,11 +1,11 @@
-// The share menu's layout per device and encoding kind, and its choice made at touch-down.
+// The share menu's rows per device, mode and encoding kind, and its choice made at touch-down.
 #include "platform/core/Device.h"
+#include "platform/ui/ImageView.h"
 #include "sharing/Preshare.h"
+#include "sharing/ShareButton.h"
 #include "support/TempHome.h"
 #include "timeline/AnimRecording.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,61 +21,70 @@ public:
     bool imageMode = false;
 };
 
-struct LayoutCase {
-    platform::DeviceProfile profile;
-    bool mp4;
+struct RowCase {
+    bool tablet;
     bool imageMode;
-    QSize size;
-    int x;
-    int titleY;
-    int photosY; // -1: not shown
-    bool play;
+    bool mp4;
+    int titleY, panelY;
+    // Row tops by tag (Play, Photos, Mail, Facebook, YouTube); -1: not shown.
+    int play, photos, mail, facebook, youtube;
 };
 
 }
 
-TEST(Preshare, RowsFollowTheDeviceTheEncodingAndTheMode)
+TEST(Preshare, RowsFollowTheDeviceTheModeAndTheEncoding)
 {
     zolto::test::TempHome home;
-    const LayoutCase cases[] = {
-        { platform::DeviceProfile::Phone, true, false, { 320, 480 }, 38, 145, 200, true },
-        { platform::DeviceProfile::Phone, false, false, { 320, 480 }, 38, 145, -1, true },
-        { platform::DeviceProfile::Phone, true, true, { 320, 480 }, 38, 115, 170, false },
-        { platform::DeviceProfile::Tablet, true, false, { 540, 620 }, 104, 180, 250, true },
-        { platform::DeviceProfile::Tablet, false, true, { 540, 620 }, 104, 150, -1, false },
+    const RowCase cases[] = {
+        { false, false, true, 145, 170, 80, 200, 264, 328, 392 },
+        { false, false, false, 145, 170, 80, -1, 200, 264, 328 },
+        { false, true, true, 115, 140, -1, 170, 234, 298, -1 },
+        { false, true, false, 115, 140, -1, -1, 170, 234, -1 },
+        { true, false, true, 180, 205, 80, 250, 334, 418, 502 },
+        { true, false, false, 180, 205, 80, -1, 250, 334, 418 },
+        { true, true, true, 150, 175, -1, 220, 304, 388, -1 },
+        { true, true, false, 150, 175, -1, -1, 220, 304, -1 },
     };
-    for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.profile) << " mp4 " << c.mp4 << " image " << c.imageMode);
-        platform::Device::setProfile(c.profile);
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tablet " << c.tablet << " image " << c.imageMode << " mp4 " << c.mp4);
+        platform::Device::setProfile(c.tablet ? platform::DeviceProfile::Tablet : platform::DeviceProfile::Phone);
         AnimRecording::setAACEncoderAvailableQuery([mp4 = c.mp4] { return mp4; });
         AnimRecording recording;
         Chooser chooser;
         chooser.imageMode = c.imageMode;
-        QWidget parent;
-        Preshare menu(&chooser, recording, &parent);
-        EXPECT_EQ(menu.size(), c.size);
+        Preshare menu(&chooser, recording);
+        const QSize size = c.tablet ? QSize(540, 620) : QSize(320, 480);
+        const int x = c.tablet ? 104 : 38;
+        EXPECT_EQ(menu.size(), size);
+        EXPECT_EQ(menu.isImageMode(), c.imageMode);
         EXPECT_EQ(menu.label()->text(), Preshare::kTitle);
-        EXPECT_EQ(menu.label()->geometry(), QRect(0, c.titleY, c.size.width(), 50));
-        QAbstractButton* close = menu.button(Preshare::PreshareButtonClose);
+        EXPECT_EQ(menu.label()->geometry(), QRect(0, c.titleY, size.width(), 50));
+        EXPECT_EQ(menu.panelPicture()->y(), c.panelY);
+        EXPECT_EQ(menu.panelPicture()->x(), (size.width() - menu.panelPicture()->width()) / 2);
+        EXPECT_EQ(menu.background()->pos(), QPoint(0, 0));
+
+        platform::Button* close = menu.button(Preshare::PreshareButtonClose);
         ASSERT_NE(close, nullptr);
-        EXPECT_EQ(close->geometry().right() + 1, c.size.width());
+        EXPECT_EQ(close->geometry().right() + 1, size.width());
         EXPECT_EQ(close->y(), 0);
-        QAbstractButton* play = menu.button(Preshare::PreshareButtonPlay);
-        EXPECT_EQ(play != nullptr, c.play);
-        if (play) {
-            EXPECT_EQ(play->text(), Preshare::kPlayTitle);
-            EXPECT_EQ(play->pos(), QPoint(c.x, 80));
-            EXPECT_EQ(play->width(), Preshare::buttonWidth(c.profile == platform::DeviceProfile::Tablet));
+
+        const std::pair<int, int> rows[] = { { Preshare::PreshareButtonPlay, c.play }, { Preshare::PreshareButtonSharePhotos, c.photos },
+            { Preshare::PreshareButtonShareMail, c.mail }, { Preshare::PreshareButtonShareFacebook, c.facebook },
+            { Preshare::PreshareButtonShareYoutube, c.youtube } };
+        const QString titles[] = { {}, Preshare::kPlayTitle, Preshare::kPhotosTitle, Preshare::kMailTitle, Preshare::kFacebookTitle,
+            Preshare::kYouTubeTitle };
+        for (auto [tag, y] : rows) {
+            platform::Button* button = menu.button(tag);
+            EXPECT_EQ(button != nullptr, y >= 0) << "tag " << tag;
+            if (!button)
+                continue;
+            EXPECT_EQ(button->geometry(), QRect(x, y, Preshare::buttonWidth(c.tablet), Preshare::buttonHeight(c.tablet))) << "tag " << tag;
+            EXPECT_EQ(button->currentTitle(), titles[tag]);
+            EXPECT_NE(ShareButton::iconView(button), nullptr) << "tag " << tag;
+            // Buttons lie above the pictures and the title.
+            QWidget* hit = menu.childAt(button->geometry().center());
+            EXPECT_TRUE(hit == button || hit->parentWidget() == button) << "tag " << tag;
         }
-        QAbstractButton* photos = menu.button(Preshare::PreshareButtonSharePhotos);
-        EXPECT_EQ(photos != nullptr, c.photosY >= 0);
-        if (photos) {
-            EXPECT_EQ(photos->text(), Preshare::kPhotosTitle);
-            EXPECT_EQ(photos->pos(), QPoint(c.x, c.photosY));
-        }
-        // The sharing flows that do not exist yet are not offered.
-        for (int tag : { Preshare::PreshareButtonShareMail, Preshare::PreshareButtonShareFacebook, Preshare::PreshareButtonShareYoutube })
-            EXPECT_EQ(menu.button(tag), nullptr);
     }
     AnimRecording::setAACEncoderAvailableQuery({});
     platform::Device::setProfile(platform::DeviceProfile::Phone);
@@ -89,15 +98,16 @@ TEST(Preshare, AButtonReportsItsTagAtTouchDown)
     AnimRecording recording;
     Chooser chooser;
     QWidget parent;
-    Preshare menu(&chooser, recording, &parent);
+    auto* menu = new Preshare(&chooser, recording, &parent);
     parent.show();
-    QAbstractButton* photos = menu.button(Preshare::PreshareButtonSharePhotos);
-    ASSERT_NE(photos, nullptr);
-    QTest::mousePress(photos, Qt::LeftButton);
-    EXPECT_EQ(chooser.chosen, std::vector<int>({ Preshare::PreshareButtonSharePhotos }));
-    // Dragging off and releasing outside does not take the choice back or make another.
-    QTest::mouseRelease(photos, Qt::LeftButton, {}, QPoint(-50, -50));
-    QTest::mousePress(menu.button(Preshare::PreshareButtonClose), Qt::LeftButton);
-    EXPECT_EQ(chooser.chosen, std::vector<int>({ Preshare::PreshareButtonSharePhotos, Preshare::PreshareButtonClose }));
+    for (int tag : { Preshare::PreshareButtonSharePhotos, Preshare::PreshareButtonShareMail, Preshare::PreshareButtonShareFacebook,
+             Preshare::PreshareButtonShareYoutube }) {
+        QTest::mousePress(menu->button(tag), Qt::LeftButton);
+        EXPECT_EQ(chooser.chosen.back(), tag);
+        // Dragging off and releasing outside does not take the choice back or make another.
+        QTest::mouseRelease(menu->button(tag), Qt::LeftButton, {}, QPoint(-50, -50));
+    }
+    QTest::mousePress(menu->button(Preshare::PreshareButtonClose), Qt::LeftButton);
+    EXPECT_EQ(chooser.chosen, std::vector<int>({ 2, 3, 4, 5, 0 }));
     AnimRecording::setAACEncoderAvailableQuery({});
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace assetgen {
@@ -66,18 +67,21 @@ CharacterAnimation blink()
 
 CharacterAnimation talk()
 {
-    // Frame 0 is the idle picture; 1..15 open the beak further with each step of loudness.
+    // Frame 0 is the idle picture; 1..15 open the beak a step further with each level of loudness.
+    // Everything else that moves with the voice (brows, crest, wings, gaze) follows the same
+    // level, so neighbouring frames differ a little and evenly and nothing pops on or off.
     return {"zolto_talk", 16, [](int f) {
         return P([&](Pose& p) {
-            if (f == 0)
-                return;
-            double t = (f - 1) / 14.0;
-            p.beak = 0.14 + 0.86 * t;
-            p.crest = 0.5 * t;
-            p.browUp = std::max(0.0, (t - 0.4) / 0.6) * 0.7;
-            p.wingL = p.wingR = 4 + 10 * t;
+            const double t = f / 15.0;
+            // The inside of the mouth grows faster than the beak's drop; on this curve every
+            // level shows about as much more of it as the one before.
+            p.beak = f == 0 ? 0 : 0.08 + 0.92 * std::pow(t, 0.65);
+            p.crest = 0.45 * t;
+            p.browUp = 0.6 * t;
+            p.lookY = -0.2 * t;
+            p.wingL = p.wingR = 12 * t;
             p.headY = -2 * t;
-            p.smile = 0.15;
+            p.smile = 0.25 - 0.1 * t;
         });
     }, {}};
 }
@@ -119,6 +123,13 @@ CharacterAnimation pokeHead()
     return {"zolto_poke_head", 10, keyed(k), {}};
 }
 
+// The worried look down at the feet that opens the poke end. A foot poke is always followed by the
+// poke end, so it settles on this pose instead of the rest pose.
+Pose pokeEndStart()
+{
+    return P([](Pose& p) { p.brow = -0.4; p.sweat = 0.6; p.lookY = 0.7; });
+}
+
 // A foot poke on the screen-left foot; the other folder is its mirror image.
 Keys footPokeKeys()
 {
@@ -131,8 +142,8 @@ Keys footPokeKeys()
     k.push_back({5, P([](Pose& p) { p.footL = 20; p.lean = -4; p.eyes = Eyes::Squeeze; p.beak = 0.5; p.wingL = p.wingR = 50; p.tears = 0.8; p.crest = 0.8; })});
     k.push_back({6, P([](Pose& p) { p.footL = 24; p.y = -8; p.brow = -0.6; p.beak = 0.4; p.wingL = 30; p.wingR = 60; p.tears = 0.6; p.lookY = 0.8; p.lookX = -0.5; })});
     k.push_back({7, P([](Pose& p) { p.footL = 12; p.brow = -0.6; p.beak = 0.2; p.wingL = 20; p.wingR = 30; p.tears = 0.4; p.sweat = 0.5; p.lookY = 0.8; p.lookX = -0.5; })});
-    k.push_back({8, P([](Pose& p) { p.footL = 3; p.brow = -0.4; p.sweat = 0.8; p.lookY = 0.4; })});
-    k.push_back({9, rest()});
+    k.push_back({8, P([](Pose& p) { p.footL = 3; p.brow = -0.4; p.sweat = 0.7; p.lookY = 0.6; })});
+    k.push_back({9, pokeEndStart()});
     return k;
 }
 
@@ -149,7 +160,7 @@ CharacterAnimation pokeFoot(bool screenLeft)
 CharacterAnimation pokeEnd()
 {
     Keys k;
-    k.push_back({0, P([](Pose& p) { p.brow = -0.4; p.sweat = 0.6; p.lookY = 0.7; })});
+    k.push_back({0, pokeEndStart()});
     k.push_back({1, P([](Pose& p) { p.footL = 8; p.lookY = 0.9; p.lookX = -0.4; p.brow = -0.3; })});
     k.push_back({2, P([](Pose& p) { p.footR = 8; p.lookY = 0.9; p.lookX = 0.4; p.brow = -0.2; })});
     k.push_back({3, P([](Pose& p) { p.footL = 6; p.lookY = 0.9; p.lookX = -0.4; })});
@@ -165,7 +176,7 @@ CharacterAnimation pokeEnd()
             p.wingL = p.wingR = a ? 85 : 60; p.squash = -0.04; p.y = a ? -3 : 0; p.crestSway = a ? 6 : -6; })});
     }
     k.push_back({17, P([](Pose& p) { p.brow = 0.5; p.eyes = Eyes::Angry; p.crest = 0.4; p.beak = 0.15; p.wingL = p.wingR = 20; })});
-    k.push_back({18, P([](Pose& p) { p.brow = 0.2; p.crest = 0.1; p.wingL = p.wingR = 5; })});
+    k.push_back({18, rest()});
     return {"zolto_poke_end", 19, keyed(k), {}};
 }
 
@@ -205,7 +216,7 @@ CharacterAnimation giggles()
             p.headTilt = a ? 6 : -6; p.lean = a ? 3 : -3; p.y = a ? -4 : 0; p.crest = 0.7; p.tail = a ? 8 : -8; })});
     }
     k.push_back({19, P([](Pose& p) { p.smile = 0.8; p.blush = 0.5; p.beak = 0.2; p.eyes = Eyes::Happy; p.tears = 0.3; })});
-    k.push_back({20, P([](Pose& p) { p.smile = 0.6; p.blush = 0.3; p.beak = 0.05; })});
+    k.push_back({20, rest()});
     return {"zolto_giggles", 21, keyed(k), {}};
 }
 
@@ -226,8 +237,8 @@ CharacterAnimation pick(const QString& folder, Item item)
     k.push_back({15, P([&](Pose& p) { p.lean = -6; p.wingR = 150; p.wingL = 30; p.beak = 0.5; p.brow = 0.9; p.crest = 0.7; p.item = item; p.itemScale = 1.5; p.itemSpin = 100; p.lookX = -0.6; p.lookY = 0.3; })});
     k.push_back({16, P([](Pose& p) { p.lean = 9; p.wingR = -25; p.wingL = 40; p.beak = 0.85; p.crest = 1; p.eyes = Eyes::Squeeze; p.squash = -0.03; })});
     k.push_back({17, P([](Pose& p) { p.lean = 5; p.wingR = -12; p.wingL = 25; p.beak = 0.5; p.crest = 0.7; p.lookX = -1; p.lookY = 0.7; p.turn = -0.3; p.browUp = 0.6; })});
-    k.push_back({18, P([](Pose& p) { p.lean = 2; p.wingR = 0; p.lookX = -0.9; p.lookY = 0.6; p.turn = -0.3; p.smile = 0.5; p.crest = 0.3; })});
-    k.push_back({19, P([](Pose& p) { p.lookX = -0.4; p.lookY = 0.3; p.smile = 0.4; })});
+    k.push_back({18, P([](Pose& p) { p.lean = 2; p.wingR = -4; p.wingL = 8; p.lookX = -0.6; p.lookY = 0.4; p.turn = -0.15; p.smile = 0.4; p.crest = 0.2; })});
+    k.push_back({19, rest()});
     return {folder, 20, keyed(k), {}};
 }
 
@@ -262,7 +273,9 @@ CharacterAnimation swipe()
         return P([&](Pose& p) {
             if (f == 0) { p.eyeOpenL = p.eyeOpenR = 0.55; p.smile = 0.3; p.blush = 0.2; return; }
             if (f == 1) { p.eyes = Eyes::Happy; p.smile = 0.6; p.blush = 0.5; p.crest = 0.2; return; }
-            if (f >= 22) { p.eyes = f == 22 ? Eyes::Happy : Eyes::Normal; p.smile = f == 22 ? 0.6 : 0.3; p.blush = f == 22 ? 0.4 : 0.1; return; }
+            if (f >= 23)
+                return;
+            if (f == 22) { p.eyes = Eyes::Happy; p.smile = 0.5; p.blush = 0.35; return; }
             // Frames 2..21 loop: one full sway per 20 frames, so 21 runs smoothly into 2.
             double ph = (f - 2) / 20.0 * 2 * M_PI;
             double s = std::sin(ph);
@@ -367,7 +380,7 @@ CharacterAnimation blender()
     k.push_back({11, P([](Pose& p) { p.y = 0; p.wingL = 40; p.wingR = 70; p.eyes = Eyes::Happy; p.smile = 1; p.crest = 0.7; p.beak = 0.6; p.lean = 4; p.footL = 6; })});
     k.push_back({12, P([](Pose& p) { p.y = -5; p.wingL = 70; p.wingR = 40; p.eyes = Eyes::Happy; p.smile = 1; p.crest = 0.6; p.beak = 0.4; p.lean = -4; p.footR = 6; })});
     k.push_back({13, P([](Pose& p) { p.smile = 0.8; p.wingL = p.wingR = 20; p.crest = 0.3; })});
-    k.push_back({14, P([](Pose& p) { p.smile = 0.5; p.wingL = p.wingR = 5; })});
+    k.push_back({14, rest()});
     return {"zolto_blender", 15, keyed(k), {}};
 }
 
@@ -385,20 +398,20 @@ CharacterAnimation tomatoMiss()
     k.push_back({2, P([](Pose& p) { p.lean = -17; p.squash = 0.08; p.lookX = 1; p.browUp = 0.8; p.wingL = p.wingR = 30; p.crest = 1; p.beak = 0.5; })});
     k.push_back({3, P([](Pose& p) { p.lean = -10; p.lookX = 1; p.browUp = 0.6; p.wingL = p.wingR = 20; p.crest = 0.6; p.beak = 0.2; })});
     k.push_back({4, P([](Pose& p) { p.lean = -4; p.sweat = 0.6; p.smile = 0.4; p.lookX = 0.5; })});
-    k.push_back({5, P([](Pose& p) { p.smile = 0.6; p.sweat = 0.8; p.brow = 0.3; })});
+    k.push_back({5, rest()});
     // Right miss (6..11): mirrored.
     k.push_back({6, mirror(P([](Pose& p) { p.browUp = 1; p.lookX = 0.2; p.lookY = 0.3; p.beak = 0.3; p.crest = 0.6; }))});
     k.push_back({7, mirror(dodge(-14, 0.6))});
     k.push_back({8, mirror(P([](Pose& p) { p.lean = -17; p.squash = 0.08; p.lookX = 1; p.browUp = 0.8; p.wingL = p.wingR = 30; p.crest = 1; p.beak = 0.5; }))});
     k.push_back({9, mirror(P([](Pose& p) { p.lean = -10; p.lookX = 1; p.browUp = 0.6; p.wingL = p.wingR = 20; p.crest = 0.6; p.beak = 0.2; }))});
     k.push_back({10, mirror(P([](Pose& p) { p.lean = -4; p.sweat = 0.6; p.smile = 0.4; p.lookX = 0.5; }))});
-    k.push_back({11, P([](Pose& p) { p.smile = 0.6; p.sweat = 0.8; p.brow = 0.3; })});
+    k.push_back({11, rest()});
     // Bottom miss (12..16): a jump over the tomato.
     k.push_back({12, P([](Pose& p) { p.browUp = 1; p.lookY = 1; p.beak = 0.4; p.crest = 0.7; p.squash = 0.08; })});
     k.push_back({13, P([](Pose& p) { p.y = -20; p.footL = p.footR = 8; p.wingL = p.wingR = 80; p.lookY = 1; p.beak = 0.6; p.crest = 1; p.squash = -0.06; })});
     k.push_back({14, P([](Pose& p) { p.y = -26; p.footL = p.footR = 10; p.wingL = p.wingR = 100; p.lookY = 1; p.beak = 0.4; p.crest = 1; p.squash = -0.04; })});
     k.push_back({15, P([](Pose& p) { p.squash = 0.09; p.wingL = p.wingR = 40; p.sweat = 0.5; p.smile = 0.3; })});
-    k.push_back({16, P([](Pose& p) { p.smile = 0.6; p.sweat = 0.8; p.brow = 0.3; })});
+    k.push_back({16, rest()});
     return {"zolto_tomato_miss", 17, [k](int f) {
         // Each segment is its own little animation: interpolate only within it.
         static const int starts[] = {0, 6, 12, 17};
@@ -420,23 +433,24 @@ CharacterAnimation tomatoMissExtra()
     k.push_back({1, P([](Pose& p) { p.turn = -0.6; p.lookX = -1; p.lookY = 0.4; p.beak = 0.7; p.wingL = p.wingR = 40; p.crest = 1; p.lean = 4; })});
     k.push_back({2, P([](Pose& p) { p.turn = -0.6; p.lookX = -1; p.lookY = 0.4; p.beak = 0.5; p.brow = -0.7; p.wingL = p.wingR = -30; p.crest = 0.8; })});
     k.push_back({4, P([](Pose& p) { p.turn = -0.3; p.lookX = -0.6; p.brow = -0.5; p.sweat = 0.7; p.beak = 0.2; })});
-    k.push_back({5, P([](Pose& p) { p.smile = 0.4; p.sweat = 0.8; })});
+    k.push_back({5, rest()});
     // The wall on the right (6..11).
     k.push_back({6, P([](Pose& p) { p.browUp = 1; p.turn = 0.5; p.lookX = 1; p.lookY = -0.4; p.beak = 0.3; p.lean = -5; })});
     k.push_back({7, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = -0.5; p.eyes = Eyes::Squeeze; p.lean = -9; p.wingL = p.wingR = 30; p.crest = 0.9; })});
     k.push_back({9, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = -0.2; p.brow = 0.4; p.smile = 0.5; })});
-    k.push_back({11, P([](Pose& p) { p.smile = 0.7; p.brow = 0.3; p.eyes = Eyes::Happy; })});
+    k.push_back({10, P([](Pose& p) { p.smile = 0.7; p.brow = 0.3; p.lookX = 0.4; })});
+    k.push_back({11, rest()});
     // The table on the left (12..18).
     k.push_back({12, P([](Pose& p) { p.browUp = 1; p.turn = -0.4; p.lookX = -0.8; p.lookY = 0.8; p.beak = 0.3; })});
     k.push_back({13, P([](Pose& p) { p.turn = -0.5; p.lookX = -0.8; p.lookY = 1; p.beak = 0.6; p.lean = -6; p.wingL = 40; p.crest = 0.8; })});
     k.push_back({15, P([](Pose& p) { p.turn = -0.5; p.lookX = -0.8; p.lookY = 1; p.lean = -8; p.smile = 0.5; p.brow = 0.5; })});
     k.push_back({17, P([](Pose& p) { p.lookX = -0.3; p.smile = 0.8; p.eyes = Eyes::Happy; p.wingL = p.wingR = 20; })});
-    k.push_back({18, P([](Pose& p) { p.smile = 0.6; })});
+    k.push_back({18, rest()});
     // The sink (19..23).
     k.push_back({19, P([](Pose& p) { p.browUp = 1; p.turn = 0.5; p.lookX = 1; p.lookY = 0.7; p.beak = 0.3; })});
     k.push_back({20, P([](Pose& p) { p.turn = 0.6; p.lookX = 1; p.lookY = 0.8; p.beak = 0.6; p.lean = 8; p.crest = 0.8; })});
     k.push_back({22, P([](Pose& p) { p.turn = 0.4; p.lookX = 0.8; p.lookY = 0.8; p.lean = 6; p.smile = 0.6; p.brow = 0.4; })});
-    k.push_back({23, P([](Pose& p) { p.smile = 0.6; })});
+    k.push_back({23, rest()});
     return {"zolto_tomato_miss_extra", 24, [k](int f) {
         static const int starts[] = {0, 6, 12, 19, 24};
         Keys seg;
@@ -474,7 +488,8 @@ CharacterAnimation tomatoHit()
     for (int i = 46; i <= 51; ++i)
         k.push_back({double(i), P([&](Pose& p) {
             p.splat = 0.15; p.eyes = Eyes::Angry; p.brow = 0.8; p.crest = 0.8; p.beak = (i % 2) ? 0.55 : 0.1; p.wingL = p.wingR = -15; })});
-    k.push_back({53, P([](Pose& p) { p.splat = 0.08; p.brow = 0.3; p.crest = 0.3; })});
+    k.push_back({53, P([](Pose& p) { p.splat = 0.05; p.brow = 0.2; p.crest = 0.2; })});
+    k.push_back({54, rest()});
     k.push_back({55, rest()});
     return {"zolto_tomato_hit", 56, keyed(k), {}};
 }
@@ -495,7 +510,7 @@ CharacterAnimation tomatoFool()
             p.headTilt = a ? 9 : -9; p.lean = a ? 3 : -3; p.crest = 0.8; p.crestSway = a ? -10 : 10; p.blush = 0.4; })});
     }
     k.push_back({29, P([](Pose& p) { p.smile = 0.9; p.wingL = p.wingR = 40; p.eyes = Eyes::Happy; p.blush = 0.3; })});
-    k.push_back({30, P([](Pose& p) { p.smile = 0.6; p.wingL = p.wingR = 8; })});
+    k.push_back({30, rest()});
     return {"zolto_tomato_fool", 31, keyed(k), {}};
 }
 
@@ -533,6 +548,41 @@ const std::vector<CharacterAnimation>& characterAnimations()
         return v;
     }();
     return all;
+}
+
+std::vector<Seam> animationSeams()
+{
+    // Folders the scene plays in parts: the frame each part ends on.
+    const std::map<QString, std::vector<int>> partEnds = {
+        {"zolto_tomato_miss", {5, 11, 16}},
+        {"zolto_tomato_miss_extra", {5, 11, 18, 23}},
+        {"zolto_tomato_hit", {54, 55}}, // the repeated hit stops one frame before the end
+    };
+    const QString idle = "zolto_talk";
+    std::vector<Seam> seams;
+    for (const CharacterAnimation& a : characterAnimations()) {
+        // The talk animation ends on the idle picture, its own frame 0; listening holds its last
+        // frame until the next animation.
+        if (a.folder == idle || a.folder == "zolto_listen")
+            continue;
+        if (a.folder == "zolto_poke_right_foot" || a.folder == "zolto_poke_left_foot") {
+            seams.push_back({a.folder, a.frames - 1, "zolto_poke_end", 0});
+            continue;
+        }
+        // A pick is always followed by the giggles.
+        if (a.folder.startsWith("zolto_picks_") && a.folder != "zolto_picks_cloth") {
+            seams.push_back({a.folder, a.frames - 1, "zolto_giggles", 0});
+            continue;
+        }
+        auto it = partEnds.find(a.folder);
+        if (it == partEnds.end()) {
+            seams.push_back({a.folder, a.frames - 1, idle, 0});
+            continue;
+        }
+        for (int end : it->second)
+            seams.push_back({a.folder, end, idle, 0});
+    }
+    return seams;
 }
 
 void drawExtras(QPainter& p, const Stage& s, const FrameExtras& e)

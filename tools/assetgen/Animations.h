@@ -29,6 +29,17 @@ struct CharacterAnimation {
 // Every character animation folder of the parrot with its frame count.
 const std::vector<CharacterAnimation>& characterAnimations();
 
+// A place where the scene shows one frame right after another: the last frame of a played
+// animation and what comes next, which is the idle picture (talk frame 0) unless another
+// animation always follows. The two pictures must match, or the parrot jumps.
+struct Seam {
+    QString folder;
+    int frame = 0;
+    QString nextFolder;
+    int nextFrame = 0;
+};
+std::vector<Seam> animationSeams();
+
 void drawExtras(QPainter& p, const Stage& stage, const FrameExtras& extras);
 
 }

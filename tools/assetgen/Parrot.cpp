@@ -416,8 +416,8 @@ void drawBeak(QPainter& p, const Pose& pose, QPointF c)
 {
     // c is the centre of the cere (where the beak meets the face).
     const double open = std::clamp(pose.beak, 0.0, 1.0);
-    const double drop = open * 34;
-    const double lift = open * 7;
+    const double drop = open * 32;
+    const double lift = open * 9;
     p.save();
     p.translate(c);
 
@@ -437,13 +437,18 @@ void drawBeak(QPainter& p, const Pose& pose, QPointF c)
         }
     }
 
-    // Mouth cavity and tongue, seen between the mandibles.
-    if (open > 0.02) {
+    // Mouth cavity and tongue, seen between the mandibles. The gape is wider than the hook and
+    // the lower mandible peeks out on both sides of it, so even a slight opening shows.
+    if (open > 0.005) {
         QPainterPath mouth;
-        double w = 16 + open * 7;
-        mouth.moveTo(-w, 8 - lift);
-        mouth.cubicTo(-w, 20 + drop, w, 20 + drop, w, 8 - lift);
-        mouth.closeSubpath();
+        // The corners open first (a slight opening is a dark gape at both sides of the hook),
+        // then the mouth drops open below the hook.
+        const double corner = std::min(1.0, open * 6);
+        double w = 18 + corner * 4 + open * 3;
+        double cy = 7 - lift * 0.5;
+        mouth.moveTo(-w, cy);
+        mouth.cubicTo(-w - 1, 14 + 4 * corner + drop, w + 1, 14 + 4 * corner + drop, w, cy);
+        mouth.cubicTo(w * 0.4, 2 - lift, -w * 0.4, 2 - lift, -w, cy);
         p.setBrush(QColor(110, 20, 30));
         p.setPen(outline(2.6));
         p.drawPath(mouth);
@@ -451,16 +456,16 @@ void drawBeak(QPainter& p, const Pose& pose, QPointF c)
         p.setClipPath(mouth);
         p.setBrush(QColor(240, 110, 130));
         p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(0, 16 + drop * 0.9), 10 + open * 3, 7 + open * 3);
+        p.drawEllipse(QPointF(0, 14 + drop * 0.9), 10 + open * 4, 5 + open * 4);
         p.restore();
     }
 
     // Lower mandible.
     QPainterPath lower;
-    lower.moveTo(-13, 10 + drop * 0.7);
-    lower.cubicTo(-12, 24 + drop, 12, 24 + drop, 13, 10 + drop * 0.7);
-    lower.cubicTo(6, 14 + drop * 0.8, -6, 14 + drop * 0.8, -13, 10 + drop * 0.7);
-    QLinearGradient lg(0, 8 + drop, 0, 24 + drop);
+    lower.moveTo(-17, 8 + drop * 0.75);
+    lower.cubicTo(-16, 25 + drop, 16, 25 + drop, 17, 8 + drop * 0.75);
+    lower.cubicTo(8, 13 + drop * 0.85, -8, 13 + drop * 0.85, -17, 8 + drop * 0.75);
+    QLinearGradient lg(0, 8 + drop, 0, 25 + drop);
     lg.setColorAt(0, kBeak);
     lg.setColorAt(1, kBeakDark);
     p.setBrush(lg);
@@ -608,9 +613,15 @@ void drawHead(QPainter& p, const Pose& pose)
 
     drawEye(p, pose, eyeL, pose.eyeOpenL, scaleL, true);
     drawEye(p, pose, eyeR, pose.eyeOpenR, scaleR, false);
-    if (std::abs(pose.brow) > 0.05 || pose.browUp > 0.05 || pose.eyes == Eyes::Angry) {
+    // Brows are drawn only on an expressive face; they fade in with the expression, so a face
+    // that changes a little at a time never grows brows all at once.
+    const double browInk = pose.eyes == Eyes::Angry ? 1.0 : std::min(1.0, std::max(std::abs(pose.brow), pose.browUp) / 0.35);
+    if (browInk > 0.01) {
+        p.save();
+        p.setOpacity(browInk);
         drawBrow(p, pose, eyeL, true);
         drawBrow(p, pose, eyeR, false);
+        p.restore();
     }
     drawBeak(p, pose, QPointF(cx + shift * 1.2, cy + 14));
 

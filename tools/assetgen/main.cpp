@@ -4,9 +4,12 @@
 #include "Animations.h"
 #include "Gallery.h"
 #include "Icons.h"
+#include "ShareArt.h"
 #include "Kitchen.h"
 #include "Layouts.h"
 #include "Parrot.h"
+#include "PromoArt.h"
+#include "Sheets.h"
 #include "Sounds.h"
 #include "Sprites.h"
 #include "Stage.h"
@@ -174,7 +177,9 @@ void writeContactSheet(const Stage& s, const QString& root)
         rows.push_back({QString("sprite %1 (%2 frames)").arg(sp).arg(files.size()), pick, true});
     }
     QStringList icons = QDir(root).entryList({"*.png"}, QDir::Files, QDir::Name);
-    icons.erase(std::remove_if(icons.begin(), icons.end(), [](const QString& n) { return n.startsWith("contact-sheet"); }), icons.end());
+    icons.erase(std::remove_if(icons.begin(), icons.end(), [](const QString& n) {
+        return n.startsWith("contact-sheet") || n.startsWith("talk-levels") || n.startsWith("seam-sheet");
+    }), icons.end());
     const int rowH = thumbH + labelH + pad;
     const int iconRows = (icons.size() + 15) / 16;
     const int titleH = 30;
@@ -332,12 +337,26 @@ int main(int argc, char** argv)
         for (const Icon& icon : renderGalleryArt())
             saveImage(icon.image, root + "/" + icon.file, "png");
     });
+    jobs.push_back([&root] {
+        for (const Icon& icon : renderShareArt())
+            saveImage(icon.image, root + "/" + icon.file, "png");
+    });
+    jobs.push_back([&root] {
+        for (const Icon& art : renderPromoArt()) {
+            const bool jpeg = art.file.endsWith(".jpg");
+            saveImage(art.image, root + "/" + art.file, jpeg ? "jpg" : "png", jpeg ? kJpegQuality : -1);
+        }
+    });
     runJobs(jobs, threads);
 
     if (!qEnvironmentVariableIsSet("ASSETGEN_NO_SHEETS")) {
         std::vector<std::function<void()>> sheets;
         for (const Stage& s : stages)
-            sheets.push_back([&s, &root] { writeContactSheet(s, root); });
+            sheets.push_back([&s, &root] {
+                writeContactSheet(s, root);
+                if (!writeTalkLevelStrip(s, root) || !writeSeamSheet(s, root))
+                    fail("cannot write the talk strip or the seam sheet of " + s.folder);
+            });
         runJobs(sheets, threads);
     }
 

@@ -4,6 +4,8 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QScreen>
 #include <algorithm>
 
@@ -12,6 +14,43 @@ namespace platform {
 namespace {
 constexpr int kDecorationWidth = 16;
 constexpr int kDecorationHeight = 48;
+
+// Draws the screen through an image rendered at the window's scale. A proxy draws its widget
+// straight through the view's scaled painter, and there a widget's graphics effect (a label's
+// shadow) or cached drawing lands outside the painted area and vanishes once the window is not at
+// its native size. Rendering at the scale as the image's pixel ratio is what a high-resolution
+// screen does, which every widget supports; the image then maps 1:1 onto the window's pixels.
+class ScaledScreenProxy final : public QGraphicsProxyWidget {
+public:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override
+    {
+        QWidget* screen = widget();
+        if (!screen)
+            return;
+        const QRect exposed = (option->exposedRect & rect()).toAlignedRect();
+        if (exposed.isEmpty())
+            return;
+        // Below 1 the screen is drawn at its own size and scaled down smoothly, which keeps thin
+        // lines and small text readable.
+        const qreal scale = std::max<qreal>(1.0, painter->deviceTransform().m11());
+        const QSize pixels = (QSizeF(screen->size()) * scale).toSize().expandedTo(QSize(1, 1));
+        if (m_buffer.size() != pixels || m_buffer.devicePixelRatio() != scale) {
+            m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_buffer.setDevicePixelRatio(scale);
+        }
+        {
+            QPainter clear(&m_buffer);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(exposed, Qt::transparent);
+        }
+        screen->render(&m_buffer, exposed.topLeft(), QRegion(exposed), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        const QRectF source(QPointF(exposed.topLeft()) * scale, QSizeF(exposed.size()) * scale);
+        painter->drawImage(QRectF(exposed), m_buffer, source);
+    }
+
+private:
+    QImage m_buffer;
+};
 }
 
 ScaledWindow::ScaledWindow(QSize logicalSize, QWidget* parent)
@@ -45,7 +84,9 @@ void ScaledWindow::setRootView(QWidget* root)
     }
     m_root = root;
     m_root->setFixedSize(m_logicalSize);
-    m_proxy = m_scene->addWidget(m_root);
+    m_proxy = new ScaledScreenProxy;
+    m_proxy->setWidget(m_root);
+    m_scene->addItem(m_proxy);
     m_proxy->setPos(0, 0);
     fit();
 }

@@ -1,0 +1,548 @@
+#include "sharing/ShareMainView.h"
+
+#include "animation/SoundAnimation.h"
+#include "platform/core/Log.h"
+#include "platform/core/Strings.h"
+#include "platform/services/PhotoAlbum.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ModalPresenter.h"
+#include "promo/analytics/VXAnalitics.h"
+#include "promo/grid/VXAppsGrid.h"
+#include "sharing/ConvertingVideoView.h"
+#include "sharing/FacebookUpload.h"
+#include "sharing/FacebookUploadFinished.h"
+#include "sharing/ShareImages.h"
+#include "sharing/ShareLabel.h"
+#include "sharing/ShareMessage.h"
+#include "sharing/SharingSessionData.h"
+#include "sharing/VXProgressBar.h"
+#include "sharing/YouTubeUploadFinished.h"
+#include "sharing/YouTubeUploadProgress.h"
+#include "timeline/AnimRecording.h"
+#include "video/AnimRecordingEncoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <thread>
+
+namespace zolto {
+
+using platform::Strings;
+
+// Between the screen and the encoding thread. Every field is main thread only: the thread calls
+// the relay's progress through the encoder's own hop to the main thread and posts its end.
+struct ShareMainView::Conversion final : AnimRecording::Delegate {
+    ShareMainView* view = nullptr;
+    bool running = false;
+    // The screen closed completely during the encoding: the files go once it has ended.
+    bool deleteFilesWhenDone = false;
+
+    void updateConvertProgress(float progress) override
+    {
+        if (view)
+            view->updateConvertProgress(progress);
+    }
+};
+
+namespace {
+int g_runningConversions = 0; // main thread
+}
+
+int ShareMainView::runningConversions()
+{
+    return g_runningConversions;
+}
+
+ShareMainView::ShareMainView(int shareType, Delegate* delegate, SharingSessionData& record, AnimRecording& recording, QWidget* parent)
+    : QWidget(parent)
+    , m_shareType(shareType)
+    , m_delegate(delegate)
+    , m_record(record)
+    , m_recording(recording)
+    , m_isIpad(ShareImages::isIpad())
+    , m_videoPath(recording.videoRecordingPath())
+{
+    setObjectName("ShareMainView");
+    setGeometry(m_isIpad ? QRect(0, 0, 540, 620) : QRect(0, 0, 320, 480));
+    if (m_isIpad) {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::black);
+        setPalette(p);
+    } else {
+        setAttribute(Qt::WA_NoSystemBackground);
+        auto* start = new platform::ImageView(SoundAnimation::animationStartImage(), this);
+        start->setGeometry(rect());
+    }
+    QImage background = ShareImages::named(kBackground, kBackgroundIpad);
+    QSize size = ShareImages::pointSize(background);
+    m_background = new platform::ImageView(background, this);
+    m_background->setGeometry(QRect(QPoint(0, 0), size.isEmpty() ? this->size() : size));
+    m_background->move(rect().center() - m_background->rect().center());
+
+    m_youTubeUploadProgress = new YouTubeUploadProgress(this);
+    m_uploadYouTubeFinished = new YouTubeUploadFinished(this);
+    m_convertingVideoView = new ConvertingVideoView(this);
+    m_facebookBackground = new FacebookUpload(this);
+    m_facebookUploadFinished = new FacebookUploadFinished(this);
+    for (QWidget* panel : { static_cast<QWidget*>(m_youTubeUploadProgress), static_cast<QWidget*>(m_uploadYouTubeFinished),
+             static_cast<QWidget*>(m_convertingVideoView), static_cast<QWidget*>(m_facebookBackground),
+             static_cast<QWidget*>(m_facebookUploadFinished) })
+        panel->hide();
+}
+
+ShareMainView::~ShareMainView()
+{
+    if (m_conversion) {
+        m_conversion->view = nullptr;
+        if (!m_conversion->running && m_recording.delegate() == m_conversion.get())
+            m_recording.setDelegate(nullptr);
+    }
+}
+
+bool ShareMainView::isShareImageMode() const
+{
+    return m_shareType == ShareTypeFacebookImage || m_shareType == ShareTypeEmailImage || m_shareType == ShareTypePhotoAlbumImage;
+}
+
+bool ShareMainView::isConverting() const
+{
+    return m_conversion && m_conversion->running;
+}
+
+void ShareMainView::viewDidLoad()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_isSingleSignOn = m_shareType == ShareTypeSingleSignOnResume;
+    if (m_isSingleSignOn) {
+        m_shareType = m_record.shareType();
+        m_videoPath = m_record.videoPath();
+        m_imagePath = m_record.imagePath();
+        m_ytTitle = m_record.ytTitle();
+        m_ytDescription = m_record.ytDescription();
+        m_youtubeVideoUrl = m_record.youtubeVideoUrl();
+        m_youtubeVideoSwfUrl = m_record.youtubeVideoSwfUrl();
+        m_youtubeVideoThumbUrl = m_record.youtubeVideoThumbUrl();
+        if (isShareImageMode() && m_delegate)
+            m_delegate->setGalleryImagePath(m_imagePath);
+    } else {
+        m_record.setShareType(m_shareType);
+        m_record.setIsSingleSignOnActive(false);
+    }
+
+    if (isShareImageMode()) {
+        // A picture needs no conversion. The album and mail steps take it at once; a Facebook
+        // picture goes on through the Facebook log-in. Either way the screen has a way out.
+        switch (m_shareType) {
+        case ShareTypePhotoAlbumImage:
+            saveToPhotos();
+            break;
+        case ShareTypeEmailImage:
+            showSendMailWithAttachment();
+            break;
+        default:
+            startFacebookFlow();
+            break;
+        }
+        return;
+    }
+    if (m_shareType == ShareTypeYouTubeVideoToFacebook) {
+        justShowYouTubeFinished();
+        if (m_isIpad)
+            callLater(0.5, [this] { publishYouTubeVideoOnFacebook(); });
+        else
+            publishYouTubeVideoOnFacebook();
+        return;
+    }
+    convertAndSave();
+}
+
+void ShareMainView::logSharedEvent(const QString& target)
+{
+    VXAnalitics::event(kShareMenuCompletedEvent, { { isShareImageMode() ? kImageKey : kVideoKey, target } });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion
+
+void ShareMainView::convertAndSave()
+{
+    m_idleTimerDisabled = true;
+    showSavingToPhotos();
+    if (m_record.isSingleSignOnActive()) {
+        // The video was made before the log-in left the app.
+        doneConvertingVideo(true);
+        return;
+    }
+    if (isConverting())
+        return;
+    m_conversion = std::make_shared<Conversion>();
+    m_conversion->view = this;
+    m_conversion->running = true;
+    ++g_runningConversions;
+    std::shared_ptr<Conversion> conversion = m_conversion;
+    AnimRecording* recording = &m_recording;
+    std::thread([conversion, recording] {
+        AnimRecordingEncoder encoder(*recording);
+        const bool ok = encoder.writeFilesForVideoEncoding(conversion.get());
+        if (!ok)
+            platform::Log::print("video encoding failed: %s\n", qPrintable(encoder.lastError()));
+        platform::RunLoop::main().post([conversion, recording, ok] {
+            conversion->running = false;
+            --g_runningConversions;
+            if (recording->delegate() == conversion.get())
+                recording->setDelegate(nullptr);
+            if (conversion->view)
+                conversion->view->doneConvertingVideo(ok);
+            else if (conversion->deleteFilesWhenDone)
+                AnimRecordingEncoder(*recording).deleteFilesForVideoEncoding();
+        });
+    }).detach();
+}
+
+void ShareMainView::showSavingToPhotos()
+{
+    QString icon;
+    switch (m_shareType) {
+    case ShareTypeYouTube:
+        icon = ShareImages::deviceName(kPoweredByYouTube, kYouTubeLogoIpad);
+        break;
+    case ShareTypeFacebook:
+        icon = ShareImages::deviceName(kPoweredByFacebook, kFacebookLogoIpad);
+        break;
+    case ShareTypePhotoAlbum:
+        icon = ShareImages::deviceName(kPhotoProgressIcon, kPhotoProgressIconIpad);
+        break;
+    default:
+        icon = ShareImages::deviceName(kMainProgressIcon, kMainProgressIconIpad);
+        break;
+    }
+    m_convertingVideoView->loadViewWithIcon(icon);
+    if (m_recording.isVideoProcessed())
+        return;
+    m_convertingVideoView->progressViewConvert()->setProgress(0);
+    m_convertingVideoView->labelConvertingVideo()->setText(Strings::localized(kConvertingVideo));
+    if (m_shareType == ShareTypePhotoAlbum) {
+        showPanel(m_convertingVideoView);
+        m_convertingViewShown = true;
+    }
+}
+
+void ShareMainView::hideSavingToPhotos()
+{
+    m_convertingVideoView->hide();
+    m_convertingViewShown = false;
+}
+
+void ShareMainView::updateConvertProgress(float progress)
+{
+    if (!m_convertingViewShown) {
+        showPanel(m_convertingVideoView);
+        m_convertingViewShown = true;
+    }
+    if (VXProgressBar* bar = m_convertingVideoView->progressViewConvert())
+        bar->setProgress(progress);
+}
+
+void ShareMainView::doneConvertingVideo(bool converted)
+{
+    m_idleTimerDisabled = false;
+    // A fresh encoding names its own file (MP4 or AVI); a resumed share keeps the record's.
+    if (converted && !m_record.isSingleSignOnActive() && !m_recording.processedVideoPath().isEmpty())
+        m_videoPath = m_recording.processedVideoPath();
+    m_record.setVideoPath(m_videoPath);
+    // A failed run leaves no file; an old file from before is not taken for a new one.
+    if (!converted || m_videoPath.isEmpty() || !QFileInfo(m_videoPath).isFile()) {
+        showAlert(Strings::localized(kVideoConvertingFailed), Strings::localized(kEnoughSpaceMessage), Strings::localized(kOK), {},
+            kTagVideoConvertingFailed);
+        return;
+    }
+    switch (m_shareType) {
+    case ShareTypePhotoAlbum:
+        saveToPhotos(); // the conversion panel stays up
+        break;
+    case ShareTypeFacebook:
+        hideSavingToPhotos();
+        startFacebookFlow();
+        break;
+    case ShareTypeYouTube:
+        hideSavingToPhotos();
+        showYouTubeForm();
+        break;
+    default:
+        hideSavingToPhotos();
+        showSendMailWithAttachment();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void ShareMainView::closeModalDialog()
+{
+    QPointer<ShareMainView> self(this);
+    cancelModalDialog();
+    if (m_delegate)
+        m_delegate->shareMainViewDidClose();
+    if (!self)
+        return;
+    if (isConverting())
+        m_conversion->deleteFilesWhenDone = true;
+    else
+        AnimRecordingEncoder(m_recording).deleteFilesForVideoEncoding();
+}
+
+void ShareMainView::closeShareMainViewWithActionSheetBackOn()
+{
+    cancelModalDialog();
+    if (!m_delegate)
+        return;
+    if (m_isIpad)
+        m_delegate->showActionSheetIpadOnMainThread();
+    else
+        m_delegate->showActionSheet();
+}
+
+void ShareMainView::cancelModalDialog()
+{
+    cancelDelayedCalls();
+    if (platform::ModalPresenter::isPresented(this)) {
+        platform::ModalPresenter::dismiss(this);
+    } else {
+        hide();
+        deleteLater();
+    }
+}
+
+void ShareMainView::backToMenuForMenuTypes()
+{
+    if (m_shareType >= ShareTypeEmail && m_shareType <= ShareTypePhotoAlbumImage)
+        closeShareMainViewWithActionSheetBackOn();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alerts
+
+platform::AlertView* ShareMainView::showAlert(const QString& title, const QString& message, const QString& cancel,
+    const QStringList& others, int tag)
+{
+    auto* alert = new platform::AlertView(title, message, this, cancel, others);
+    alert->setTag(tag);
+    QPointer<ShareMainView> self(this);
+    // The screen may go before the alert does.
+    connect(this, &QObject::destroyed, alert, [alert] { alert->setDelegate(nullptr); });
+    alert->show(platform::AlertView::defaultHost() ? nullptr : window());
+    return alert;
+}
+
+void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView* alert, int buttonIndex)
+{
+    switch (alert->tag()) {
+    case kTagFacebookRequestFailed:
+    case kTagFacebookRequestFailedAgain:
+        if (buttonIndex == 0)
+            closeModalDialog();
+        else
+            checkUploadLimit();
+        break;
+    case kTagFacebookDialogNoInternet:
+        removeFacebookBackground();
+        if (buttonIndex == 0)
+            closeShareMainViewWithActionSheetBackOn();
+        else
+            logoutAndStartFacebookLogin();
+        break;
+    case kTagFacebookFan:
+        VXAnalitics::event(kFacebookLikeEvent, { { QStringLiteral("userWillLike"), buttonIndex == 0 ? "no" : "yes" } });
+        if (buttonIndex != 0)
+            openFacebookLikeLink();
+        else if (isShareImageMode())
+            closeShareMainViewWithActionSheetBackOn();
+        break;
+    case kTagMailCannotSend:
+    case kTagMailFailed:
+    case kTagVideoConvertingFailed:
+        closeShareMainViewWithActionSheetBackOn();
+        break;
+    case kTagRatePrompt:
+        userAnsweredRatePrompt(buttonIndex != 0);
+        break;
+    case kTagCannotSaveToPhotos:
+        hideSavingToPhotos();
+        closeShareMainViewWithActionSheetBackOn();
+        break;
+    case kTagFacebookOtherRequestFailed:
+        removeFacebookBackground();
+        closeShareMainViewWithActionSheetBackOn();
+        break;
+    case kTagYouTubeAccountNotLinked:
+        if (buttonIndex != 0)
+            openYouTubeAccountLinkPage();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panels and messages
+
+void ShareMainView::showPanel(QWidget* panel)
+{
+    panel->show();
+    panel->raise();
+    if (m_message)
+        m_message->raise();
+}
+
+void ShareMainView::removeFacebookBackground()
+{
+    m_facebookBackground->hide();
+}
+
+void ShareMainView::showMessage(const QString& text, const QString& phoneIcon, const QString& tabletIcon,
+    std::function<void()> continuation)
+{
+    if (m_message)
+        delete m_message.data();
+    auto* message = new ShareMessage(this);
+    message->loadViews(Strings::localized(text), ShareImages::deviceName(phoneIcon, tabletIcon), std::move(continuation));
+    message->show();
+    message->raise();
+    m_message = message;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The photo album
+
+void ShareMainView::saveToPhotos()
+{
+    QPointer<ShareMainView> self(this);
+    auto done = [self](const QString&, const QString& error) {
+        if (!self)
+            return;
+        if (!error.isEmpty())
+            self->errorSavingToPhotos(error); // a reason is shown as it comes
+        else
+            self->doneSavingToPhotos();
+    };
+    if (isShareImageMode()) {
+        QImage image(m_imagePath);
+        if (m_imagePath.isEmpty() || image.isNull()) {
+            errorSavingToPhotos(Strings::localized(kCannotReadPhoto));
+            return;
+        }
+        platform::PhotoAlbum::saveImage(image, done);
+        return;
+    }
+    if (!platform::PhotoAlbum::isVideoCompatible(m_videoPath)) {
+        errorSavingToPhotos(Strings::localized(kNotCompatible));
+        return;
+    }
+    platform::PhotoAlbum::saveVideo(m_videoPath, done);
+}
+
+void ShareMainView::errorSavingToPhotos(const QString& message)
+{
+    showAlert(Strings::localized(kCannotSaveToPhotos), message, Strings::localized(kOK), {}, kTagCannotSaveToPhotos);
+}
+
+void ShareMainView::doneSavingToPhotos()
+{
+    logSharedEvent(QStringLiteral("library"));
+    showMessage(isShareImageMode() ? kImageSaved : kVideoSaved, kPhotoProgressIcon, kPhotoProgressIconIpad, [this] { librarySaveSuccess(); });
+}
+
+void ShareMainView::librarySaveSuccess()
+{
+    hideSavingToPhotos();
+    showRatePromptOrReturn();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mail with the file attached
+
+void ShareMainView::showSendMailWithAttachment()
+{
+    platform::MailComposer& composer = platform::MailComposer::shared();
+    if (!composer.canSendMail()) {
+        showAlert(Strings::localized(kError), Strings::localized(kCannotSendMail), Strings::localized(kOK), {}, kTagMailCannotSend);
+        return;
+    }
+    const std::optional<QString> promo = VXAppsGrid::sharedAppsGrid().promoHTML();
+    platform::MailMessage message;
+    message.bodyIsHtml = true;
+    if (isShareImageMode()) {
+        message.subject = kMailSubjectBase + QLatin1Char(' ') + Strings::localized(kPostcard);
+        QFile file(m_imagePath);
+        if (m_imagePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            showAlert(Strings::localized(kError), Strings::localized(kMailNotSent) + QLatin1Char(' ') + Strings::localized(kCannotReadPhoto),
+                Strings::localized(kOK), {}, kTagMailFailed);
+            return;
+        }
+        message.attachments << platform::MailAttachment { file.readAll(), QStringLiteral("image/jpeg"), kAttachmentName + ".jpg" };
+        message.body = promo.value_or(QString());
+    } else {
+        message.subject = kMailVideoSubject;
+        QFile file(m_videoPath);
+        QByteArray data;
+        if (file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+        if (data.isEmpty()) {
+            // Mailing nothing would be reported as a share; say why it failed instead.
+            showAlert(Strings::localized(kError), Strings::localized(kMailNotSent) + QLatin1Char(' ') + Strings::localized(kVideoUnreadable),
+                Strings::localized(kOK), {}, kTagMailFailed);
+            return;
+        }
+        message.body = QStringLiteral("<p>Video size: %1 kB</p>").arg(data.size() / 1024) + promo.value_or(QString());
+        const bool mp4 = QFileInfo(m_videoPath).suffix().compare("mp4", Qt::CaseInsensitive) == 0;
+        message.attachments << platform::MailAttachment { data, mp4 ? QStringLiteral("video/mp4") : QStringLiteral("video/x-msvideo"),
+            kAttachmentName + (mp4 ? ".mp4" : ".avi") };
+    }
+    callLater(0.3, [this, message] {
+        QPointer<ShareMainView> self(this);
+        platform::MailComposer::shared().present(message, [self](platform::MailComposer::Result result, const QString& error) {
+            if (self)
+                self->mailComposeFinished(result, error);
+        });
+    });
+}
+
+void ShareMainView::mailComposeFinished(platform::MailComposer::Result result, const QString& error)
+{
+    using Result = platform::MailComposer::Result;
+    auto dismissComposer = [] { platform::MailComposer::shared().dismiss(); };
+    switch (result) {
+    case Result::Saved:
+        showMessage(kMailSaved, kMainProgressIcon, kMainProgressIconIpad, [this] { mailComposeSentOrSaved(); });
+        callLater(0.5, dismissComposer);
+        break;
+    case Result::Sent:
+        logSharedEvent(QStringLiteral("email"));
+        showMessage(kMailSent, kMainProgressIcon, kMainProgressIconIpad, [this] { mailComposeSentOrSaved(); });
+        callLater(0.5, dismissComposer);
+        break;
+    case Result::Failed:
+        showAlert(Strings::localized(kError), Strings::localized(kMailNotSent) + QStringLiteral(" %1").arg(error), Strings::localized(kOK),
+            {}, kTagMailFailed);
+        callLater(0.5, dismissComposer);
+        break;
+    default:
+        callLater(0.5, [this, dismissComposer] {
+            dismissComposer();
+            if (m_shareType == ShareTypeEmail || m_shareType == ShareTypeEmailImage)
+                closeShareMainViewWithActionSheetBackOn();
+        });
+        break;
+    }
+}
+
+void ShareMainView::mailComposeSentOrSaved()
+{
+    showRatePromptOrReturn();
+}
+
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "platform/core/RunLoop.h"
+#include "platform/services/MailComposer.h"
+#include "platform/ui/AlertView.h"
+#include "sharing/ShareMessage.h"
+#include "sharing/SharePanelTarget.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+// The sharing screen: carries out one share chosen in the share menu. It converts the recording
+// into a video file on a background thread while the conversion panel shows the progress, then
+// runs the target's step: the photo album, the mail composer, the YouTube form or the Facebook
+// flow. It is the delegate of every alert it raises (told apart by tag) and ends either by closing
+// completely (the scene resumes, the encoding files go) or by going back to the share menu (the
+// files stay, so the same recording can be shared again without a new encoding).
+// Threads: the screen lives on the main thread; only the encoding runs on its own thread. That
+// thread reports through a relay the screen unhooks when it goes, so a report never reaches a
+// destroyed screen, and a close during the encoding deletes the files only once it has ended.
+
+namespace platform {
+class ImageView;
+}
+
+namespace zolto {
+
+class AnimRecording;
+class ConvertingVideoView;
+class FacebookUpload;
+class FacebookUploadFinished;
+class SharingSessionData;
+class YouTubeUploadFinished;
+class YouTubeUploadProgress;
+
+class ShareMainView : public QWidget,
+                      public SharePanelTarget,
+                      public platform::AlertView::Delegate,
+                      public platform::RunLoopOwner {
+public:
+    // The scene's side. Every call is optional (empty defaults).
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void pauseAnimations() { }
+        // The screen closed completely; it is deleted once the current event is over.
+        virtual void shareMainViewDidClose() { }
+        virtual void showActionSheet() { }
+        virtual void showActionSheetIpadOnMainThread() { }
+        virtual void setGalleryImagePath(const QString&) { }
+    };
+
+    // Alert tags.
+    enum AlertTag {
+        kTagFacebookRequestFailed = 1,
+        kTagFacebookRequestFailedAgain = 2,
+        kTagFacebookDialogNoInternet = 6,
+        kTagFacebookFan = 7,
+        kTagMailCannotSend = 8,
+        kTagMailFailed = 11,
+        kTagRatePrompt = 12,
+        kTagCannotSaveToPhotos = 14,
+        kTagVideoConvertingFailed = 16,
+        kTagFacebookOtherRequestFailed = 18,
+        kTagYouTubeAccountNotLinked = 19,
+    };
+
+    // Texts (also their localisation keys).
+    static inline const QString kConvertingVideo = QStringLiteral("Converting video...");
+    static inline const QString kVideoConvertingFailed = QStringLiteral("Video converting failed");
+    static inline const QString kEnoughSpaceMessage =
+        QStringLiteral("Please ensure you have enough space left on the device to make a video (20MB+).");
+    static inline const QString kOK = QStringLiteral("OK");
+    static inline const QString kError = QStringLiteral("Error");
+    static inline const QString kCannotReadPhoto = QStringLiteral("Cannot read converted photo!");
+    static inline const QString kNotCompatible = QStringLiteral("Converted video is not compatible with photos album!");
+    static inline const QString kCannotSaveToPhotos = QStringLiteral("Cannot save to Photos.");
+    static inline const QString kImageSaved = QStringLiteral("Your image was saved to Photos.");
+    static inline const QString kVideoSaved = QStringLiteral("Your video was saved to Photos.");
+    static inline const QString kCannotSendMail = QStringLiteral("Cannot send email, your email client is not configured.");
+    static inline const QString kMailVideoSubject = QStringLiteral("Chirra Zolto video");
+    static inline const QString kMailSubjectBase = QStringLiteral("Chirra Zolto");
+    static inline const QString kPostcard = QStringLiteral("postcard");
+    static inline const QString kMailSaved = QStringLiteral("Mail was saved to drafts folder.");
+    static inline const QString kMailSent = QStringLiteral("Mail was sent.");
+    static inline const QString kMailNotSent = QStringLiteral("Mail was not sent. Error:");
+    static inline const QString kVideoUnreadable = QStringLiteral("The video could not be read.");
+    static inline const QString kAttachmentName = QStringLiteral("ChirraZolto");
+    // Analytics.
+    static inline const QString kShareMenuCompletedEvent = QStringLiteral("ShareMenuCompleted");
+    static inline const QString kFacebookLikeEvent = QStringLiteral("FacebookLike");
+    static inline const QString kImageKey = QStringLiteral("image");
+    static inline const QString kVideoKey = QStringLiteral("video");
+    // Pictures.
+    static inline const QString kBackground = QStringLiteral("shareBackground.png");
+    static inline const QString kBackgroundIpad = QStringLiteral("shareBackgroundIpad.png");
+    static inline const QString kPhotoProgressIcon = QStringLiteral("PhotoProgressIcon.png");
+    static inline const QString kPhotoProgressIconIpad = QStringLiteral("PhotoProgressIconIpad.png");
+    static inline const QString kMainProgressIcon = QStringLiteral("MainProgressIcon.png");
+    static inline const QString kMainProgressIconIpad = QStringLiteral("MainProgressIconIpad.png");
+    static inline const QString kPoweredByYouTube = QStringLiteral("poweredByYouTube.png");
+    static inline const QString kYouTubeLogoIpad = QStringLiteral("youtubeLogoIpad.png");
+    static inline const QString kPoweredByFacebook = QStringLiteral("poweredByFacebook.png");
+    static inline const QString kFacebookLogoIpad = QStringLiteral("poweredByFBLogoIpad.png");
+
+    // The record and the recording outlive the screen (the app delegate's and the shared one).
+    ShareMainView(int shareType, Delegate* delegate, SharingSessionData& record, AnimRecording& recording, QWidget* parent = nullptr);
+    ~ShareMainView() override;
+
+    // Starts the share; called once, when the screen is presented.
+    void viewDidLoad();
+
+    int shareType() const { return m_shareType; }
+    bool isShareImageMode() const;
+    bool isSingleSignOn() const { return m_isSingleSignOn; }
+    const QString& videoPath() const { return m_videoPath; }
+    const QString& imagePath() const { return m_imagePath; }
+    Delegate* delegate() const { return m_delegate; }
+    void setDelegate(Delegate* delegate) { m_delegate = delegate; }
+    bool convertingViewShown() const { return m_convertingViewShown; }
+    bool isConverting() const;
+    // Encodings started by sharing screens that have not ended yet (main thread).
+    static int runningConversions();
+    // The device is kept from dimming during the encoding.
+    bool idleTimerDisabled() const { return m_idleTimerDisabled; }
+
+    ConvertingVideoView* convertingVideoView() const { return m_convertingVideoView; }
+    YouTubeUploadProgress* youTubeUploadProgress() const { return m_youTubeUploadProgress; }
+    YouTubeUploadFinished* uploadYouTubeFinished() const { return m_uploadYouTubeFinished; }
+    FacebookUpload* facebookBackground() const { return m_facebookBackground; }
+    FacebookUploadFinished* facebookUploadFinished() const { return m_facebookUploadFinished; }
+    // The message on top, if one is up.
+    ShareMessage* shareMessage() const { return m_message; }
+    // The YouTube texts and links, from the record on a resume.
+    const QString& ytTitle() const { return m_ytTitle; }
+    const QString& ytDescription() const { return m_ytDescription; }
+    const QString& youtubeVideoUrl() const { return m_youtubeVideoUrl; }
+    const QString& youtubeVideoSwfUrl() const { return m_youtubeVideoSwfUrl; }
+    const QString& youtubeVideoThumbUrl() const { return m_youtubeVideoThumbUrl; }
+
+    // "ShareMenuCompleted" with the target's name.
+    void logSharedEvent(const QString& target);
+    // The encoder's progress, 0 to 1; main thread.
+    void updateConvertProgress(float progress);
+    void closeModalDialog();
+    void closeShareMainViewWithActionSheetBackOn();
+    void cancelModalDialog();
+    void alertViewDidDismissWithButtonIndex(platform::AlertView* alert, int buttonIndex) override;
+
+    // Conversion.
+    void convertAndSave();
+    void showSavingToPhotos();
+    void hideSavingToPhotos();
+    void doneConvertingVideo(bool converted);
+
+    // The photo album.
+    void saveToPhotos();
+    void errorSavingToPhotos(const QString& message);
+    void doneSavingToPhotos();
+    void librarySaveSuccess();
+
+    // Mail with the video (or the picture) attached.
+    void showSendMailWithAttachment();
+    void mailComposeFinished(platform::MailComposer::Result result, const QString& error);
+    void mailComposeSentOrSaved();
+
+    // The flows built with the YouTube and Facebook uploads and the rate prompt; where one is not
+    // there, the share goes back to the menu.
+    void showYouTubeForm();
+    void justShowYouTubeFinished();
+    void startFacebookFlow();
+    void publishYouTubeVideoOnFacebook();
+    void facebookLogin();
+    void logoutAndStartFacebookLogin();
+    void checkUploadLimit();
+    void openFacebookLikeLink();
+    void openYouTubeAccountLinkPage();
+    void showRatePromptOrReturn();
+    void userAnsweredRatePrompt(bool willRate);
+    // SharePanelTarget: the panels' buttons.
+    void stopUploadClicked() override;
+    void cancelFacebookUpload() override;
+    void showSendMail() override;
+    void closeFacebookUploadFinish() override;
+    void shareToFacebook() override;
+    void closeUploadYouTubeFinished() override;
+
+    // Raises an alert over the app's view with this screen as its delegate.
+    platform::AlertView* showAlert(const QString& title, const QString& message, const QString& cancel,
+        const QStringList& others, int tag);
+
+private:
+    struct Conversion;
+    void showPanel(QWidget* panel);
+    void showMessage(const QString& text, const QString& phoneIcon, const QString& tabletIcon, std::function<void()> continuation);
+    void removeFacebookBackground();
+    // Back to the share menu for the share types the menu offers again after a finished step.
+    void backToMenuForMenuTypes();
+
+    int m_shareType = 0;
+    Delegate* m_delegate = nullptr;
+    SharingSessionData& m_record;
+    AnimRecording& m_recording;
+    bool m_isIpad = false;
+    bool m_isSingleSignOn = false;
+    bool m_convertingViewShown = false;
+    bool m_idleTimerDisabled = false;
+    bool m_started = false;
+    QString m_videoPath, m_imagePath;
+    QString m_ytTitle, m_ytDescription, m_youtubeVideoUrl, m_youtubeVideoSwfUrl, m_youtubeVideoThumbUrl;
+    QString m_facebookVideoUrl, m_fbDescription;
+
+    platform::ImageView* m_background = nullptr;
+    ConvertingVideoView* m_convertingVideoView = nullptr;
+    YouTubeUploadProgress* m_youTubeUploadProgress = nullptr;
+    YouTubeUploadFinished* m_uploadYouTubeFinished = nullptr;
+    FacebookUpload* m_facebookBackground = nullptr;
+    FacebookUploadFinished* m_facebookUploadFinished = nullptr;
+    QPointer<ShareMessage> m_message;
+    // Shared with the encoding thread while it runs.
+    std::shared_ptr<Conversion> m_conversion;
+};
+
+}

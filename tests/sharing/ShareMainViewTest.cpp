@@ -1,0 +1,220 @@
+// The sharing screen: the resume from the sharing record, the dispatch after the conversion, the
+// alert dispatcher, a failed conversion and a close during the encoding.
+#include "platform/core/Device.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "sharing/ConvertingVideoView.h"
+#include "sharing/ShareLabel.h"
+#include "sharing/ShareMainView.h"
+#include "sharing/ShareMessage.h"
+#include "sharing/SharingSessionData.h"
+#include "sharing/VXProgressBar.h"
+#include "sharing/YouTubeUploadFinished.h"
+#include "support/FakeMailComposer.h"
+#include "support/ManualRunLoop.h"
+#include "support/TempHome.h"
+#include "timeline/AnimRecording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using zolto::test::FakeMailComposer;
+
+namespace {
+
+struct SceneSide : ShareMainView::Delegate {
+    void shareMainViewDidClose() override { ++closed; }
+    void showActionSheet() override { ++menu; }
+    void showActionSheetIpadOnMainThread() override { ++menu; }
+    int closed = 0;
+    int menu = 0;
+};
+
+class ShareScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Device::setProfile(platform::DeviceProfile::Phone);
+        AnimRecording::setAACEncoderAvailableQuery([] { return true; });
+        qputenv("XDG_VIDEOS_DIR", home.filePath("Videos").toUtf8());
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AnimRecording::setAACEncoderAvailableQuery({});
+        qunsetenv("XDG_VIDEOS_DIR");
+    }
+
+    // A finished video from an earlier run of the app.
+    QString writeOldVideo(int bytes = 5000)
+    {
+        QDir().mkpath(AnimRecording::documentsPathAR());
+        QString path = AnimRecording::documentsPathAR("AR_Video.mp4");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(bytes, 'v'));
+        return path;
+    }
+
+    ShareMainView* open(int type)
+    {
+        auto* screen = new ShareMainView(type, &scene, record, recording);
+        screen->show();
+        screens << screen;
+        return screen;
+    }
+
+    zolto::test::TempHome home;
+    zolto::test::ManualTime time;
+    FakeMailComposer::Installed mail;
+    SharingSessionData record;
+    AnimRecording recording;
+    SceneSide scene;
+    QList<QPointer<ShareMainView>> screens;
+};
+
+}
+
+TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
+{
+    struct Case {
+        int storedType;
+        int menu;
+        bool album;
+        bool mailed;
+    };
+    const Case cases[] = {
+        { ShareTypePhotoAlbum, 0, true, false },
+        { ShareTypeEmail, 0, false, true },
+        { ShareTypeFacebook, 1, false, false }, // its flow comes back to the menu until it is there
+        { ShareTypeYouTube, 1, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedType);
+        scene = SceneSide();
+        mail->messages.clear();
+        const QString video = writeOldVideo();
+        record.clearSingleSignOnData();
+        record.setShareType(c.storedType);
+        record.setVideoPath(video);
+        record.setYtTitle("My parrot");
+        record.setIsSingleSignOnActive(true);
+        QPointer<ShareMainView> screen = open(ShareTypeSingleSignOnResume);
+        screen->viewDidLoad();
+        EXPECT_TRUE(screen->isSingleSignOn());
+        EXPECT_EQ(screen->shareType(), c.storedType);
+        EXPECT_EQ(screen->videoPath(), video);
+        EXPECT_EQ(screen->ytTitle(), "My parrot");
+        EXPECT_FALSE(screen->isConverting());
+        EXPECT_EQ(ShareMainView::runningConversions(), 0);
+        EXPECT_EQ(record.shareType(), c.storedType); // type 8 is never written
+        time.loop.runPosted();
+        time.loop.advance(0.3);
+        EXPECT_EQ(scene.menu, c.menu);
+        EXPECT_EQ(!QDir(home.filePath("Videos")).entryList({ "*.mp4" }).isEmpty(), c.album);
+        EXPECT_EQ(mail->messages.size(), c.mailed ? 1 : 0);
+        if (c.album || c.mailed) {
+            ASSERT_TRUE(screen);
+            if (c.mailed) {
+                const platform::MailMessage& message = mail->messages.first();
+                EXPECT_EQ(message.subject, ShareMainView::kMailVideoSubject);
+                EXPECT_TRUE(message.body.startsWith("<p>Video size: 4 kB</p>"));
+                ASSERT_EQ(message.attachments.size(), 1);
+                EXPECT_EQ(message.attachments[0].fileName, "ChirraZolto.mp4");
+                EXPECT_EQ(message.attachments[0].mimeType, "video/mp4");
+                mail->answer(platform::MailComposer::Result::Sent);
+                time.loop.advance(0.5);
+                EXPECT_EQ(mail->dismissCount, 1);
+            }
+            ShareMessage* message = screen->shareMessage();
+            ASSERT_NE(message, nullptr);
+            EXPECT_EQ(message->label()->text(), c.album ? ShareMainView::kVideoSaved : ShareMainView::kMailSent);
+            QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+            EXPECT_EQ(scene.menu, 1); // the menu comes back for the same recording
+        }
+        for (const QString& file : QDir(home.filePath("Videos")).entryList(QDir::Files))
+            QFile::remove(home.filePath("Videos/" + file));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ShareScreen, AResumeAfterAYouTubeUploadShowsItsResultWithTheStoredLinks)
+{
+    record.setShareType(ShareTypeYouTubeVideoToFacebook);
+    record.setYoutubeVideoUrl("https://video.example/watch?v=1");
+    record.setYoutubeVideoSwfUrl("https://video.example/v/1");
+    record.setYoutubeVideoThumbUrl("https://video.example/1.jpg");
+    record.setIsSingleSignOnActive(true);
+    ShareMainView* screen = open(ShareTypeSingleSignOnResume);
+    screen->show();
+    screen->viewDidLoad();
+    EXPECT_EQ(screen->shareType(), ShareTypeYouTubeVideoToFacebook);
+    EXPECT_EQ(screen->youtubeVideoUrl(), "https://video.example/watch?v=1");
+    EXPECT_EQ(screen->youtubeVideoSwfUrl(), "https://video.example/v/1");
+    EXPECT_EQ(screen->youtubeVideoThumbUrl(), "https://video.example/1.jpg");
+    EXPECT_TRUE(screen->uploadYouTubeFinished()->isVisible());
+    EXPECT_FALSE(screen->isConverting());
+    EXPECT_FALSE(screen->convertingViewShown());
+}
+
+TEST_F(ShareScreen, AlertAnswersGoWhereTheirTagSays)
+{
+    struct Case {
+        int tag;
+        int button;
+        int closed;
+        int menu;
+    };
+    const Case cases[] = {
+        { 1, 0, 1, 0 }, { 1, 1, 0, 1 }, { 2, 0, 1, 0 }, { 6, 0, 0, 1 }, { 6, 1, 0, 1 }, { 7, 0, 0, 0 }, { 8, 0, 0, 1 },
+        { 11, 0, 0, 1 }, { 12, 0, 0, 1 }, { 12, 1, 0, 1 }, { 14, 0, 0, 1 }, { 16, 0, 0, 1 }, { 18, 0, 0, 1 },
+        { 18, 1, 0, 1 }, { 19, 0, 0, 0 }, { 19, 1, 0, 0 }, { 33, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << " button " << c.button);
+        scene = SceneSide();
+        ShareMainView* screen = open(ShareTypeEmail);
+        platform::AlertView alert("t", "m", nullptr, "OK", { "Other" });
+        alert.setTag(c.tag);
+        screen->alertViewDidDismissWithButtonIndex(&alert, c.button);
+        time.loop.advance(0.3); // a log-in restarts 0.2 s later
+        EXPECT_EQ(scene.closed, c.closed);
+        EXPECT_EQ(scene.menu, c.menu);
+        if (c.tag == 14) {
+            EXPECT_FALSE(screen->convertingViewShown());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ShareScreen, AFailedConversionSaysSoAndGoesBackToTheMenu)
+{
+    QWidget host;
+    host.resize(320, 480);
+    host.show();
+    platform::AlertView::setDefaultHost(&host);
+    // A recording that never started has nothing to encode.
+    QPointer<ShareMainView> screen = open(ShareTypePhotoAlbum);
+    screen->setParent(&host);
+    screen->show();
+    screen->viewDidLoad();
+    EXPECT_TRUE(screen->idleTimerDisabled());
+    EXPECT_TRUE(screen->convertingViewShown()); // the album shows its panel at once
+    ASSERT_TRUE(time.loop.runPostedUntil([] { return ShareMainView::runningConversions() == 0; }, 60));
+    EXPECT_FALSE(screen->idleTimerDisabled());
+    QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->tag(), ShareMainView::kTagVideoConvertingFailed);
+    EXPECT_EQ(alerts[0]->title(), ShareMainView::kVideoConvertingFailed);
+    EXPECT_EQ(alerts[0]->message(), ShareMainView::kEnoughSpaceMessage);
+    EXPECT_FALSE(QFile::exists(recording.videoRecordingPath()));
+    QTest::mouseClick(alerts[0]->buttonAt(0), Qt::LeftButton);
+    EXPECT_EQ(scene.menu, 1);
+    EXPECT_EQ(scene.closed, 0);
+    platform::AlertView::setDefaultHost(nullptr);
+}
