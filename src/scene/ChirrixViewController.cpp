@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "scene/LaunchServices.h"
+#include "scene/SceneGalleryHost.h"
 #include "scene/SceneIdleLoop.h"
 #include "scene/SceneListenLoop.h"
 #include "scene/SceneScreenHost.h"
@@ -71,6 +72,7 @@ ChirrixViewController::ChirrixViewController(const QString& nibName)
     m_videoRecorder = std::make_unique<SceneVideoRecorder>(*this);
     m_shareMenu = std::make_unique<ShareMenuHost>(*this);
     m_promotion = std::make_unique<ScenePromotionScreens>(*this);
+    m_galleryHost = std::make_unique<SceneGalleryHost>(*this);
 }
 
 ChirrixViewController::~ChirrixViewController()
@@ -214,6 +216,8 @@ void ChirrixViewController::initViews()
     if (QWidget* grid = outlet("btnGrid"))
         grid->hide(); // shown once the grid gives it a picture
     m_promotion->setUpAboutButton(outlet(kOutletAboutButton));
+    m_galleryHost->createMediaView();
+    m_galleryHost->showBtnMediaPreview(true);
 
     if (!m_didViewUnload)
         m_animationsPaused = true;
@@ -528,8 +532,6 @@ void ChirrixViewController::showAppsGrid() { m_promotion->showAppsGrid(); }
 void ChirrixViewController::appGridDidClose() { m_promotion->appGridDidClose(); }
 void ChirrixViewController::showAbout() { m_promotion->showAbout(); }
 void ChirrixViewController::closeVorbexAbout() { m_promotion->closeVorbexAbout(); }
-void ChirrixViewController::showMedia() { m_promotion->showMedia(); }
-void ChirrixViewController::closeMediaView() { m_promotion->closeMediaView(); }
 bool ChirrixViewController::showNewsletterOrNewsAlert() { return m_promotion->showNewsletterOrNewsAlert(); }
 
 void ChirrixViewController::pauseForFullScreenAdDisplay()
@@ -620,6 +622,8 @@ void ChirrixViewController::toggleRecording() { m_videoRecorder->toggleRecording
 void ChirrixViewController::startAnimationRecording() { m_videoRecorder->startAnimationRecording(); }
 void ChirrixViewController::stopAnimationRecording(bool showShareMenu, bool stopAudio) { m_videoRecorder->stopAnimationRecording(showShareMenu, stopAudio); }
 void ChirrixViewController::stopRecording() { m_videoRecorder->stopRecording(); }
+void ChirrixViewController::showMedia() { m_galleryHost->showMedia(); }
+void ChirrixViewController::closeMediaView() { m_galleryHost->closeMediaView(); }
 void ChirrixViewController::animationRecordingLoop() { m_videoRecorder->animationRecordingLoop(); }
 void ChirrixViewController::processBufferedAnimationRecording(SoundAnimation* animation) { m_videoRecorder->processBufferedAnimationRecording(animation); }
 void ChirrixViewController::startAnimationReplay() { m_videoRecorder->startAnimationReplay(); }

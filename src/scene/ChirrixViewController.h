@@ -45,6 +45,7 @@ class RecordingAnimation;
 class ShareMainView;
 class SceneIdleLoop;
 class SceneListenLoop;
+class SceneGalleryHost;
 class SceneScreenHost;
 class ScenePromotionScreens;
 class LaunchNews;
@@ -288,6 +289,8 @@ public:
     // Every screen the scene opens over itself (the share menu, the sharing screen, and the
     // promotion and gallery screens) is presented and dismissed through this host.
     SceneScreenHost& screens() const { return *m_screens; }
+    // The gallery button and the gallery over the scene.
+    SceneGalleryHost& galleryHost() const { return *m_galleryHost; }
     // The share menu and the sharing screens it opens.
     ShareMenuHost& shareMenuHost() const { return *m_shareMenu; }
 
@@ -398,6 +401,7 @@ private:
     std::unique_ptr<SceneListenLoop> m_listenLoop;
     std::unique_ptr<SceneVideoRecorder> m_videoRecorder;
     std::unique_ptr<ShareMenuHost> m_shareMenu;
+    std::unique_ptr<SceneGalleryHost> m_galleryHost;
     // Lets work posted from the audio threads find out that the scene is gone.
     std::shared_ptr<ChirrixViewController*> m_self;
 };

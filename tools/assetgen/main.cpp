@@ -2,6 +2,7 @@
 // first argument. With --layouts DIR it also writes the two scene layouts (their touch zones follow
 // the drawing); those files are kept in the source tree under resources/layouts/.
 #include "Animations.h"
+#include "Gallery.h"
 #include "Icons.h"
 #include "ShareArt.h"
 #include "Kitchen.h"
@@ -333,6 +334,8 @@ int main(int argc, char** argv)
     }
     jobs.push_back([&root] {
         for (const Icon& icon : renderIcons())
+            saveImage(icon.image, root + "/" + icon.file, "png");
+        for (const Icon& icon : renderGalleryArt())
             saveImage(icon.image, root + "/" + icon.file, "png");
     });
     jobs.push_back([&root] {
