@@ -3,7 +3,8 @@
 # those targets and what they link, in build-fuzz/), then runs each over its seed corpus in
 # tests/fuzz/corpus/ for SECONDS (default 60). Inputs that find new paths are kept in
 # build-fuzz/corpus/; a crash stops that target, leaves its input in build-fuzz/crashes/ and makes
-# the script fail. One line per target reports its executions.
+# the script fail. One line per target reports its executions. With ZOLTO_FUZZ_RUNS=N each target
+# instead runs N inputs from a fixed seed, so that a run is repeatable (CI uses that).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -20,13 +21,20 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 if command -v llvm-symbolizer-14 >/dev/null; then export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-14)"; fi
 mkdir -p "$build/crashes"
+if [ -n "${ZOLTO_FUZZ_RUNS:-}" ]; then
+  limit=(-runs="$ZOLTO_FUZZ_RUNS" -seed=1)
+  span="${ZOLTO_FUZZ_RUNS} runs"
+else
+  limit=(-max_total_time="$seconds")
+  span="${seconds}s"
+fi
 failed=0
 for seeds in "$root"/tests/fuzz/corpus/*/; do
   name="$(basename "$seeds")"
   work="$build/corpus/$name"
   mkdir -p "$work"
   log="$build/fuzz-$name.log"
-  if "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  if "$build/tests/fuzz/fuzz_$name" "${limit[@]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" "$work" "$seeds" >"$log" 2>&1; then
     result="ok"
   else
@@ -35,6 +43,6 @@ for seeds in "$root"/tests/fuzz/corpus/*/; do
     grep -E "ERROR|SUMMARY|runtime error" "$log" | head -5 || true
   fi
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-  echo "fuzz $name: ${runs:-?} executions in ${seconds}s, corpus $(ls "$work" | wc -l) inputs: $result"
+  echo "fuzz $name: ${runs:-?} executions in ${span}, corpus $(ls "$work" | wc -l) inputs: $result"
 done
 exit "$failed"
