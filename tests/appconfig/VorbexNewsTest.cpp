@@ -24,7 +24,7 @@ TEST_F(VorbexNewsTest, AGridAnswerWithNewsBecomesASplashAndItsTimestampIsReporte
     std::map<std::string, std::string> values { { "timestamp", "500" }, { "title", "Meet Vessa" },
         { "imageUrl", server.url("/news/a194x194.png").toStdString() }, { "url", "https://store.example/vessa" },
         { "appId", "vxvessa" } };
-    server.setGridAnswer(FakePromoServer::gridAnswerWithNews("{}", values));
+    server.setGridAnswer(FakePromoServer::gridAnswerWithNews(R"({"appGroups":[]})", values));
     VXAppsGrid& grid = AppsGridNews::sharedAppsGridNews();
     grid.updateGridItems(QString(kVXGridFirstRequestTag));
     ASSERT_TRUE(waitForPicture());

@@ -45,7 +45,7 @@ TEST(NewsEndToEnd, ASplashFromTheServerShowsOverTheSceneAndItsActionOpensTheItem
         }
         VXFileLib::setOldFileDate(VXAppsGrid::dataFilePath());
         server.setPicture("/news/vessa194.png", FakePromoServer::picture(194, 194));
-        server.setGridAnswer(FakePromoServer::gridAnswerWithNews("{}",
+        server.setGridAnswer(FakePromoServer::gridAnswerWithNews(R"({"appGroups":[]})",
             { { "timestamp", "1700000000" }, { "title", "Meet Vessa" }, { "description", "A new friend for Zolto." },
                 { "imageUrl", server.url("/news/vessa194.png").toStdString() }, { "url", "https://store.example/vessa" },
                 { "okButtonText", "Get it" }, { "appId", "vxvessa" } }));
