@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $ZOLTO_BUILD_DIR). Pass --sanitize for an address- and
 # undefined-behaviour-sanitized build in build-asan/, or --tsan for a ThreadSanitizer build of the
-# voice, timeline and scene tests in build-tsan/.
+# voice, timeline and scene tests in build-tsan/. ZOLTO_JOBS bounds the parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZOLTO_BUILD_DIR:-$root/build}"
@@ -20,4 +20,4 @@ case "${1:-}" in
     ;;
 esac
 cmake -S "$root" -B "$build" -G Ninja -DZOLTO_SANITIZE=$sanitize -DZOLTO_TSAN=$tsan >/dev/null
-cmake --build "$build" --parallel "${ZOLTO_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
+cmake --build "$build" --parallel "${ZOLTO_JOBS:-$(nproc)}" "${targets[@]}"

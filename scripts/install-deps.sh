@@ -15,6 +15,7 @@ packages=(
   libbenchmark-dev hyperfine time
   espeak-ng sox soundstretch ffmpeg pulseaudio pulseaudio-utils
   xauth xvfb
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -2,12 +2,11 @@
 
 #include "animation/AddOnItem.h"
 #include "animation/SubAnimation.h"
-
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Device.h"
 #include "platform/core/Paths.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -70,11 +69,20 @@ const std::vector<RectCoord>* SubAnimFrameCoords::tableForKey(const QString& key
         return it.value().get();
 
     QString path = QDir(m_addonsDir).filePath(key + QLatin1Char('/') + (m_isIPad ? kTabletFileName : kPhoneFileName));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    platform::BoundedFile::Result file = platform::BoundedFile::read(path, kMaximumFileLength);
+    if (!file.ok())
         return nullptr;
     ++m_fileReadCount;
-    QString text = QString::fromLatin1(file.readAll());
+    auto table = parseTable(file.data);
+    if (!table)
+        return nullptr;
+    m_coordsCache.insert(key, table);
+    return table.get();
+}
+
+std::shared_ptr<const std::vector<RectCoord>> SubAnimFrameCoords::parseTable(const QByteArray& bytes)
+{
+    QString text = QString::fromLatin1(bytes);
     if (text.size() < kMinimumFileLength)
         return nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -82,8 +90,7 @@ const std::vector<RectCoord>* SubAnimFrameCoords::tableForKey(const QString& key
     table->reserve(std::size_t(lines.size()));
     for (const QString& line : lines)
         table->emplace_back(line);
-    m_coordsCache.insert(key, table);
-    return table.get();
+    return table;
 }
 
 const RectCoord* SubAnimFrameCoords::getCoordsForSubAnimKey(const QString& key, int frameIndex)

@@ -2,6 +2,7 @@
 
 #include "animation/RectCoord.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -27,6 +28,13 @@ public:
     static constexpr int kInitialCapacity = 200;
     // Shorter files hold no table.
     static constexpr int kMinimumFileLength = 5;
+    // Longer ones are no table of ours either (add-on tables may come from downloaded data): a
+    // megabyte is tens of thousands of frames.
+    static constexpr qint64 kMaximumFileLength = 1024 * 1024;
+
+    // The table a file's bytes hold, one entry per line-feed separated piece; null for a text
+    // shorter than kMinimumFileLength.
+    static std::shared_ptr<const std::vector<RectCoord>> parseTable(const QByteArray& bytes);
 
     // isIPad: read the tablet tables; otherwise the device decides.
     explicit SubAnimFrameCoords(const QString& addonsDir);

@@ -1,5 +1,7 @@
 #include "appconfig/AppsGridNews.h"
 
+#include "gallery/MediaList.h"
+
 #include "platform/core/Device.h"
 #include "promo/grid/VXGridContentListener.h"
 #include "promo/http/VXHttpProxyHelper.h"
@@ -16,6 +18,8 @@ VXAppsGrid& AppsGridNews::sharedAppsGridNews()
     grid->setAppsGridRefreshInterval(kDefaultRefreshInterval);
     grid->setPushTokenRefreshInterval(kDefaultPushTokenRefreshInterval);
     grid->setVideoSharingGalleryEnabled(true);
+    // The gallery's Top and New lists come from every applied answer, the cached one at start-up too.
+    grid->addContentListener(&MediaList::sharedMediaList());
     VXAppsGrid::setSharedAppsGrid(grid);
     return VXAppsGrid::sharedAppsGrid();
 }

@@ -1,6 +1,7 @@
 #include "gallery/MediaList.h"
 
 #include "gallery/MyMediaList.h"
+#include "promo/grid/VXAppsGrid.h"
 #include "promo/util/VXJSONArrayExt.h"
 
 #include <QJsonObject>
@@ -24,7 +25,13 @@ MediaList& MediaList::sharedMediaList()
     return *shared;
 }
 
-void MediaList::resetShared() { sharedSlot().reset(); }
+void MediaList::resetShared()
+{
+    // The shared grid must not keep calling a list that is gone.
+    if (sharedSlot() && VXAppsGrid::hasSharedAppsGrid())
+        VXAppsGrid::sharedAppsGrid().removeContentListener(sharedSlot().get());
+    sharedSlot().reset();
+}
 
 bool MediaList::isEmpty(const QString& value) { return value.trimmed().isEmpty(); }
 
@@ -84,6 +91,14 @@ void MediaList::removeMediaFromMyList(const QString& videoId)
 {
     if (m_mediaArray)
         filterArray(*(*m_mediaArray)[kLikedList], { videoId });
+}
+
+void MediaList::removeMediaFromServerLists(const QString& videoId)
+{
+    if (!m_mediaArray)
+        return;
+    filterArray(*(*m_mediaArray)[kTopList], { videoId });
+    filterArray(*(*m_mediaArray)[kNewList], { videoId });
 }
 
 }

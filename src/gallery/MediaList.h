@@ -32,6 +32,8 @@ public:
     // Every record with the id leaves all three lists, or only the liked one.
     void removeMedia(const QString& videoId);
     void removeMediaFromMyList(const QString& videoId);
+    // Only Top and New: a video that cannot be reached now stays liked for a later run.
+    void removeMediaFromServerLists(const QString& videoId);
 
     // Absent until the first update.
     const std::optional<MediaArray>& mediaArray() const { return m_mediaArray; }

@@ -1,6 +1,7 @@
 #include "scene/ChirrixAppDelegate.h"
 
 #include "animation/SoundAnimation.h"
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Device.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -16,6 +17,7 @@
 #include "promo/analytics/VXFlurryIds.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/util/NetworkActivityIndicator.h"
+#include "scene/ScenePromotionScreens.h"
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
@@ -54,6 +56,7 @@ ChirrixAppDelegate::Services ChirrixAppDelegate::Services::forApp()
 {
     Services s = withoutData();
     s.grid = std::make_unique<PromotionGrid>();
+    s.news = std::make_unique<PromotionNews>();
     return s;
 }
 
@@ -95,6 +98,7 @@ bool ChirrixAppDelegate::didFinishLaunching(const LaunchOptions& options, platfo
     m_window = window;
     // 1. A release build says nothing.
     if (silenceOutput) {
+        platform::Log::keepErrorStream(); // errors a user must see still reach the terminal
         if (!std::freopen("/dev/null", "w+", stderr))
             platform::Log::setEnabled(false);
         (void)std::freopen("/dev/null", "w+", stdout);
@@ -137,6 +141,8 @@ bool ChirrixAppDelegate::didFinishLaunching(const LaunchOptions& options, platfo
     // 15.
     if (!m_isSingleSignOnStart)
         m_sharingSessionData->clearSingleSignOnData();
+    // An encoding cut short by the last quit left its work files; a resumed share keeps its own.
+    AnimRecording::removeEncodingLeftovers({ m_sharingSessionData->videoPath(), m_sharingSessionData->imagePath() });
     // 16.
     initMainView(m_currentAppID);
     // 17.
@@ -150,6 +156,7 @@ bool ChirrixAppDelegate::didFinishLaunching(const LaunchOptions& options, platfo
     if (m_window)
         m_window->show();
     m_appViewController->viewDidAppear();
+    m_appViewController->navigationControllerDidShowMe();
     observeApplicationState();
     // 19.
     if (!m_isSingleSignOnStart) {
@@ -236,13 +243,14 @@ void ChirrixAppDelegate::checkIfDisplayTypeChanged()
             platform::Log::print("launch: cannot write %s\n", qPrintable(path));
         }
     };
-    QFile stored(path);
-    if (!stored.open(QIODevice::ReadOnly)) {
-        write();
+    // A few digits: anything that is not a small plain file counts as missing.
+    platform::BoundedFile::Result stored = platform::BoundedFile::read(path, 1024);
+    if (!stored.ok()) {
+        if (stored.status == platform::BoundedFile::Status::Missing || stored.status == platform::BoundedFile::Status::TooLarge)
+            write();
         return;
     }
-    QString previous = QString::fromUtf8(stored.readAll());
-    stored.close();
+    QString previous = QString::fromUtf8(stored.data);
     if (previous != current) {
         m_didDisplayTypeChange = true;
         pushForceGridNewsRefresh();
@@ -318,6 +326,8 @@ void ChirrixAppDelegate::initMainView(const QString& appId)
     };
     controller->setIsSingleSignOnStart = [this](bool v) { m_isSingleSignOnStart = v; };
     controller->setGrid(m_services.grid.get());
+    controller->setNews(m_services.news.get());
+    controller->promotionScreens().didReceivePushNotificationQuery = [this] { return m_didReceivePushNotification; };
     m_appViewController = std::move(controller);
     m_currentAppID = id;
 }

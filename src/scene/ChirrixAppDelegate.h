@@ -50,7 +50,7 @@ public:
         std::unique_ptr<LaunchGrid> grid;
         std::unique_ptr<LaunchNews> news;
         std::unique_ptr<SharingAccounts> accounts;
-        // The app's: the promotion grid, no news yet, no sharing accounts yet.
+        // The app's: the promotion grid and news, no sharing accounts yet.
         static Services forApp();
         // A grid without server or cache, for launches that must not touch the grid's files.
         static Services withoutData();

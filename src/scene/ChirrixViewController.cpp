@@ -13,9 +13,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "scene/LaunchServices.h"
+#include "scene/SceneGalleryHost.h"
 #include "scene/SceneIdleLoop.h"
 #include "scene/SceneListenLoop.h"
 #include "scene/SceneScreenHost.h"
+#include "scene/ScenePromotionScreens.h"
 #include "scene/SceneTouchFilter.h"
 #include "scene/SceneTouchTracker.h"
 #include "scene/SceneVideoRecorder.h"
@@ -68,6 +70,8 @@ ChirrixViewController::ChirrixViewController(const QString& nibName)
     m_listenLoop = std::make_unique<SceneListenLoop>(*this);
     m_videoRecorder = std::make_unique<SceneVideoRecorder>(*this);
     m_shareMenu = std::make_unique<ShareMenuHost>(*this);
+    m_promotion = std::make_unique<ScenePromotionScreens>(*this);
+    m_galleryHost = std::make_unique<SceneGalleryHost>(*this);
 }
 
 ChirrixViewController::~ChirrixViewController()
@@ -210,8 +214,9 @@ void ChirrixViewController::initViews()
     }
     if (QWidget* grid = outlet("btnGrid"))
         grid->hide(); // shown once the grid gives it a picture
-    if (QWidget* about = outlet("aboutButton"))
-        about->hide(); // the about screen does not exist yet
+    m_promotion->setUpAboutButton(outlet(kOutletAboutButton));
+    m_galleryHost->createMediaView();
+    m_galleryHost->showBtnMediaPreview(true);
 
     if (!m_didViewUnload)
         m_animationsPaused = true;
@@ -300,6 +305,7 @@ void ChirrixViewController::toggleAllControls(bool show)
 {
     m_basicControlsHidden = !show;
     toggleCharacterControls(show);
+    m_promotion->toggleControls(show);
 }
 
 QImage ChirrixViewController::getAnimationImage() const
@@ -502,7 +508,26 @@ void ChirrixViewController::resumeAnimations()
     appLoop();
     updateStatus();
     resumeCharacterAnimations();
+    m_promotion->scheduleAboutButtonImageRotation();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Screens of the promotion library and the gallery
+
+void ChirrixViewController::setNews(LaunchNews* news)
+{
+    m_promotion->setNews(news);
+    if (news)
+        news->setDelegate(m_promotion.get());
+}
+
+void ChirrixViewController::navigationControllerDidShowMe() { m_promotion->navigationControllerDidShowMe(); }
+void ChirrixViewController::showGrid() { m_promotion->showGrid(); }
+void ChirrixViewController::showAppsGrid() { m_promotion->showAppsGrid(); }
+void ChirrixViewController::appGridDidClose() { m_promotion->appGridDidClose(); }
+void ChirrixViewController::showAbout() { m_promotion->showAbout(); }
+void ChirrixViewController::closeVorbexAbout() { m_promotion->closeVorbexAbout(); }
+bool ChirrixViewController::showNewsletterOrNewsAlert() { return m_promotion->showNewsletterOrNewsAlert(); }
 
 void ChirrixViewController::pauseForFullScreenAdDisplay()
 {
@@ -592,6 +617,8 @@ void ChirrixViewController::toggleRecording() { m_videoRecorder->toggleRecording
 void ChirrixViewController::startAnimationRecording() { m_videoRecorder->startAnimationRecording(); }
 void ChirrixViewController::stopAnimationRecording(bool showShareMenu, bool stopAudio) { m_videoRecorder->stopAnimationRecording(showShareMenu, stopAudio); }
 void ChirrixViewController::stopRecording() { m_videoRecorder->stopRecording(); }
+void ChirrixViewController::showMedia() { m_galleryHost->showMedia(); }
+void ChirrixViewController::closeMediaView() { m_galleryHost->closeMediaView(); }
 void ChirrixViewController::animationRecordingLoop() { m_videoRecorder->animationRecordingLoop(); }
 void ChirrixViewController::processBufferedAnimationRecording(SoundAnimation* animation) { m_videoRecorder->processBufferedAnimationRecording(animation); }
 void ChirrixViewController::startAnimationReplay() { m_videoRecorder->startAnimationReplay(); }

@@ -46,7 +46,10 @@ class RecordingAnimation;
 class ShareMainView;
 class SceneIdleLoop;
 class SceneListenLoop;
+class SceneGalleryHost;
 class SceneScreenHost;
+class ScenePromotionScreens;
+class LaunchNews;
 class SceneTouchTracker;
 class SceneVideoRecorder;
 class ShareMenuHost;
@@ -211,6 +214,23 @@ public:
     QString lastAlertMessage() const { return m_lastAlertMessage; }
     // Whether news were waiting when the view loaded, so the scene's own views wait for them.
     bool hasPendingNewsToShowWhenShown() const { return m_hasPendingNewsToShowWhenShown; }
+    void clearPendingNewsToShowWhenShown() { m_hasPendingNewsToShowWhenShown = false; }
+
+    // ---- Screens of the promotion library and the gallery (the collaborator holds the work) ----
+    ScenePromotionScreens& promotionScreens() const { return *m_promotion; }
+    // The news manager; not owned, set by the application delegate (may stay null: no news).
+    void setNews(LaunchNews* news);
+    // The window shows the scene for the first time: pending news show now.
+    void navigationControllerDidShowMe();
+    void showGrid();
+    void showAppsGrid();
+    void appGridDidClose();
+    void showAbout();
+    void closeVorbexAbout();
+    void showMedia();
+    void closeMediaView();
+    // The character asks at a quiet moment; true when a question is now up (the scene is paused).
+    bool showNewsletterOrNewsAlert();
 
     // The promotion grid, told when the app's foreground time starts and ends; not owned, set by the
     // application delegate (may stay null).
@@ -270,6 +290,8 @@ public:
     // Every screen the scene opens over itself (the share menu, the sharing screen, and the
     // promotion and gallery screens) is presented and dismissed through this host.
     SceneScreenHost& screens() const { return *m_screens; }
+    // The gallery button and the gallery over the scene.
+    SceneGalleryHost& galleryHost() const { return *m_galleryHost; }
     // The share menu and the sharing screens it opens.
     ShareMenuHost& shareMenuHost() const { return *m_shareMenu; }
 
@@ -377,11 +399,13 @@ private:
 
     // The collaborators; created with the scene, gone with it.
     std::unique_ptr<SceneScreenHost> m_screens;
+    std::unique_ptr<ScenePromotionScreens> m_promotion;
     std::unique_ptr<SceneTouchTracker> m_touches;
     std::unique_ptr<SceneIdleLoop> m_idleLoop;
     std::unique_ptr<SceneListenLoop> m_listenLoop;
     std::unique_ptr<SceneVideoRecorder> m_videoRecorder;
     std::unique_ptr<ShareMenuHost> m_shareMenu;
+    std::unique_ptr<SceneGalleryHost> m_galleryHost;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "scene/LaunchServices.h"
 
 #include "appconfig/AppsGridNews.h"
+#include "appconfig/VorbexNews.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 
@@ -39,6 +40,42 @@ void PromotionGrid::updateUsageTime(bool save)
 void PromotionGrid::registerForPushWithProvider(const QByteArray& token)
 {
     AppsGridNews::sharedAppsGridNews().registerForPushWithProvider(token);
+}
+
+void PromotionNews::checkForNewsIfNeeded()
+{
+    // No delegate yet: the scene becomes it when it is made.
+    VorbexNews::sharedNews().checkForNewsIfNeeded(nullptr);
+}
+
+void PromotionNews::setWaitLongerAtStartup(bool wait)
+{
+    VorbexNews::sharedNews().setWaitLongerAtStartup(wait);
+}
+
+void PromotionNews::invalidateLastCheckDate()
+{
+    VXNews::invalidateLastCheckDate();
+}
+
+bool PromotionNews::hasPendingNewsToShow() const
+{
+    return VorbexNews::sharedNews().hasPendingNewsToShow();
+}
+
+void PromotionNews::setDelegate(VXNewsDelegate* delegate)
+{
+    VorbexNews::sharedNews().setDelegate(delegate);
+}
+
+void PromotionNews::showPendingNews(QWidget* parent)
+{
+    VorbexNews::sharedNews().showPendingNews(parent);
+}
+
+bool PromotionNews::checkIfInAppNewsAlertToShow()
+{
+    return VorbexNews::sharedNews().checkIfInAppNewsAlertToShow();
 }
 
 void GridWithoutData::startUpGridLoadSequence()

@@ -4,13 +4,18 @@
 #include <QString>
 #include <memory>
 
+class QWidget;
+
 // What the launch sequence and the scene need from the promotion library's grid and news and from
-// the sharing accounts, as narrow interfaces. The grid is the promotion library's own
-// (PromotionGrid); news and the sharing accounts do not exist yet, and their stand-ins below do what
-// the app does when there is no data: no news, no logged-in accounts. GridWithoutData is the grid
-// with no server and no cache, for tests of the launch alone. Main thread.
+// the sharing accounts, as narrow interfaces. The grid and the news are the promotion library's own
+// (PromotionGrid, PromotionNews); the sharing accounts do not exist yet, and their stand-in below
+// does what the app does when there is no data: no logged-in accounts. GridWithoutData and
+// NewsWithoutData are the grid and news with no server and no files, for tests of the launch
+// alone. Main thread.
 
 namespace zolto {
+
+class VXNewsDelegate;
 
 class LaunchGrid {
 public:
@@ -35,6 +40,11 @@ public:
     virtual void setWaitLongerAtStartup(bool wait) = 0;
     virtual void invalidateLastCheckDate() = 0;
     virtual bool hasPendingNewsToShow() const = 0;
+    // The scene hears about splashes and shows them over its view.
+    virtual void setDelegate(VXNewsDelegate* delegate) { (void)delegate; }
+    virtual void showPendingNews(QWidget* parent) { (void)parent; }
+    // Shows the grid's one-time promotion alert when there is one; false when there is none.
+    virtual bool checkIfInAppNewsAlertToShow() { return false; }
 };
 
 class SharingAccounts {
@@ -53,6 +63,18 @@ public:
     void resetUsageTimeStartTime() override;
     void updateUsageTime(bool save) override;
     void registerForPushWithProvider(const QByteArray& token) override;
+};
+
+// The app's news manager (VorbexNews, the shared instance).
+class PromotionNews final : public LaunchNews {
+public:
+    void checkForNewsIfNeeded() override;
+    void setWaitLongerAtStartup(bool wait) override;
+    void invalidateLastCheckDate() override;
+    bool hasPendingNewsToShow() const override;
+    void setDelegate(VXNewsDelegate* delegate) override;
+    void showPendingNews(QWidget* parent) override;
+    bool checkIfInAppNewsAlertToShow() override;
 };
 
 // No grid server and no cached grid: the start-up sequence has nothing to request.

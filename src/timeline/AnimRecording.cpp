@@ -5,6 +5,8 @@
 #include "platform/core/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -536,6 +538,32 @@ QString AnimRecording::layersPathAR(const QString& component)
 void AnimRecording::deleteLayersDir()
 {
     QDir(layersPathAR()).removeRecursively();
+}
+
+int AnimRecording::removeEncodingLeftovers(const QStringList& keep)
+{
+    int removed = 0;
+    QDir layers(layersPathAR());
+    if (layers.exists()) {
+        removed += int(layers.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
+        layers.removeRecursively();
+    }
+    QSet<QString> kept;
+    for (const QString& path : keep) {
+        if (!path.isEmpty())
+            kept.insert(QFileInfo(path).absoluteFilePath());
+    }
+    QDir output(documentsPathAR());
+    // Links are removed as links (never followed): the frame links point into the bundle.
+    const QFileInfoList entries = output.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (kept.contains(entry.absoluteFilePath()))
+            continue;
+        const bool ok = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                            : QFile::remove(entry.absoluteFilePath());
+        removed += ok ? 1 : 0;
+    }
+    return removed;
 }
 
 QString AnimRecording::videoRecordingPath() const

@@ -153,6 +153,11 @@ public:
     static QString layersPathAR(const QString& component = {});
     void deleteLayersDir();
     QString videoRecordingPath() const;
+    // At launch: an encoding cut short by quitting leaves composed frames, sound and links behind.
+    // Removes the composed-frames folder and everything in the output folder but the files named
+    // in keep (a share that resumes after a restart still needs its video). Answers the number of
+    // entries removed.
+    static int removeEncodingLeftovers(const QStringList& keep);
 
     // The number of resolved frames for a recording time: whole seconds, with a tail of more than
     // 0.6 s and at most 1.6 s.

@@ -278,10 +278,10 @@ TEST_F(GridProtocolTest, StaleAnswerIsDropped)
     ASSERT_TRUE(firstLaunch());
     Answer old;
     old.hold = true;
-    old.body = R"({"promoText":"stale"})";
+    old.body = R"({"appGroups":[],"promoText":"stale"})";
     primary.queueAnswer(kGridPath, old);
     Answer fresh;
-    fresh.body = R"({"promoText":"fresh"})";
+    fresh.body = R"({"appGroups":[],"promoText":"fresh"})";
     primary.queueAnswer(kGridPath, fresh);
 
     time.clock.advance(60);
@@ -295,7 +295,7 @@ TEST_F(GridProtocolTest, StaleAnswerIsDropped)
     ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(loaded, 2) << "the stale completion posts nothing";
     EXPECT_EQ(grid->promoText(), QString("fresh"));
-    EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), R"({"promoText":"fresh"})");
+    EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), R"({"appGroups":[],"promoText":"fresh"})");
     EXPECT_EQ(grid->gridRequestsMaxIdCompleted(), 3);
 }
 
@@ -355,14 +355,14 @@ TEST_F(GridProtocolTest, UsageTimeIsReportedUntilAnAnswerArrives)
     time.clock.advance(25);
     ASSERT_TRUE(force(status(500), 3));
     EXPECT_EQ(lastUt(), "40") << "a pending report is sent again";
-    ASSERT_TRUE(force(Answer {}, 4));
+    ASSERT_TRUE(force(status(200, R"({"appGroups":[]})"), 4));
     EXPECT_EQ(lastUt(), "40");
     EXPECT_EQ(grid->usageTimePrevious(), 0);
     // The 25 s counted while the report was pending are kept for the next report.
     EXPECT_EQ(int(grid->usageTimeCurrent()), 25);
 
     time.clock.advance(5);
-    ASSERT_TRUE(force(Answer {}, 5));
+    ASSERT_TRUE(force(status(200, R"({"appGroups":[]})"), 5));
     EXPECT_EQ(lastUt(), "30");
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("g_cut"), 0);
 

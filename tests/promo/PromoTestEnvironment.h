@@ -6,12 +6,14 @@
 
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/AnalyticsMemorySink.h"
+#include "platform/services/MessageComposer.h"
 #include "platform/services/UrlOpener.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/grid/VXAppsGridInstalls.h"
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/http/VXHttpProxyHelper.h"
+#include "promo/news/VXNews.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
 #include "support/FakePromoServer.h"
 #include "support/TempHome.h"
@@ -90,6 +92,8 @@ public:
         VXAppsGrid::setLandscapeOrientation(false);
         VXAppsGridInstalls::resetSharedInstalls();
         VXAnalitics::resetShared();
+        VXNews::resetSharedNews();
+        platform::MessageComposer::setHandler(nullptr);
     }
 
     TempHome home;

@@ -295,7 +295,9 @@ public:
     void setWaitLongerAtStartup(bool) override { }
     void invalidateLastCheckDate() override { }
     bool hasPendingNewsToShow() const override { return true; }
+    void showPendingNews(QWidget*) override { ++shown; }
     int checks = 0;
+    int shown = 0;
 };
 
 }
@@ -331,7 +333,8 @@ TEST_F(LaunchTest, PendingNewsComeBeforeTheScenesOwnViews)
     d.didFinishLaunching({}, nullptr);
     EXPECT_EQ(pending->checks, 1);
     ChirrixViewController* scene = d.getMainViewController();
-    EXPECT_TRUE(scene->hasPendingNewsToShowWhenShown());
+    EXPECT_EQ(pending->shown, 1) << "shown once the window showed the scene";
+    EXPECT_FALSE(scene->hasPendingNewsToShowWhenShown());
     EXPECT_EQ(scene->audioController(), nullptr) << "no listening under the news";
     EXPECT_EQ(scene->myAnimatedView(), nullptr);
 }

@@ -1,5 +1,10 @@
 #include "support/FakePromoServer.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QTcpServer>
 #include <QtEndian>
 #include <chrono>
@@ -141,6 +146,40 @@ void FakePromoServer::queueAnswer(const std::string& path, Answer answer)
     m_queued[path].push_back(std::move(answer));
 }
 
+QByteArray FakePromoServer::gridAnswerWithNews(const QByteArray& gridJson, const std::map<std::string, std::string>& news)
+{
+    QJsonObject grid = QJsonDocument::fromJson(gridJson).object();
+    QJsonObject object;
+    for (const auto& [key, value] : news)
+        object.insert(QString::fromStdString(key), QString::fromStdString(value));
+    grid.insert("news", object);
+    return QJsonDocument(grid).toJson(QJsonDocument::Compact);
+}
+
+QByteArray FakePromoServer::picture(int width, int height, int scale)
+{
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32);
+    image.fill(QColor(250, 200, 60));
+    QPainter painter(&image);
+    painter.setBrush(QColor(40, 120, 200));
+    painter.drawEllipse(image.rect().adjusted(image.width() / 6, image.height() / 6, -image.width() / 6, -image.height() / 6));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void FakePromoServer::setPicture(const std::string& path, const QByteArray& bytes, int status)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = bytes;
+    answer.contentType = "image/png";
+    setAnswer(path, answer);
+}
+
 void FakePromoServer::setGridAnswer(const QByteArray& json)
 {
     Answer answer;
@@ -209,8 +248,12 @@ FakePromoServer::Answer FakePromoServer::pickAnswer(const std::string& path)
     auto it = m_answers.find(path);
     if (it != m_answers.end())
         return it->second;
-    if (path == kGridPhonePath || path == kGridTabletPath || path == kPingPath
-        || path == "/rest/chirraPals/v1/testPing")
+    if (path == kGridPhonePath || path == kGridTabletPath) {
+        Answer grid;
+        grid.body = R"({"appGroups":[]})";
+        return grid;
+    }
+    if (path == kPingPath || path == "/rest/chirraPals/v1/testPing")
         return Answer {};
     Answer notFound;
     notFound.status = 404;
@@ -268,6 +311,30 @@ void FakePromoServer::handle(const void* request, void* response)
         res.set_header("Content-Encoding", "gzip");
         std::lock_guard lock(m_mutex);
         m_log[logIndex].gzipSent = true;
+    }
+    if (answer.endless) {
+        // Chunked, with no length: only the client's limits end it (or stop()). A type that
+        // cpp-httplib never compresses, or its compressor would hold back the repeated body.
+        const int trickleMs = answer.trickleMs;
+        if (body->isEmpty())
+            *body = "x";
+        // Blocks of at least 64 KiB, as a fast hostile server sends them.
+        *body = body->repeated(int((64 * 1024 + body->size() - 1) / body->size()));
+        res.set_chunked_content_provider("application/octet-stream", [this, body, trickleMs](std::size_t, httplib::DataSink& sink) {
+            if (trickleMs > 0) {
+                std::unique_lock lock(m_mutex);
+                if (m_wake.wait_for(lock, std::chrono::milliseconds(trickleMs), [&] { return m_stopping; }))
+                    return false;
+                return sink.write(body->constData(), 16);
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    return false;
+            }
+            return sink.write(body->constData(), std::size_t(body->size()));
+        });
+        return;
     }
     // A content provider with a length keeps cpp-httplib from compressing on its own, and lets a
     // cut answer stop half-way.

@@ -19,8 +19,8 @@ class Server;
 // A stand-in for the promotion server on 127.0.0.1 at a port picked at run time (cpp-httplib, its
 // own threads). It answers the grid requests ("/rest/chirraPals/v2/iPhone/" and ".../iPad/") with a
 // settable grid document, the ping with 200, anything else with 404, and can be scripted per path:
-// a status, a body, gzip, a delay, a held answer released by the test, a redirect, or a connection
-// cut after the headers. Every request is logged for assertions. Thread-safe; stop() or the
+// a status, a body, gzip, a delay, a held answer released by the test, a redirect, a connection
+// cut after the headers, or a body without end (at full speed or trickled). Every request is logged for assertions. Thread-safe; stop() or the
 // destructor ends every waiting answer at once.
 
 namespace zolto::test {
@@ -36,6 +36,8 @@ public:
         bool hold = false;     // wait until release()
         bool cut = false;      // headers and half the body, then the connection is dropped
         std::string location;  // redirect: "Location" with status 302 unless status says otherwise
+        bool endless = false;  // the body repeated without end (no length, never compressed), until the client leaves
+        int trickleMs = 0;     // with endless: one small chunk per this many milliseconds
     };
 
     struct LoggedRequest {
@@ -71,6 +73,13 @@ public:
     void queueAnswer(const std::string& path, Answer answer);
     // The grid document of both grid paths.
     void setGridAnswer(const QByteArray& json);
+    // The grid document with a "news" object added (or replaced); its values are texts, as the
+    // server sends them. A grid that is not a JSON object becomes one holding only the news.
+    static QByteArray gridAnswerWithNews(const QByteArray& gridJson, const std::map<std::string, std::string>& news);
+    // A PNG picture of that size in points, drawn at scale (so a 2x picture has twice the pixels).
+    static QByteArray picture(int width, int height, int scale = 1);
+    // Serves bytes at path with an image content type (a broken picture when they are no image).
+    void setPicture(const std::string& path, const QByteArray& bytes, int status = 200);
     // Lets every held answer go on.
     void release();
     int heldCount() const;

@@ -2,10 +2,12 @@
 // first argument. With --layouts DIR it also writes the two scene layouts (their touch zones follow
 // the drawing); those files are kept in the source tree under resources/layouts/.
 #include "Animations.h"
+#include "Gallery.h"
 #include "Icons.h"
 #include "ShareArt.h"
 #include "Kitchen.h"
 #include "Layouts.h"
+#include "NewsArt.h"
 #include "Parrot.h"
 #include "PromoArt.h"
 #include "Sheets.h"
@@ -333,6 +335,8 @@ int main(int argc, char** argv)
     jobs.push_back([&root] {
         for (const Icon& icon : renderIcons())
             saveImage(icon.image, root + "/" + icon.file, "png");
+        for (const Icon& icon : renderGalleryArt())
+            saveImage(icon.image, root + "/" + icon.file, "png");
     });
     jobs.push_back([&root] {
         for (const Icon& icon : renderShareArt())
@@ -343,6 +347,11 @@ int main(int argc, char** argv)
             const bool jpeg = art.file.endsWith(".jpg");
             saveImage(art.image, root + "/" + art.file, jpeg ? "jpg" : "png", jpeg ? kJpegQuality : -1);
         }
+    });
+    jobs.push_back([&root] {
+        mkdirs(root + "/VXResources.bundle/images");
+        for (const Icon& art : renderNewsArt())
+            saveImage(art.image, root + "/" + art.file, art.file.endsWith(".jpg") ? "jpg" : "png", art.file.endsWith(".jpg") ? kJpegQuality : -1);
     });
     runJobs(jobs, threads);
 

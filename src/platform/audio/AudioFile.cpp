@@ -4,6 +4,9 @@
 #include "platform/audio/AudioFile.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 namespace platform {
@@ -53,8 +56,20 @@ std::unique_ptr<AudioFile> AudioFile::openNative(const std::string& path, OSStat
     }
     std::unique_ptr<AudioFile> file(new AudioFile);
     file->m_path = path;
-    file->m_file = std::fopen(path.c_str(), "rb");
+    // Opened without blocking and looked at first: a named pipe or a device given as a sound file
+    // would hang the reader or feed it without end, so only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        set(kAudioFileNotFoundError);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file->m_file = ::fdopen(fd, "rb");
     if (!file->m_file) {
+        ::close(fd);
         set(kAudioFileNotFoundError);
         return nullptr;
     }

@@ -1,9 +1,22 @@
 #include "platform/audio/DeviceAudioInputDriver.h"
 
+#include "platform/core/Log.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <atomic>
 
 namespace platform {
+
+namespace {
+// Once per run: a device that cannot be used stays so, and the queue is tried again on every resume.
+void reportUnusable(const char* why)
+{
+    static std::atomic<bool> reported { false };
+    if (!reported.exchange(true))
+        Log::error("the sound device's %s cannot be used: %s", "microphone", why);
+}
+}
 
 DeviceAudioInputDriver::~DeviceAudioInputDriver()
 {
@@ -15,8 +28,10 @@ OSStatus DeviceAudioInputDriver::open(const AudioStreamBasicDescription& format)
     if (format.formatID != kAudioFormatLinearPCM || format.bitsPerChannel != 16)
         return kAudioFormatUnsupportedError;
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    if (device.isNull()) {
+        reportUnusable("there is none");
         return kAudioNoDeviceError;
+    }
     QAudioFormat qf;
     qf.setSampleRate(int(format.sampleRate));
     qf.setChannelCount(int(format.channelsPerFrame));
@@ -27,6 +42,7 @@ OSStatus DeviceAudioInputDriver::open(const AudioStreamBasicDescription& format)
     m_source->setBufferSize(int(format.sampleRate) * int(m_frameBytes) / 5);
     m_io = m_source->start();
     if (!m_io || m_source->error() != QAudio::NoError) {
+        reportUnusable("it did not start");
         m_source.reset();
         m_io = nullptr;
         return kAudioStartFailedError;

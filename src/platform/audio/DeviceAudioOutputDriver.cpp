@@ -1,9 +1,22 @@
 #include "platform/audio/DeviceAudioOutputDriver.h"
 
+#include "platform/core/Log.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <atomic>
 
 namespace platform {
+
+namespace {
+// Once per run: a device that cannot be used stays so, and the queue is tried again on every resume.
+void reportUnusable(const char* why)
+{
+    static std::atomic<bool> reported { false };
+    if (!reported.exchange(true))
+        Log::error("the sound device's %s cannot be used: %s", "speaker", why);
+}
+}
 
 namespace {
 QAudioFormat toQt(const AudioStreamBasicDescription& format)
@@ -26,8 +39,10 @@ OSStatus DeviceAudioOutputDriver::open(const AudioStreamBasicDescription& format
     if (format.formatID != kAudioFormatLinearPCM || format.bitsPerChannel != 16)
         return kAudioFormatUnsupportedError;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    if (device.isNull()) {
+        reportUnusable("there is none");
         return kAudioNoDeviceError;
+    }
     m_format = format;
     m_sink = std::make_unique<QAudioSink>(device, toQt(format));
     // A short device buffer keeps the "started" and "stopped" reports close to the real sound.
@@ -35,6 +50,7 @@ OSStatus DeviceAudioOutputDriver::open(const AudioStreamBasicDescription& format
     m_sink->setBufferSize(bytesPerSecond / 8);
     m_io = m_sink->start();
     if (!m_io || m_sink->error() != QAudio::NoError) {
+        reportUnusable("it did not start");
         m_sink.reset();
         m_io = nullptr;
         return kAudioStartFailedError;

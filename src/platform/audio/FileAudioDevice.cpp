@@ -1,5 +1,10 @@
 #include "platform/audio/FileAudioDevice.h"
 
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -17,8 +22,10 @@ void FileAudioDevice::reset(const AudioBackend::Config& config)
     m_configured = true;
     m_inputLoaded = false;
     m_inputStatus = kAudioNoErr;
-    m_input.clear();
+    m_input.reset();
+    m_inputPacket = 0;
     m_inputPos = 0;
+    m_reportedFormat = false;
     m_output.reset();
 }
 
@@ -31,22 +38,25 @@ OSStatus FileAudioDevice::loadInputLocked()
     if (m_inputLoaded)
         return m_inputStatus;
     m_inputLoaded = true;
-    m_input.clear();
+    m_input.reset();
+    m_inputPacket = 0;
     m_inputPos = 0;
     if (m_config.inPath.isEmpty())
         return m_inputStatus = kAudioNoErr;
     OSStatus status = kAudioNoErr;
     auto file = AudioFile::open(m_config.inPath, &status);
-    if (!file)
-        return m_inputStatus = status;
+    if (file && file->dataFormat().bitsPerChannel != 16)
+        status = kAudioFormatUnsupportedError;
+    if (status != kAudioNoErr || !file) {
+        const char* why = status == kAudioFileNotFoundError ? "missing or not a regular file"
+            : status == kAudioFormatUnsupportedError          ? "not 16-bit PCM"
+                                                              : "not a readable WAV file";
+        Log::error("audio input file %s: %s; the microphone stays silent", qPrintable(m_config.inPath), why);
+        return m_inputStatus = status != kAudioNoErr ? status : kAudioFileInvalidError;
+    }
     m_inputFormat = file->dataFormat();
-    if (m_inputFormat.bitsPerChannel != 16)
-        return m_inputStatus = kAudioFormatUnsupportedError;
-    m_input.resize(std::size_t(file->packetCount()) * m_inputFormat.bytesPerFrame);
-    auto packets = std::uint32_t(file->packetCount());
-    status = file->readPackets(0, &packets, m_input.data());
-    m_input.resize(std::size_t(packets) * m_inputFormat.bytesPerFrame);
-    return m_inputStatus = status;
+    m_input = std::move(file);
+    return m_inputStatus = kAudioNoErr;
 }
 
 OSStatus FileAudioDevice::checkInput(const AudioStreamBasicDescription& format)
@@ -58,8 +68,15 @@ OSStatus FileAudioDevice::checkInput(const AudioStreamBasicDescription& format)
     if (m_config.inPath.isEmpty())
         return kAudioNoErr;
     if (m_inputFormat.sampleRate != format.sampleRate || m_inputFormat.channelsPerFrame != format.channelsPerFrame
-        || m_inputFormat.bytesPerFrame != format.bytesPerFrame)
+        || m_inputFormat.bytesPerFrame != format.bytesPerFrame) {
+        if (!m_reportedFormat) {
+            m_reportedFormat = true;
+            Log::error("audio input file %s: %g Hz, %u channel(s); needs %g Hz, %u channel(s), 16-bit",
+                qPrintable(m_config.inPath), m_inputFormat.sampleRate, unsigned(m_inputFormat.channelsPerFrame),
+                format.sampleRate, unsigned(format.channelsPerFrame));
+        }
         return kAudioFormatUnsupportedError;
+    }
     return kAudioNoErr;
 }
 
@@ -67,10 +84,15 @@ void FileAudioDevice::readInput(void* data, std::size_t bytes)
 {
     std::lock_guard lock(m_mutex);
     loadInputLocked();
-    const std::size_t available = m_input.size() - std::min(m_inputPos, m_input.size());
-    const std::size_t n = std::min(bytes, available);
-    if (n > 0)
-        std::memcpy(data, m_input.data() + m_inputPos, n);
+    std::size_t n = 0;
+    if (m_input && m_inputStatus == kAudioNoErr) {
+        const std::uint32_t frame = std::max<std::uint32_t>(1, m_inputFormat.bytesPerFrame);
+        auto packets = std::uint32_t(std::min<std::size_t>(bytes / frame, UINT32_MAX));
+        if (packets > 0 && m_input->readPackets(m_inputPacket, &packets, data) == kAudioNoErr) {
+            m_inputPacket += packets;
+            n = std::size_t(packets) * frame;
+        }
+    }
     std::memset(static_cast<unsigned char*>(data) + n, 0, bytes - n);
     m_inputPos += bytes;
 }

@@ -5,11 +5,11 @@
 
 #include <memory>
 #include <mutex>
-#include <vector>
 
 // The file backend's "sound card": one input WAV read from front to back across every input queue
 // (as a microphone goes on in time while nobody records), and one output WAV that every output queue
-// appends to. Thread-safe.
+// appends to. The input is streamed from the file, never loaded whole. A bad input file is reported
+// once on standard error (see Log::error). Thread-safe.
 
 namespace platform {
 
@@ -41,8 +41,10 @@ private:
     bool m_inputLoaded = false;
     OSStatus m_inputStatus = kAudioNoErr;
     AudioStreamBasicDescription m_inputFormat;
-    std::vector<unsigned char> m_input;
-    std::size_t m_inputPos = 0;
+    std::unique_ptr<AudioFile> m_input;
+    std::int64_t m_inputPacket = 0; // next packet of m_input
+    std::size_t m_inputPos = 0;     // bytes handed out, silence after the end included
+    bool m_reportedFormat = false;
     std::unique_ptr<AudioFile> m_output;
 };
 

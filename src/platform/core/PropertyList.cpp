@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimeZone>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <plist/plist.h>
 
@@ -111,11 +113,11 @@ QVariant fromNode(plist_t node, int depth)
         return v;
     }
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        QString result = s ? QString::fromUtf8(s) : QString();
-        std::free(s);
-        return result;
+        // By pointer and length: the copying getter aborts the process on a string that holds a
+        // zero byte, which a broken file can.
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
     }
     case PLIST_DATA: {
         char* d = nullptr;
@@ -148,6 +150,65 @@ QVariant fromNode(plist_t node, int depth)
     }
 }
 
+// libplist aborts the process when it hands out a dictionary key holding a zero byte, so such
+// files are refused before it parses them. In a binary list every object is found through the
+// offset table; strings are ASCII (0x5n) or UTF-16 (0x6n) objects. In XML a zero comes only from a
+// character reference.
+bool holdsZeroInAString(const QByteArray& data)
+{
+    auto u = [&](qsizetype at) { return quint8(data[at]); };
+    if (!data.startsWith("bplist")) {
+        static const QRegularExpression kZeroReference(QStringLiteral("&#(0+|[xX]0+);"));
+        return kZeroReference.match(QString::fromLatin1(data)).hasMatch();
+    }
+    const qsizetype n = data.size();
+    if (n < 40)
+        return false; // too short for a trailer: libplist refuses it
+    const qsizetype trailer = n - 32;
+    const int offsetSize = u(trailer + 6);
+    auto be = [&](qsizetype at, int size) -> quint64 {
+        quint64 v = 0;
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | u(at + i);
+        return v;
+    };
+    const quint64 objects = be(trailer + 8, 8);
+    const quint64 table = be(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table >= quint64(trailer) || objects > quint64(trailer - table) / quint64(offsetSize))
+        return false; // libplist refuses these itself
+    for (quint64 i = 0; i < objects; ++i) {
+        const quint64 at = be(qsizetype(table + i * quint64(offsetSize)), offsetSize);
+        if (at >= quint64(trailer))
+            continue;
+        const int marker = u(qsizetype(at));
+        const int kind = marker >> 4;
+        if (kind != 5 && kind != 6)
+            continue;
+        quint64 length = marker & 0xF;
+        quint64 start = at + 1;
+        if (length == 0xF) {
+            // The length follows as an integer object: 0x1n, then 2^n bytes.
+            if (start >= quint64(trailer) || (u(qsizetype(start)) >> 4) != 1)
+                continue;
+            const int size = 1 << (u(qsizetype(start)) & 0xF);
+            if (size > 8 || start + 1 + quint64(size) > quint64(trailer))
+                continue;
+            length = be(qsizetype(start + 1), size);
+            start += 1 + quint64(size);
+        }
+        const quint64 bytes = kind == 6 ? length * 2 : length;
+        if (length > quint64(trailer) || start + bytes > quint64(trailer))
+            continue;
+        for (quint64 k = 0; k < length; ++k) {
+            const bool zero = kind == 6 ? u(qsizetype(start + 2 * k)) == 0 && u(qsizetype(start + 2 * k + 1)) == 0
+                                        : u(qsizetype(start + k)) == 0;
+            if (zero)
+                return true;
+        }
+    }
+    return false;
+}
+
 }
 
 std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* error)
@@ -155,6 +216,11 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* 
     if (data.isEmpty()) {
         if (error)
             *error = "empty property list";
+        return std::nullopt;
+    }
+    if (holdsZeroInAString(data)) {
+        if (error)
+            *error = "a string holds a zero byte";
         return std::nullopt;
     }
     plist_t root = nullptr;
@@ -185,19 +251,26 @@ QByteArray PropertyList::toData(const QVariant& value, PropertyListFormat format
     return result;
 }
 
-std::optional<QVariant> PropertyList::readFile(const QString& path, QString* error)
+std::optional<QVariant> PropertyList::readFile(const QString& path, QString* error, BoundedFile::Status* status,
+    qint64 maximumSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    BoundedFile::Result file = BoundedFile::read(path, maximumSize);
+    if (status)
+        *status = file.status;
+    if (!file.ok()) {
         if (error)
-            *error = file.errorString();
+            *error = file.error;
         return std::nullopt;
     }
-    return fromData(file.readAll(), error);
+    return fromData(file.data, error);
 }
 
 bool PropertyList::writeFile(const QString& path, const QVariant& value, PropertyListFormat format)
 {
+    // Only a plain file (or none) is replaced: never a device or a pipe, nor one a link points to.
+    const BoundedFile::Status there = BoundedFile::check(path, std::numeric_limits<qint64>::max());
+    if (there != BoundedFile::Status::Ok && there != BoundedFile::Status::Missing)
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/BoundedFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -18,7 +20,10 @@ public:
     static std::optional<QVariant> fromData(const QByteArray& data, QString* error = nullptr);
     static QByteArray toData(const QVariant& value, PropertyListFormat format = PropertyListFormat::Xml);
 
-    static std::optional<QVariant> readFile(const QString& path, QString* error = nullptr);
+    // Only a regular file within the cap is read (see BoundedFile); status, when given, says why
+    // nothing was read.
+    static std::optional<QVariant> readFile(const QString& path, QString* error = nullptr,
+        BoundedFile::Status* status = nullptr, qint64 maximumSize = BoundedFile::kDefaultMaximumSize);
     // Written to a temporary file and renamed, so a crash never leaves half a file.
     static bool writeFile(const QString& path, const QVariant& value, PropertyListFormat format = PropertyListFormat::Xml);
 };

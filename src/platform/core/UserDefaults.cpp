@@ -1,4 +1,5 @@
 #include "platform/core/UserDefaults.h"
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
@@ -37,20 +38,39 @@ UserDefaults::UserDefaults(QString path)
 
 void UserDefaults::load()
 {
-    if (!QFileInfo::exists(m_path))
-        return;
     QString error;
-    auto value = PropertyList::readFile(m_path, &error);
+    BoundedFile::Status status = BoundedFile::Status::Missing;
+    auto value = PropertyList::readFile(m_path, &error, &status);
     if (value && value->typeId() == QMetaType::QVariantMap) {
         m_values = value->toMap();
         return;
     }
-    // Keep the unreadable file for a person to look at; start from the defaults.
+    switch (status) {
+    case BoundedFile::Status::Missing:
+        return;
+    case BoundedFile::Status::Unreadable:
+    case BoundedFile::Status::NotRegularFile:
+        // Not ours to replace: the user may fix the rights or the link and find every setting.
+        m_keepFile = true;
+        Log::error("settings file %s cannot be used (%s); settings are kept for this run only", qPrintable(m_path),
+            qPrintable(error));
+        return;
+    case BoundedFile::Status::TooLarge:
+    case BoundedFile::Status::Ok:
+        break;
+    }
+    // Keep the broken file for a person to look at; start from the defaults.
     QString aside = m_path + ".corrupt";
     QFile::remove(aside);
     QFile::rename(m_path, aside);
     Log::print("UserDefaults: unreadable %s (%s), moved to %s\n", qPrintable(m_path),
         qPrintable(error.isEmpty() ? QStringLiteral("root is not a dictionary") : error), qPrintable(aside));
+}
+
+bool UserDefaults::isWritable() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_keepFile;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
@@ -118,10 +138,16 @@ bool UserDefaults::synchronize()
 
 bool UserDefaults::writeLocked()
 {
+    if (m_keepFile)
+        return false;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     bool ok = PropertyList::writeFile(m_path, m_values, PropertyListFormat::Xml);
-    if (!ok)
-        Log::print("UserDefaults: cannot write %s\n", qPrintable(m_path));
+    if (!ok && !m_reportedFailure) {
+        m_reportedFailure = true;
+        Log::error("cannot save settings to %s", qPrintable(m_path));
+    }
+    if (ok)
+        m_reportedFailure = false;
     return ok;
 }
 

@@ -6,8 +6,11 @@
 #include <mutex>
 
 // The user's settings: a property-list file in the config folder, plus registered defaults that are
-// answered but never stored. A set is written through at once. A corrupt or unreadable file is moved
-// aside with a ".corrupt" suffix and the app starts from the defaults. Thread-safe.
+// answered but never stored. A set is written through at once. A corrupt or oversized file is moved
+// aside with a ".corrupt" suffix and the app starts from the defaults. A file that is there but
+// cannot be read (permission denied) or is no regular file (a pipe, a device) is left alone: the
+// settings then live in memory for this run and are never written over it. A failed write is
+// reported once. Thread-safe.
 
 namespace platform {
 
@@ -37,6 +40,8 @@ public:
 
     bool synchronize();
     QString path() const { return m_path; }
+    // False when the file found at start must not be written over.
+    bool isWritable() const;
 
 private:
     void load();
@@ -46,6 +51,8 @@ private:
     mutable std::mutex m_mutex; // guards m_values and m_defaults
     QVariantMap m_values;
     QVariantMap m_defaults;
+    bool m_keepFile = false;       // guarded by m_mutex: the file at start is left as it is
+    bool m_reportedFailure = false; // guarded by m_mutex
 };
 
 }

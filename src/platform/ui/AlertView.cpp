@@ -67,6 +67,8 @@ AlertView::AlertView(const QString& title, const QString& message, Delegate* del
     m_panel->setAttribute(Qt::WA_NoSystemBackground);
 
     m_titleLabel = new QLabel(title, m_panel);
+    // Alert texts may come from a server: never read as rich text.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setFont(Fonts::boldSystem(17));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setWordWrap(true);
@@ -74,6 +76,7 @@ AlertView::AlertView(const QString& title, const QString& message, Delegate* del
     m_titleLabel->setVisible(!title.isEmpty());
 
     m_messageLabel = new QLabel(message, m_panel);
+    m_messageLabel->setTextFormat(Qt::PlainText);
     m_messageLabel->setFont(Fonts::system(14));
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);

@@ -1,9 +1,11 @@
 #include "promo/grid/VXAppsGrid.h"
 
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/DeviceIdentity.h"
 #include "promo/analytics/VXAnalitics.h"
@@ -33,6 +35,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zolto {
 
@@ -88,6 +91,10 @@ std::optional<QJsonObject> parseAnswer(const std::optional<QString>& text)
 
 bool writeFileAtomically(const QString& path, const QByteArray& data)
 {
+    // Only a plain file (or none) is replaced: never a device or a pipe that a link points to.
+    const auto there = platform::BoundedFile::check(path, std::numeric_limits<qint64>::max());
+    if (there != platform::BoundedFile::Status::Ok && there != platform::BoundedFile::Status::Missing)
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -235,6 +242,7 @@ void VXAppsGrid::updateGridItems(const std::optional<QString>& requestTag)
     auto request = VXAsyncHttpRequest::createWithStringURL(url);
     request->setCallback(lateCallOwner(), [this, report](VXAsyncHttpRequest& r) { updateGridItemsCallback(r, report); });
     request->setTimeoutInterval(kGridRequestTimeout);
+    request->setMaximumBodySize(maximumAnswerBytes());
     request->setAcceptEncodingGZip(true);
     request->setRequestIdStr(tag ? QVariant(*tag) : QVariant());
     request->setRequestId(m_gridRequestsCounter);
@@ -263,7 +271,9 @@ void VXAppsGrid::updateGridItemsCallback(VXAsyncHttpRequest& request, UsageRepor
     if (success) {
         text = request.getDataAsString();
         answer = parseAnswer(text);
-        success = answer.has_value();
+        success = answer.has_value() && isUsableAnswer(*answer);
+        if (!success)
+            platform::Log::print("grid: the answer is not a grid document; the last good one stays\n");
     }
 
     if (firstRequests && !success) {
@@ -294,9 +304,12 @@ void VXAppsGrid::updateGridItemsCallback(VXAsyncHttpRequest& request, UsageRepor
         VXFileLib::setFileModificationDate(dataFilePath(), platform::Clock::shared().now());
     }
     updateAppsGridWithJSONDict(answer, false);
+    int iconDownloads = 0;
     for (const auto& item : m_allGridItems) {
-        if (!item->iconURL().isEmpty())
-            getGridImage(item->iconURL(), lateCallOwner(), &VXAppsGrid::iconLoadCallback);
+        if (iconDownloads >= kMaximumIconDownloadsPerAnswer)
+            break;
+        if (!item->iconURL().isEmpty() && getGridImage(item->iconURL(), lateCallOwner(), &VXAppsGrid::iconLoadCallback).isNull())
+            ++iconDownloads;
     }
     getGridItemButtonImage(m_allGridItems);
     usageTimeGridUpdateSuccess(report);
@@ -326,7 +339,9 @@ void VXAppsGrid::updateAppsGridWithJSONDict(const std::optional<QJsonObject>& di
         for (const QJsonValue& g : groupValues) {
             if (!g.isObject())
                 continue;
-            auto group = std::make_shared<VXAppsGridGroup>(g.toObject(), thisApp);
+            if (int(groups.size()) >= kMaximumGridGroups || int(all.size()) >= kMaximumGridItems)
+                break;
+            auto group = std::make_shared<VXAppsGridGroup>(g.toObject(), thisApp, kMaximumGridItems - int(all.size()));
             for (const auto& item : group->appsGridItems())
                 all.push_back(item);
             groups.push_back(std::move(group));
@@ -369,13 +384,37 @@ void VXAppsGrid::updateAppsGridWithJSONStr(const std::optional<QString>& text, b
 
 bool VXAppsGrid::updateAppsGridFromFile()
 {
-    QFile file(dataFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    platform::BoundedFile::Result file = platform::BoundedFile::read(dataFilePath(), maximumAnswerBytes());
+    if (!file.ok() || file.data.isEmpty())
         return false;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    updateAppsGridWithJSONStr(QString::fromUtf8(file.data), true);
+    return true;
+}
+
+qint64 VXAppsGrid::maximumAnswerBytes()
+{
+    const qint64 bytes = platform::Settings::shared().integer(QStringLiteral("GridMaximumAnswerBytes"), kDefaultMaximumAnswerBytes);
+    return bytes > 0 ? bytes : kDefaultMaximumAnswerBytes;
+}
+
+qint64 VXAppsGrid::maximumIconBytes()
+{
+    const qint64 bytes = platform::Settings::shared().integer(QStringLiteral("GridMaximumIconBytes"), kDefaultMaximumIconBytes);
+    return bytes > 0 ? bytes : kDefaultMaximumIconBytes;
+}
+
+bool VXAppsGrid::isUsableAnswer(const QJsonObject& answer)
+{
+    const QJsonValue groups = answer.value(QLatin1String("appGroups"));
+    if (!groups.isArray())
         return false;
-    updateAppsGridWithJSONStr(QString::fromUtf8(bytes), true);
+    for (const QJsonValue& group : groups.toArray()) {
+        if (!group.isObject())
+            return false;
+        const QJsonValue items = group.toObject().value(QLatin1String("appGroupItems"));
+        if (!items.isUndefined() && !items.isNull() && !items.isArray() && !items.isObject())
+            return false;
+    }
     return true;
 }
 
@@ -466,11 +505,16 @@ QImage VXAppsGrid::getGridImage(const QString& url, const void* owner, ImageCall
         return {};
     QDir folder(imageCacheFilePath());
     QString path = folder.filePath(name);
-    if (QFile::exists(path))
-        return QImage(path);
+    if (QFileInfo::exists(path)) {
+        // Read through the bounded reader: a pipe or a huge file in the cache must not hang the grid.
+        platform::BoundedFile::Result file = platform::BoundedFile::read(path, maximumIconBytes());
+        if (file.ok())
+            return QImage::fromData(file.data);
+    }
     QDir().mkpath(folder.path());
     if (callback) {
         auto request = VXAsyncHttpRequest::createWithStringURL(url);
+        request->setMaximumBodySize(maximumIconBytes());
         request->setCallback(owner, std::move(callback));
         request->sendRequest();
     }

@@ -48,6 +48,21 @@ public:
     static constexpr double kDefaultPushTokenRefreshInterval = 604800.0;
     static constexpr double kRequestSpacing = 50.0;
     static constexpr double kGridRequestTimeout = 30.0;
+    // Bounds against a hostile or broken server, far above any real grid (pages of 9 tiles): items
+    // and groups kept from one answer, and icons fetched for one answer (the rest come with later
+    // answers, as fetched icons stay cached).
+    static constexpr int kMaximumGridItems = 1000;
+    static constexpr int kMaximumGridGroups = 100;
+    static constexpr int kMaximumIconDownloadsPerAnswer = 200;
+    // Defaults of the settings "GridMaximumAnswerBytes" and "GridMaximumIconBytes".
+    static constexpr qint64 kDefaultMaximumAnswerBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kDefaultMaximumIconBytes = 1024 * 1024;
+    static qint64 maximumAnswerBytes();
+    static qint64 maximumIconBytes();
+    // Whether a parsed answer has the shape the grid reads: "appGroups" an array of group objects,
+    // each group's "appGroupItems" (when present) an array or a single object. Anything else is a
+    // failed refresh and leaves the cache as it is.
+    static bool isUsableAnswer(const QJsonObject& answer);
 
     // What "ut" carried in one request, so its outcome settles exactly that amount.
     struct UsageReport {

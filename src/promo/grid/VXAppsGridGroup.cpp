@@ -38,7 +38,7 @@ int integer(const QJsonObject& o, const char* key)
 
 }
 
-VXAppsGridGroup::VXAppsGridGroup(const QJsonObject& group, const QString& thisAppUrl)
+VXAppsGridGroup::VXAppsGridGroup(const QJsonObject& group, const QString& thisAppUrl, int maximumItems)
     : m_color(text(group, "color"))
     , m_groupId(text(group, "id"))
     , m_title(text(group, "title"))
@@ -46,6 +46,8 @@ VXAppsGridGroup::VXAppsGridGroup(const QJsonObject& group, const QString& thisAp
     std::map<QString, VXAppsGridAppClass> classes;
     const QJsonArray items = VXJSONArrayExt::getArrayFromJSONDict(group, "appGroupItems").value_or(QJsonArray {});
     for (const QJsonValue& value : items) {
+        if (int(m_appsGridItems.size()) >= maximumItems)
+            break;
         if (!value.isObject())
             continue;
         QJsonObject o = value.toObject();

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -16,8 +17,9 @@ class VXAppsGridGroup {
 public:
     using Items = std::vector<std::shared_ptr<VXAppsGridItem>>;
 
-    // Builds the group from an "appGroups" element; thisAppUrl is this app's id.
-    VXAppsGridGroup(const QJsonObject& group, const QString& thisAppUrl);
+    // Builds the group from an "appGroups" element; thisAppUrl is this app's id. At most
+    // maximumItems items are taken (the rest of a hostile answer is never built).
+    VXAppsGridGroup(const QJsonObject& group, const QString& thisAppUrl, int maximumItems = INT_MAX);
     // A page of the given group: same id, title and colour, no items.
     static std::shared_ptr<VXAppsGridGroup> withGroup(const VXAppsGridGroup& group);
 

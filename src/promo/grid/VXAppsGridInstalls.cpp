@@ -56,9 +56,11 @@ QString VXAppsGridInstalls::dataFilePath()
 
 bool VXAppsGridInstalls::add(const QString& id)
 {
-    if (id.isEmpty() || m_installedApps.contains(id))
+    if (id.isEmpty() || id.size() > kMaximumAppIdLength || m_installedApps.size() >= kMaximumInstalledApps
+        || m_installedAppsSet.contains(id))
         return false;
     m_installedApps.append(id);
+    m_installedAppsSet.insert(id);
     m_didChange = true;
     return true;
 }

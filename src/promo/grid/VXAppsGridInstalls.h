@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
@@ -43,10 +44,16 @@ public:
 
     bool didChange() const { return m_didChange; }
 
+    // Bounds of the file: ids come from the server, so a hostile answer must not grow it without
+    // end. Far above the maker's number of apps.
+    static constexpr int kMaximumInstalledApps = 1000;
+    static constexpr int kMaximumAppIdLength = 256;
+
 private:
     bool add(const QString& id);
 
     QStringList m_installedApps;
+    QSet<QString> m_installedAppsSet; // the same ids, for the membership check
     QVariantMap m_pendingOffers;                // "iap"
     QVariantMap m_lastShownOfferAppIdForPrice; // "loai"
     bool m_didChange = false;

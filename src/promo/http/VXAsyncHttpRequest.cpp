@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Settings.h"
 #include "promo/grid/VXAppsGridItem.h"
 #include "promo/http/VXHttpProxyHelper.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
@@ -13,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,7 @@ namespace zolto {
 namespace {
 
 constexpr qsizetype kInitialBufferCapacity = 10240;
+constexpr qint64 kReadBufferSize = 256 * 1024;
 const char* const kNoBodyPlaceholder = "nobody";
 
 // Class-level state; main thread only.
@@ -87,7 +90,34 @@ std::shared_ptr<VXAsyncHttpRequest> VXAsyncHttpRequest::createWithStringURL(cons
 VXAsyncHttpRequest::VXAsyncHttpRequest(const QString& url, const QString& httpMethod)
     : m_urlStr(url)
     , m_httpMethod(httpMethod)
+    , m_maximumBodySize(defaultMaximumBodySize())
+    , m_deadlineInterval(defaultDeadline())
 {
+}
+
+qint64 VXAsyncHttpRequest::defaultMaximumBodySize()
+{
+    const qint64 bytes = platform::Settings::shared().integer(QStringLiteral("HttpMaximumBodyBytes"), kDefaultMaximumBodySize);
+    return bytes > 0 ? bytes : kDefaultMaximumBodySize;
+}
+
+double VXAsyncHttpRequest::defaultDeadline()
+{
+    bool ok = false;
+    const double seconds = platform::Settings::shared().value(QStringLiteral("HttpDeadlineSeconds")).toDouble(&ok);
+    return ok && std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultDeadline;
+}
+
+void VXAsyncHttpRequest::setMaximumBodySize(qint64 bytes)
+{
+    if (bytes > 0)
+        m_maximumBodySize = bytes;
+}
+
+void VXAsyncHttpRequest::setDeadlineInterval(double seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        m_deadlineInterval = seconds;
 }
 
 VXAsyncHttpRequest::~VXAsyncHttpRequest()
@@ -192,15 +222,27 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
         ? networkManager()->sendCustomRequest(request, m_httpMethod.toUtf8(), data)
         : networkManager()->get(request);
     m_connection = reply;
+    // Qt's own buffer is bounded too: without it a fast endless answer piles up in Qt's queue
+    // faster than it reaches the limit check below.
+    reply->setReadBufferSize(std::min<qint64>(m_maximumBodySize + 1, kReadBufferSize));
     std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+    m_replyConnections.push_back(QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
         if (auto self = weak.lock())
             self->onReadyRead();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
+    }));
+    m_replyConnections.push_back(QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
         if (auto self = weak.lock())
             self->onFinished();
-    });
+    }));
+    // The idle time-out only counts silence; this bounds the whole transfer. The timer belongs to
+    // the reply, so it dies with it.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    m_replyConnections.push_back(QObject::connect(deadline, &QTimer::timeout, reply, [weak] {
+        if (auto self = weak.lock())
+            self->failTransfer(QString::fromLatin1(kDeadlineError), QNetworkReply::TimeoutError);
+    }));
+    deadline->start(int(std::clamp(m_deadlineInterval * 1000.0, 1.0, 2147483647.0)));
     return true;
 }
 
@@ -213,10 +255,35 @@ void VXAsyncHttpRequest::failToStart(const QString& reason)
     QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { self->doCallbackCall(); }, Qt::QueuedConnection);
 }
 
+void VXAsyncHttpRequest::failTransfer(const QString& reason, int errorCode)
+{
+    if (m_completed || m_redirectDidCallback || !m_connection)
+        return;
+    QVariant status = m_connection->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        m_httpStatus = status.toInt();
+    if (isHTTPSuccess())
+        m_httpStatus = -1;
+    m_httpError = reason;
+    m_httpErrorCode = errorCode;
+    platform::Log::print("VXAsyncHttpRequest: %s: %s\n", qPrintable(m_urlStr), qPrintable(reason));
+    releaseReply();
+    doCallbackCall();
+}
+
 void VXAsyncHttpRequest::onReadyRead()
 {
     if (m_completed || m_redirectDidCallback || !m_connection)
         return;
+    // A declared length past the limit fails before anything is read; an undeclared one is
+    // counted as it arrives. The part that fits is kept, as after any cut transfer.
+    const QVariant declared = m_connection->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 room = m_maximumBodySize - m_receivedData.size();
+    if ((declared.isValid() && declared.toLongLong() > m_maximumBodySize) || m_connection->bytesAvailable() > room) {
+        m_receivedData.append(m_connection->read(std::max<qint64>(room, 0)));
+        failTransfer(QString::fromLatin1(kBodyTooLargeError), QNetworkReply::UnknownContentError);
+        return;
+    }
     m_receivedData.append(m_connection->readAll());
 }
 
@@ -228,8 +295,11 @@ void VXAsyncHttpRequest::onFinished()
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         m_httpStatus = status.toInt();
-    if (reply->isOpen())
-        m_receivedData.append(reply->readAll());
+    if (reply->isOpen() && reply->bytesAvailable() > 0) {
+        onReadyRead();
+        if (m_completed)
+            return;
+    }
     QNetworkReply::NetworkError error = reply->error();
     if (m_redirectDisabled && m_httpStatus >= 300 && m_httpStatus <= 399) {
         m_redirectDidCallback = true;
@@ -249,7 +319,9 @@ void VXAsyncHttpRequest::releaseReply()
         return;
     QNetworkReply* reply = m_connection;
     m_connection = nullptr;
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    for (const QMetaObject::Connection& connection : m_replyConnections)
+        QObject::disconnect(connection);
+    m_replyConnections.clear();
     if (reply->isRunning())
         reply->abort();
     reply->deleteLater();

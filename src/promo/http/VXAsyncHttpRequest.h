@@ -18,6 +18,9 @@ class QNetworkAccessManager;
 // library drops its reference afterwards. At most 10 transfers run at once, the rest wait in a
 // first-in first-out queue, and a request equal to a registered one (method, time-out, JSON flag,
 // body, URL, credentials, redirect rule) rides on it instead of making its own transfer.
+// Every transfer is bounded: a body larger than maximumBodySize() or a transfer still running at
+// the overall deadline fails the way a network failure does (the idle time-out only counts silence,
+// so a server trickling an endless answer would otherwise grow the app without end).
 // Main thread only: the class-level registry and counters have no lock. Callbacks run on the main
 // thread from the Qt event loop, never from inside sendRequest().
 
@@ -29,6 +32,12 @@ public:
 
     static constexpr double kDefaultTimeout = 60.0;
     static constexpr int kDefaultMaximumConcurrentRequests = 10;
+    // Defaults of the settings "HttpMaximumBodyBytes" and "HttpDeadlineSeconds".
+    static constexpr qint64 kDefaultMaximumBodySize = 4 * 1024 * 1024;
+    static constexpr double kDefaultDeadline = 120.0;
+    // The error texts of the two bounds.
+    static constexpr const char* kBodyTooLargeError = "answer larger than allowed";
+    static constexpr const char* kDeadlineError = "transfer took longer than allowed";
 
     // useProxy rewrites the URL to the fallback host while host fallback is active.
     static std::shared_ptr<VXAsyncHttpRequest> create(const QString& url, const QString& httpMethod, bool useProxy);
@@ -62,6 +71,11 @@ public:
     void setRequestId(int id) { m_requestId = id; }
     void setRedirectDisabled(bool disabled) { m_redirectDisabled = disabled; }
     void setCallbackDisbledIfEqualRequestInProgress(bool drop) { m_callbackDisbledIfEqualRequestInProgress = drop; }
+    // Bounds of the transfer; a non-positive or non-finite value keeps the default.
+    void setMaximumBodySize(qint64 bytes);
+    void setDeadlineInterval(double seconds);
+    qint64 maximumBodySize() const { return m_maximumBodySize; }
+    double deadlineInterval() const { return m_deadlineInterval; }
 
     // Results, read in the callback.
     const QString& urlStr() const { return m_urlStr; }
@@ -100,6 +114,9 @@ public:
     static int activeCount();
     static int waitingCount();
     static int registeredCount();
+    // The defaults for new requests: the settings, else the constants above.
+    static qint64 defaultMaximumBodySize();
+    static double defaultDeadline();
 
     // The key two equal requests share.
     QString requestHashWithBody(const std::optional<QString>& body) const;
@@ -111,6 +128,8 @@ private:
     bool makeRequestWithBody(const std::optional<QString>& body);
     void addEqualRequest(std::shared_ptr<VXAsyncHttpRequest> request);
     void failToStart(const QString& reason);
+    // Ends a running transfer as a network failure would.
+    void failTransfer(const QString& reason, int errorCode);
     void onReadyRead();
     void onFinished();
     void doCallbackCall();
@@ -119,7 +138,12 @@ private:
     QString m_urlStr;
     QString m_httpMethod;
     double m_timeoutInterval = kDefaultTimeout;
+    qint64 m_maximumBodySize = kDefaultMaximumBodySize;
+    double m_deadlineInterval = kDefaultDeadline;
     QPointer<QNetworkReply> m_connection;
+    // Only these are cut when the reply is let go: Qt's own connections on the reply must stay, or
+    // its transfer is never cleaned up.
+    std::vector<QMetaObject::Connection> m_replyConnections;
     QByteArray m_receivedData;
     bool m_hasReceivedData = false;
     QString m_httpError;

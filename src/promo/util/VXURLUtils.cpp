@@ -1,5 +1,7 @@
 #include "promo/util/VXURLUtils.h"
 
+#include "promo/http/VXAsyncHttpRequest.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -9,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace zolto {
 
@@ -135,15 +138,43 @@ std::optional<QByteArray> VXURLUtils::synchronousGet(const QString& url, const Q
     if (!base64Auth.isEmpty() && mayCarryCredentials(url))
         request.setRawHeader("Authorization", "Basic " + base64Auth.toUtf8());
     QNetworkReply* reply = manager.get(request);
+    // The same bounds as the asynchronous requests: a body past the limit or a transfer past the
+    // deadline is a network failure.
+    const qint64 limit = VXAsyncHttpRequest::defaultMaximumBodySize();
+    QByteArray body;
+    QString boundError;
+    auto fail = [&](const char* reason) {
+        if (boundError.isEmpty())
+            boundError = QString::fromLatin1(reason);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (!boundError.isEmpty())
+            return;
+        if (body.size() + reply->bytesAvailable() > limit)
+            fail(VXAsyncHttpRequest::kBodyTooLargeError);
+        else
+            body += reply->readAll();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { fail(VXAsyncHttpRequest::kDeadlineError); });
+    deadline.start(int(std::min(VXAsyncHttpRequest::defaultDeadline() * 1000.0, 2147483647.0)));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    QByteArray body = reply->readAll();
+    if (boundError.isEmpty() && body.size() + reply->bytesAvailable() > limit)
+        boundError = QString::fromLatin1(VXAsyncHttpRequest::kBodyTooLargeError);
+    if (boundError.isEmpty())
+        body += reply->readAll();
     bool networkFailure = reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200);
     std::optional<QByteArray> result;
-    if (networkFailure) {
+    if (!boundError.isEmpty()) {
+        if (error)
+            *error = { int(QNetworkReply::UnknownContentError), boundError };
+    } else if (networkFailure) {
         if (error)
             *error = { int(reply->error()), reply->errorString() };
     } else if (status.toInt() < 200 || status.toInt() > 299) {

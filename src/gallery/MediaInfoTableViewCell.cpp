@@ -1,0 +1,637 @@
+#include "gallery/MediaInfoTableViewCell.h"
+
+#include "gallery/GalleryWidgets.h"
+#include "gallery/MyMediaList.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Device.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "promo/analytics/VXAnalitics.h"
+#include "promo/grid/VXAppsGrid.h"
+#include "promo/http/VXAsyncHttpRequest.h"
+#include "promo/util/VXURLUtils.h"
+
+#include <QAudioOutput>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVideoWidget>
+
+namespace zolto {
+
+using platform::Button;
+
+// --- the player ---------------------------------------------------------------------------------
+
+GalleryPlayerView::GalleryPlayerView(QWidget* parent)
+    : QWidget(parent)
+    , m_play(new QPushButton(this))
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("background: black;");
+    m_play->setText(QString::fromUtf8("\u25B6"));
+    m_play->setStyleSheet("QPushButton { color: white; background: transparent; border: 2px solid white;"
+                          " border-radius: 20px; font-size: 20px; }");
+    connect(m_play, &QPushButton::clicked, this, [this] { start(); });
+}
+
+GalleryPlayerView::~GalleryPlayerView() { stop(); }
+
+bool GalleryPlayerView::isMediaFileUrl(const QString& url)
+{
+    if (!gallery::isWebUrl(url))
+        return false;
+    static const QStringList suffixes = { "mp4", "m4v", "mov", "webm", "mkv", "ogv", "avi", "3gp", "mpg", "mpeg" };
+    return suffixes.contains(QFileInfo(QUrl(url.trimmed()).path()).suffix().toLower());
+}
+
+void GalleryPlayerView::load(const QString& mediaUrl)
+{
+    stop();
+    m_mediaUrl = mediaUrl;
+    m_play->setEnabled(gallery::isWebUrl(mediaUrl));
+    const int generation = ++m_loadGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == m_loadGeneration)
+                emit loadFinished();
+        },
+        Qt::QueuedConnection);
+}
+
+void GalleryPlayerView::stop()
+{
+    ++m_loadGeneration;
+    if (m_player) {
+        m_player->stop();
+        delete m_player;
+        m_player = nullptr;
+    }
+    delete m_video;
+    m_video = nullptr;
+    m_playing = false;
+    m_started = Started::None;
+    m_mediaUrl.clear();
+    m_play->show();
+}
+
+void GalleryPlayerView::start()
+{
+    if (isMediaFileUrl(m_mediaUrl)) {
+        if (!m_player) {
+            // Qt's GStreamer backend crashes where plugins are missing; its FFmpeg backend ships with
+            // Qt itself. Chosen before the first player exists, unless the user chose.
+            if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+                qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+            m_video = new QVideoWidget(this);
+            m_video->setGeometry(rect());
+            m_player = new QMediaPlayer(this);
+            m_player->setAudioOutput(new QAudioOutput(m_player));
+            m_player->setVideoOutput(m_video);
+            m_player->setSource(QUrl(m_mediaUrl.trimmed()));
+        }
+        m_video->show();
+        m_play->hide();
+        m_player->play();
+        m_playing = true;
+        m_started = Started::Inside;
+    } else if (gallery::openWebUrl(m_mediaUrl)) {
+        m_started = Started::Browser;
+    }
+}
+
+void GalleryPlayerView::resizeEvent(QResizeEvent*)
+{
+    m_play->setGeometry((width() - 44) / 2, (height() - 44) / 2, 44, 44);
+    if (m_video)
+        m_video->setGeometry(rect());
+}
+
+// --- thumbnail cache ----------------------------------------------------------------------------
+
+QString MediaInfoTableViewCell::iconStorePath() { return platform::Paths::documentsPath(kThumbFolder); }
+
+QString MediaInfoTableViewCell::getKeyFromUrl(const QString& url)
+{
+    if (url.isEmpty())
+        return {};
+    QString key = url;
+    key.remove('/').remove(':');
+    key.remove('\\').remove(QChar(0));
+    if (key.isEmpty() || key == "." || key == ".." || key.size() > 200)
+        return VXURLUtils::sha1StringWithString(url);
+    return key;
+}
+
+QString MediaInfoTableViewCell::getIconStringPath(const QString& key)
+{
+    return iconStorePath() + "/" + QFileInfo(key).fileName();
+}
+
+QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owner, IconCallback callback)
+{
+    const QString key = getKeyFromUrl(media.thumbnailUrl);
+    if (key.isEmpty())
+        return {};
+    const QString path = getIconStringPath(key);
+    if (QFileInfo::exists(path)) {
+        QImage image(path);
+        if (!image.isNull())
+            return image;
+    }
+    QDir().mkpath(iconStorePath());
+    if (!callback)
+        return {};
+    auto request = VXAsyncHttpRequest::createWithStringURL(media.thumbnailUrl);
+    request->setRequestIdStr(media.videoId);
+    // The file is keyed by the record's address, not by the (possibly rewritten) request address.
+    const QString thumbnailUrl = media.thumbnailUrl;
+    request->setCallback(owner, [callback, thumbnailUrl](VXAsyncHttpRequest& q) { callback(q, thumbnailUrl); });
+    request->sendRequest();
+    return {};
+}
+
+bool MediaInfoTableViewCell::saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl)
+{
+    if (!request.isHTTPSuccess())
+        return false;
+    const QString key = getKeyFromUrl(thumbnailUrl);
+    if (key.isEmpty())
+        return false;
+    QDir().mkpath(iconStorePath());
+    QSaveFile file(getIconStringPath(key));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(request.receivedData());
+    return file.commit();
+}
+
+// --- the row ------------------------------------------------------------------------------------
+
+MediaInfoTableViewCell::MediaInfoTableViewCell(const QString& reuseIdentifier, std::shared_ptr<MediaInfo> mediaInfo, QWidget* parent)
+    : ListViewCell(reuseIdentifier, parent)
+    , m_mediaInfo(std::move(mediaInfo))
+    , m_isIpad(platform::Device::isTablet())
+{
+    m_thumbSize = m_isIpad ? 300 : 100;
+    m_frame = QRect(10, 10, m_thumbSize, m_thumbSize);
+    observeRecord();
+
+    m_imgView = new platform::ImageView(this);
+    m_imgView->setContentMode(platform::ImageView::ContentMode::ScaleAspectFill);
+    m_imgView->setGeometry(m_frame);
+
+    const int x = m_thumbSize + 20;
+    const int f = m_isIpad ? 24 : 12;
+    const QColor grey(Qt::gray);
+    using platform::Fonts;
+    if (m_isIpad) {
+        m_title = makeLabel({ x, 5, 438, 80 }, Fonts::boldSystem(30), Qt::black, Qt::AlignLeft, 2);
+        m_description = makeLabel({ x, 80, 438, 80 }, Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
+        m_ratio = makeLabel({ m_thumbSize + 65, 200, 224, 40 }, Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
+        m_views = makeLabel({ m_thumbSize + 234, 200, 224, 40 }, Fonts::system(f), grey, Qt::AlignRight, 1);
+        m_author = makeLabel({ x, 240, 224, 40 }, Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
+        m_duration = makeLabel({ m_thumbSize + 234, 240, 224, 40 }, Fonts::system(f), grey, Qt::AlignRight, 1);
+    } else {
+        m_title = makeLabel({ x, 5, 200, 40 }, Fonts::boldSystem(15), Qt::black, Qt::AlignLeft, 2);
+        m_description = makeLabel({ x, 40, 190, 40 }, Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
+        m_ratio = makeLabel({ m_thumbSize + 45, 75, 90, 20 }, Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
+        m_views = makeLabel({ m_thumbSize + 120, 75, 90, 20 }, Fonts::system(f), grey, Qt::AlignRight, 1);
+        m_author = makeLabel({ x, 95, 100, 20 }, Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
+        m_duration = makeLabel({ m_thumbSize + 120, 95, 90, 20 }, Fonts::system(f), grey, Qt::AlignRight, 1);
+    }
+    m_likeView = new platform::ImageView(gallery::image("mini-thumb.png"), this);
+    m_likeView->setGeometry(m_isIpad ? QRect(x, 202, 39, 31) : QRect(x, 75, 19, 17));
+
+    getIconImage();
+    showAdditionalInfo(true);
+}
+
+MediaInfoTableViewCell::~MediaInfoTableViewCell()
+{
+    flagTouchCancel();
+    if (m_confirmAlert)
+        m_confirmAlert->setDelegate(nullptr);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QLabel* MediaInfoTableViewCell::makeLabel(const QRect& frame, const QFont& font, const QColor& color, Qt::Alignment alignment, int lines)
+{
+    auto* label = new QLabel(this);
+    // Server texts are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(frame);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAlignment(alignment | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
+    label->setWordWrap(lines > 1);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->hide();
+    return label;
+}
+
+void MediaInfoTableViewCell::observeRecord()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.addObserver(
+        this, MyMediaList::kMediaThumbedNotification, [this](const platform::Notification&) { updateCell(); }, m_mediaInfo.get());
+}
+
+void MediaInfoTableViewCell::populateCellWithMedia(std::shared_ptr<MediaInfo> media)
+{
+    hidePromoAlert();
+    flagTouchCancel();
+    m_autostart = true;
+    m_mediaInfo = std::move(media);
+    observeRecord();
+    hideEmbeded();
+    m_imgView->setImage({});
+    m_imgView->show();
+    getIconImage();
+}
+
+void MediaInfoTableViewCell::getIconImage()
+{
+    if (!m_mediaInfo) {
+        setSpinning(true);
+        return;
+    }
+    // A row that is gone is not called back.
+    const QImage image = getImage(*m_mediaInfo, static_cast<const platform::RunLoopOwner*>(this),
+        [this](VXAsyncHttpRequest& q, const QString& url) { iconLoadCallback(q, url); });
+    if (!image.isNull()) {
+        setSpinning(false);
+        m_imgView->setImage(image);
+    } else {
+        setSpinning(true);
+    }
+}
+
+void MediaInfoTableViewCell::iconLoadCallback(VXAsyncHttpRequest& request, const QString& thumbnailUrl)
+{
+    saveIcon(request, thumbnailUrl);
+    if (request.isHTTPSuccess()) {
+        // The row may show another record by now: then the answer only filled the cache.
+        if (m_mediaInfo && m_mediaInfo->thumbnailUrl == thumbnailUrl) {
+            const QImage image(getIconStringPath(getKeyFromUrl(thumbnailUrl)));
+            if (!image.isNull()) {
+                setSpinning(false);
+                m_imgView->setImage(image);
+            }
+        }
+    } else if (request.httpStatus() == 404) {
+        platform::NotificationCenter::defaultCenter().post(
+            kMediaUnaccesible, nullptr, { { "videoId", request.requestIdStr().toString() } });
+    }
+}
+
+void MediaInfoTableViewCell::setSpinning(bool spinning)
+{
+    if (m_spinning != spinning) {
+        m_spinning = spinning;
+        update();
+    }
+}
+
+void MediaInfoTableViewCell::paintEvent(QPaintEvent* event)
+{
+    ListViewCell::paintEvent(event);
+    if (!m_spinning)
+        return;
+    // The large white activity indicator, centred on the thumbnail.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int s = 37;
+    const int x = 10 + (m_thumbSize - s) / 2;
+    const QRectF box(x, x, s, s);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(box.adjusted(-4, -4, 4, 4));
+    for (int i = 0; i < 12; ++i) {
+        p.save();
+        p.translate(box.center());
+        p.rotate(i * 30);
+        p.setBrush(QColor(255, 255, 255, 60 + i * 16));
+        p.drawRoundedRect(QRectF(-2, -s / 2.0, 4, s / 4.0), 2, 2);
+        p.restore();
+    }
+}
+
+void MediaInfoTableViewCell::showAdditionalInfo(bool show)
+{
+    QWidget* info[] = { m_description, m_author, m_duration, m_views, m_ratio, m_likeView };
+    if (!show || !m_mediaInfo) {
+        for (QWidget* w : info)
+            w->hide();
+        return;
+    }
+    const MediaInfo& media = *m_mediaInfo;
+    m_title->setText(media.title);
+    m_title->show();
+    m_description->setText(media.description);
+    m_description->show();
+    qint64 up = media.thumbsUp;
+    qint64 down = media.thumbsDown;
+    if (auto row = MyMediaList::sharedMyMediaList().mediaReport().rowForVideoId(media.videoId)) {
+        up += row->thumbUp() ? 1 : 0;
+        down += row->thumbDown() ? 1 : 0;
+    }
+    if (up + down <= 0) {
+        m_ratio->hide();
+        m_likeView->hide();
+    } else {
+        m_likeView->show();
+        m_ratio->setText(QString("%1%").arg(int(double(up) / double(up + down) * 100.0)));
+        m_ratio->show();
+    }
+    if (media.viewCount <= 0) {
+        m_views->hide();
+    } else {
+        m_views->setText(viewCountString(media.viewCount));
+        m_views->show();
+    }
+    m_author->setText(media.author);
+    m_author->show();
+    if (media.duration > 0) {
+        m_duration->setText(durationString(media.duration));
+        m_duration->show();
+    } else {
+        m_duration->hide();
+    }
+}
+
+void MediaInfoTableViewCell::showButtons(bool show)
+{
+    if (!show) {
+        for (Button* b : { m_like, m_unlike, m_flag })
+            if (b)
+                b->hide();
+        return;
+    }
+    if (!m_like) {
+        const int base = m_isIpad ? 125 : 50;
+        auto make = [this](const char* picture, int tag) {
+            auto* b = new Button(this);
+            const QImage image = gallery::image(picture);
+            b->setBackgroundImage(image, Button::State::Normal);
+            b->setBackgroundImage(image, Button::State::Highlighted);
+            b->setProperty("tag", tag);
+            b->resize(b->backgroundSize());
+            return b;
+        };
+        m_like = make("thumbs-up-button.png", kLikeTag);
+        m_like->move(m_thumbSize + (m_isIpad ? 55 : 21), base);
+        m_unlike = make("thumbs-down-button.png", kUnlikeTag);
+        m_unlike->move(m_like->geometry().right() + 1, base);
+        m_flag = make("report-button.png", kFlagTag);
+        m_flag->move(m_unlike->geometry().right() + 1 + 8, base - (m_isIpad ? 16 : 8));
+        connect(m_like, &Button::pressed, this, [this] { touchClose(kLikeTag); });
+        connect(m_unlike, &Button::pressed, this, [this] { touchClose(kUnlikeTag); });
+        connect(m_flag, &Button::pressed, this, [this] { flagTouchDown(); });
+        // A release inside clicks (touch-up-inside); a release outside only ends the hold.
+        connect(m_flag, &Button::clicked, this, [this] { flagTouchUp(); });
+        connect(m_flag, &Button::released, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { flagTouchCancel(); }, Qt::QueuedConnection);
+        });
+    }
+    for (Button* b : { m_like, m_unlike, m_flag }) {
+        b->show();
+        b->raise();
+    }
+}
+
+void MediaInfoTableViewCell::updateCell()
+{
+    showButtons(false);
+    showAdditionalInfo(true);
+}
+
+void MediaInfoTableViewCell::showEmbeded(bool autostart)
+{
+    m_autostart = autostart;
+    setSpinning(true);
+    if (!m_videoView) {
+        m_videoView = new GalleryPlayerView(this);
+        m_videoView->setGeometry(m_frame);
+        connect(m_videoView, &GalleryPlayerView::loadFinished, this, [this] { webViewDidFinishLoad(); });
+    }
+    m_videoView->show();
+    m_videoView->raise();
+    m_videoView->load(m_mediaInfo ? m_mediaInfo->mediaUrl : QString());
+}
+
+void MediaInfoTableViewCell::webViewDidFinishLoad()
+{
+    if (!isSelected() || !m_autostart)
+        return;
+    setSpinning(false);
+    flagTouchCancel();
+    platform::NotificationCenter::defaultCenter().post(kItemViewed);
+    if (!isIphoneAppOnIpad())
+        if (QPushButton* button = findButtonInView(m_videoView))
+            button->click();
+    showButtons(true);
+    showAdditionalInfo(false);
+    if (m_mediaInfo && !m_mediaInfo->promoUrl.isEmpty() && !m_mediaInfo->promoText.isEmpty())
+        showPromoAlertWithText(m_mediaInfo->promoText);
+}
+
+void MediaInfoTableViewCell::hideEmbeded()
+{
+    setSpinning(false);
+    if (m_videoView) {
+        // Stopping drops a pending load-finished, so a stopped row counts no view.
+        m_videoView->stop();
+        m_videoView->deleteLater();
+        m_videoView = nullptr;
+    }
+    showButtons(false);
+    showAdditionalInfo(true);
+    if (m_imgView->image().isNull() && m_mediaInfo && !getKeyFromUrl(m_mediaInfo->thumbnailUrl).isEmpty()) {
+        const QImage image(getIconStringPath(getKeyFromUrl(m_mediaInfo->thumbnailUrl)));
+        if (!image.isNull())
+            m_imgView->setImage(image);
+        else
+            setSpinning(true);
+    }
+}
+
+void MediaInfoTableViewCell::touchClose(int tag)
+{
+    if (!m_mediaInfo)
+        return;
+    const bool up = tag == kLikeTag;
+    const bool down = tag == kUnlikeTag;
+    const bool flag = tag == kFlagTag;
+    if (up)
+        VXAnalitics::event("VideoGalleryFlags", { { "flags", "up" } });
+    if (down) {
+        VXAnalitics::event("VideoGalleryFlags", { { "flags", "down" } });
+        // Before the liked list changes, so that the liked tab still finds the row.
+        platform::NotificationCenter::defaultCenter().post(kMediaThumbedDown, nullptr, { { "videoId", m_mediaInfo->videoId } });
+    }
+    auto media = m_mediaInfo; // the row may be reused or removed by the notification
+    MyMediaList::sharedMyMediaList().updateMedia(media, up, down, flag);
+    showButtons(false);
+    showAdditionalInfo(true);
+}
+
+void MediaInfoTableViewCell::flagTouchDown()
+{
+    m_flagBtnTouchStart = platform::Clock::shared().now();
+    flagTouchCancel();
+    m_flagTimer = callLater(kFlagHoldSeconds, [this] {
+        m_flagTimer = 0;
+        flagItem();
+    });
+}
+
+void MediaInfoTableViewCell::flagTouchCancel()
+{
+    if (m_flagTimer) {
+        platform::RunLoop::main().cancel(m_flagTimer);
+        m_flagTimer = 0;
+    }
+}
+
+void MediaInfoTableViewCell::flagTouchUp()
+{
+    flagTouchCancel();
+    if (platform::Clock::shared().now() - m_flagBtnTouchStart < kFlagHoldSeconds) {
+        auto* alert = new platform::AlertView(QString(),
+            gallery::localized("Hold the button for 3 seconds to report this video as inappropriate."), nullptr,
+            gallery::localized("OK"));
+        alert->setTag(kFlagHintAlertTag);
+        alert->show();
+    }
+}
+
+void MediaInfoTableViewCell::flagItem()
+{
+    auto* alert = new platform::AlertView(QString(), gallery::localized("Do you want to report this video as inappropriate?"),
+        this, gallery::localized("NO"), { gallery::localized("YES") });
+    m_confirmAlert = alert;
+    alert->show();
+}
+
+void MediaInfoTableViewCell::alertViewDidDismissWithButtonIndex(platform::AlertView*, int index)
+{
+    if (index < 1 || !m_mediaInfo)
+        return;
+    VXAnalitics::event("VideoGalleryFlags", { { "flags", "offensive" } });
+    showButtons(false);
+    showAdditionalInfo(true);
+    auto media = m_mediaInfo;
+    platform::NotificationCenter::defaultCenter().post(kMediaFlagged, nullptr, { { "videoId", media->videoId } });
+    MyMediaList::sharedMyMediaList().updateMedia(media, false, false, true);
+}
+
+void MediaInfoTableViewCell::showPromoAlertWithText(const QString& text)
+{
+    m_isPromoShown = true;
+    showAdditionalInfo(false);
+    showButtons(false);
+    if (!m_btnPromoNo) {
+        const QPoint no = m_isIpad ? QPoint(m_thumbSize + 45, 200) : QPoint(m_thumbSize + 20, 70);
+        const QPoint yes = m_isIpad ? QPoint(m_thumbSize + 245, 200) : QPoint(m_thumbSize + 120, 70);
+        m_btnPromoNo = MediaButton::customMediaButtonAtPosition(no, this);
+        m_btnPromoNo->setTitle(gallery::localized("NO"));
+        m_btnPromoNo->setFont(platform::Fonts::system(m_isIpad ? 30 : 18));
+        m_btnPromoYes = MediaButton::customMediaButtonAtPosition(yes, this);
+        m_btnPromoYes->setTitle(gallery::localized("YES"));
+        m_btnPromoYes->setFont(platform::Fonts::boldSystem(m_isIpad ? 30 : 18));
+        connect(m_btnPromoNo, &Button::pressed, this, [this] { hidePromoAlert(); });
+        connect(m_btnPromoYes, &Button::pressed, this, [this] { openURL(); });
+        m_promoText = makeLabel(m_isIpad ? QRect(m_thumbSize + 35, 0, 410, 200) : QRect(m_thumbSize + 15, 0, 195, 70),
+            platform::Fonts::boldSystem(m_isIpad ? 30 : 16), Qt::black, Qt::AlignHCenter, m_isIpad ? 4 : 3);
+        m_promoText->setAlignment(Qt::AlignCenter);
+    }
+    m_promoText->setText(text);
+    m_promoText->show();
+    m_btnPromoNo->show();
+    m_btnPromoYes->show();
+    m_title->hide();
+}
+
+void MediaInfoTableViewCell::hidePromoAlert()
+{
+    if (m_btnPromoNo) {
+        m_btnPromoYes->hide();
+        m_btnPromoNo->hide();
+        m_promoText->hide();
+    }
+    m_title->show();
+    if (m_isPromoShown) {
+        showAdditionalInfo(false);
+        showButtons(true);
+    }
+    m_isPromoShown = false;
+}
+
+void MediaInfoTableViewCell::openURL()
+{
+    if (m_mediaInfo && !m_mediaInfo->promoUrl.isEmpty())
+        gallery::openWebUrl(m_mediaInfo->promoUrl);
+    hidePromoAlert();
+}
+
+void MediaInfoTableViewCell::setSelected(bool selected, bool animated)
+{
+    ListViewCell::setSelected(selected, animated);
+    if (!selected)
+        hidePromoAlert();
+}
+
+QString MediaInfoTableViewCell::durationString(int seconds)
+{
+    const int r = seconds % 3600;
+    const int m = r / 60;
+    const int c = r % 60;
+    QString text;
+    if (seconds >= 3600)
+        text = QString::asprintf("%02d:", seconds / 3600);
+    if (r >= 60)
+        text += QString::asprintf("%02d:%02d", m, c);
+    else
+        text += QString::asprintf("00:%02d", c);
+    return text;
+}
+
+QString MediaInfoTableViewCell::viewCountString(int count)
+{
+    return gallery::localized("%@ views").replace("%@", QLocale().toString(count));
+}
+
+bool MediaInfoTableViewCell::isIphoneAppOnIpad()
+{
+    if (platform::Device::isTablet())
+        return false;
+    return VXAppsGrid::isIPad();
+}
+
+QPushButton* MediaInfoTableViewCell::findButtonInView(QWidget* view)
+{
+    if (!view)
+        return nullptr;
+    if (view->metaObject() == &QPushButton::staticMetaObject)
+        return static_cast<QPushButton*>(view);
+    for (QObject* child : view->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            if (QPushButton* found = findButtonInView(w))
+                return found;
+    return nullptr;
+}
+
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "gallery/MediaInfo.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ListView.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QLabel;
+class QMediaPlayer;
+class QPushButton;
+class QVideoWidget;
+
+namespace platform {
+class Button;
+class ImageView;
+}
+
+// One row of the gallery: the video's thumbnail from a disk cache filled by download, its title,
+// description, like ratio, views, author and duration. Selected, it shows the player over the
+// thumbnail, counts the view and offers like, dislike and report (a 3 s hold, then a question).
+// A video with a promotion text and address shows a YES/NO prompt while it plays. Main thread.
+
+namespace zolto {
+
+class VXAsyncHttpRequest;
+
+// The player in place of a page with an embedded player: it "loads" an address at once and holds
+// exactly one push button that starts the video. An address of a media file (http or https, a
+// video or audio file suffix) plays inside with Qt Multimedia; any other http or https address (a
+// video page) opens with the desktop's browser; other addresses start nothing.
+class GalleryPlayerView : public QWidget {
+    Q_OBJECT
+public:
+    explicit GalleryPlayerView(QWidget* parent = nullptr);
+    ~GalleryPlayerView() override;
+
+    static bool isMediaFileUrl(const QString& url);
+
+    // Loading finishes on the next turn of the main loop with loadFinished.
+    void load(const QString& mediaUrl);
+    // Stops the video and forgets the address; a pending load-finished is dropped.
+    void stop();
+    const QString& mediaUrl() const { return m_mediaUrl; }
+    QPushButton* playButton() const { return m_play; }
+    bool isPlaying() const { return m_playing; }
+    // What the start button did last: none, played inside or opened in the browser.
+    enum class Started { None, Inside, Browser };
+    Started started() const { return m_started; }
+
+signals:
+    void loadFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void start();
+
+    QString m_mediaUrl;
+    QPushButton* m_play = nullptr;
+    QMediaPlayer* m_player = nullptr;
+    QVideoWidget* m_video = nullptr;
+    bool m_playing = false;
+    Started m_started = Started::None;
+    int m_loadGeneration = 0;
+};
+
+class MediaInfoTableViewCell : public platform::ListViewCell, public platform::AlertView::Delegate, public platform::RunLoopOwner {
+    Q_OBJECT
+public:
+    static constexpr const char* kReuseIdentifier = "MediaListCell";
+    static constexpr const char* kThumbFolder = "YoutubeThumbPreview";
+    static constexpr const char* kItemViewed = "itemViewed";
+    static constexpr const char* kMediaThumbedDown = "mediaThumbedDown";
+    static constexpr const char* kMediaFlagged = "mediaFlaggedAdInapropriate";
+    static constexpr const char* kMediaUnaccesible = "mediaUnaccesible";
+    static constexpr double kFlagHoldSeconds = 3.0;
+    enum ButtonTag { kLikeTag = 1, kUnlikeTag = 2, kFlagTag = 5 };
+    static constexpr int kFlagHintAlertTag = 10;
+
+    MediaInfoTableViewCell(const QString& reuseIdentifier, std::shared_ptr<MediaInfo> mediaInfo, QWidget* parent = nullptr);
+    ~MediaInfoTableViewCell() override;
+
+    // Thumbnail cache.
+    static QString iconStorePath();
+    // The file name of a thumbnail address: the text without "/" and ":"; empty for no address. A
+    // name that could leave the folder or is too long for one ("." "..", over 200 characters) is
+    // replaced by the address's SHA-1.
+    static QString getKeyFromUrl(const QString& url);
+    static QString getIconStringPath(const QString& key);
+    // The cached picture, or a null image after starting a download when a callback is given; the
+    // callback is dropped once owner cancelled its late calls (platform::RunLoop::cancelAll).
+    using IconCallback = std::function<void(VXAsyncHttpRequest&, const QString& thumbnailUrl)>;
+    static QImage getImage(const MediaInfo& media, const void* owner, IconCallback callback);
+    // Writes the bytes of a successful download for the address, atomically.
+    static bool saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl);
+
+    const std::shared_ptr<MediaInfo>& mediaInfo() const { return m_mediaInfo; }
+    void populateCellWithMedia(std::shared_ptr<MediaInfo> media);
+
+    void showEmbeded() { showEmbeded(true); }
+    void showEmbeded(bool autostart);
+    void hideEmbeded();
+    void showButtons(bool show);
+    void showAdditionalInfo(bool show);
+    void updateCell();
+    void showPromoAlertWithText(const QString& text);
+    void hidePromoAlert();
+    void openURL();
+    void touchClose(int tag);
+    void flagTouchDown();
+    void flagTouchUp();
+    void flagTouchCancel();
+    void flagItem();
+    void alertViewDidDismissWithButtonIndex(platform::AlertView* alert, int index) override;
+    void setSelected(bool selected, bool animated) override;
+
+    static QString durationString(int seconds);
+    static QString viewCountString(int count);
+    static bool isIphoneAppOnIpad();
+    static QPushButton* findButtonInView(QWidget* view);
+
+    // What is on screen, for the screen and its tests.
+    platform::ImageView* imageView() const { return m_imgView; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* descriptionLabel() const { return m_description; }
+    QLabel* ratioLabel() const { return m_ratio; }
+    QLabel* viewsLabel() const { return m_views; }
+    QLabel* authorLabel() const { return m_author; }
+    QLabel* durationLabel() const { return m_duration; }
+    QLabel* promoTextLabel() const { return m_promoText; }
+    platform::Button* likeButton() const { return m_like; }
+    platform::Button* unlikeButton() const { return m_unlike; }
+    platform::Button* flagButton() const { return m_flag; }
+    platform::Button* promoYesButton() const { return m_btnPromoYes; }
+    platform::Button* promoNoButton() const { return m_btnPromoNo; }
+    GalleryPlayerView* videoView() const { return m_videoView; }
+    bool isSpinning() const { return m_spinning; }
+    bool isPromoShown() const { return m_isPromoShown; }
+    bool isFlagHoldRunning() const { return m_flagTimer != 0; }
+    int thumbSize() const { return m_thumbSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void getIconImage();
+    void iconLoadCallback(VXAsyncHttpRequest& request, const QString& thumbnailUrl);
+    void observeRecord();
+    void webViewDidFinishLoad();
+    void setSpinning(bool spinning);
+    QLabel* makeLabel(const QRect& frame, const QFont& font, const QColor& color, Qt::Alignment alignment, int lines);
+
+    std::shared_ptr<MediaInfo> m_mediaInfo;
+    bool m_isIpad = false;
+    int m_thumbSize = 100;
+    QRect m_frame;
+    double m_flagBtnTouchStart = 0;
+    platform::TimerId m_flagTimer = 0;
+    bool m_autostart = true;
+    bool m_isPromoShown = false;
+    bool m_spinning = false;
+    QPointer<platform::AlertView> m_confirmAlert;
+
+    platform::ImageView* m_imgView = nullptr;
+    platform::ImageView* m_likeView = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_description = nullptr;
+    QLabel* m_author = nullptr;
+    QLabel* m_duration = nullptr;
+    QLabel* m_views = nullptr;
+    QLabel* m_ratio = nullptr;
+    QLabel* m_promoText = nullptr;
+    platform::Button* m_like = nullptr;
+    platform::Button* m_unlike = nullptr;
+    platform::Button* m_flag = nullptr;
+    platform::Button* m_btnPromoYes = nullptr;
+    platform::Button* m_btnPromoNo = nullptr;
+    GalleryPlayerView* m_videoView = nullptr;
+};
+
+}

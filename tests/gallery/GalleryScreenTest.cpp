@@ -1,0 +1,406 @@
+#include "gallery/GalleryWidgets.h"
+#include "gallery/MediaInfoTableViewCell.h"
+#include "gallery/MediaList.h"
+#include "gallery/MediaPreviewViewController.h"
+#include "gallery/MyMediaList.h"
+#include "platform/core/Device.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "promo/PromoTestEnvironment.h"
+#include "support/ManualRunLoop.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using zolto::test::FakePromoServer;
+
+namespace {
+
+QByteArray pngBytes(QColor color)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QJsonObject item(const QString& id, const QString& thumbnailUrl, int up = 0, int down = 0)
+{
+    return QJsonObject {
+        { "videoId", id },
+        { "title", "Video <b>" + id + "</b>" },
+        { "description", "A parrot in a kitchen" },
+        { "thumbnailUrl", thumbnailUrl },
+        { "videoUrl", QString(thumbnailUrl).replace("/thumb/", "/video/").replace(".png", ".mp4") },
+        { "author", "zolto" },
+        { "viewCount", 12345 },
+        { "duration", 125 },
+        { "thumbsUpCount", up },
+        { "thumbsDownCount", down },
+    };
+}
+
+class GalleryScreen : public ::testing::Test, public MediaPreviewViewController::Delegate {
+protected:
+    void SetUp() override
+    {
+        platform::Device::setProfile(platform::DeviceProfile::Phone);
+        MediaList::resetShared();
+        MyMediaList::resetShared();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MediaList::resetShared();
+        MyMediaList::resetShared();
+        platform::Device::setProfile(platform::DeviceProfile::Tablet);
+    }
+    void closeMediaView() override { ++closed; }
+
+    void serveThumbs(FakePromoServer& server, const QStringList& ids)
+    {
+        for (const QString& id : ids)
+            server.setAnswer(("/thumb/" + id + ".png").toStdString(), { 200, pngBytes(QColor(40 * ids.indexOf(id), 120, 200)), "image/png" });
+    }
+    void loadLists(FakePromoServer& server, const QStringList& top, const QStringList& newIds)
+    {
+        QJsonArray topList, newList;
+        for (const QString& id : top)
+            topList.append(item(id, server.url("/thumb/" + id + ".png"), 3, 1));
+        for (const QString& id : newIds)
+            newList.append(item(id, server.url("/thumb/" + id + ".png")));
+        MediaList::sharedMediaList().updateListWithJson(QJsonObject { { "topList", topList }, { "newList", newList } });
+    }
+
+    int closed = 0;
+};
+
+void save(QWidget& w, const QString& name)
+{
+    const QString dir = QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output");
+    QDir().mkpath(dir);
+    w.grab().save(dir + "/" + name + ".png");
+}
+
+}
+
+TEST(GalleryRowTexts, DurationsRatiosBucketsAndCacheKeys)
+{
+    const std::pair<int, const char*> durations[] = { { 45, "00:45" }, { 125, "02:05" }, { 3725, "01:02:05" }, { 3605, "01:00:05" }, { 0, "00:00" } };
+    for (auto [s, text] : durations)
+        EXPECT_EQ(MediaInfoTableViewCell::durationString(s), text) << s;
+    const std::pair<int, const char*> buckets[] = { { 0, "0" }, { 1, "1-5" }, { 4, "1-5" }, { 5, "5-15" }, { 7, "5-15" }, { 14, "5-15" },
+        { 15, "15-50" }, { 49, "15-50" }, { 50, ">50" } };
+    for (auto [n, text] : buckets)
+        EXPECT_EQ(MediaPreviewViewController::viewsBucket(n), text) << n;
+
+    EXPECT_EQ(MediaInfoTableViewCell::getKeyFromUrl("http://a.example.com/t/1.jpg"), "httpa.example.comt1.jpg");
+    EXPECT_EQ(MediaInfoTableViewCell::getKeyFromUrl(""), "");
+    // Keys never name a place outside the cache folder.
+    for (const QString& url : QStringList { "..", "/../", ".", "://..", QString(300, 'x'), QString("..\\..\\etc") }) {
+        const QString key = MediaInfoTableViewCell::getKeyFromUrl(url);
+        const QString path = MediaInfoTableViewCell::getIconStringPath(key);
+        EXPECT_FALSE(key.isEmpty()) << url.toStdString();
+        EXPECT_NE(key, "..");
+        EXPECT_LE(key.size(), 200);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(MediaInfoTableViewCell::iconStorePath() + "/x").absolutePath()) << url.toStdString();
+    }
+
+    EXPECT_TRUE(gallery::isWebUrl("https://example.com/a"));
+    for (const char* bad : { "javascript:alert(1)", "file:///etc/passwd", "vxmsg://hi", "", "http://" })
+        EXPECT_FALSE(gallery::isWebUrl(bad)) << bad;
+    EXPECT_TRUE(GalleryPlayerView::isMediaFileUrl("https://v.example.com/a.mp4?x=1"));
+    EXPECT_FALSE(GalleryPlayerView::isMediaFileUrl("https://www.example.com/watch?v=abc"));
+    EXPECT_FALSE(GalleryPlayerView::isMediaFileUrl("file:///tmp/a.mp4"));
+}
+
+TEST_F(GalleryScreen, TheTabsSelectAndAlwaysAnnounce)
+{
+    test::PromoTestEnvironment env;
+    VXMediaSegmentedControl tabs(QPoint(6, 6));
+    EXPECT_EQ(tabs.geometry(), QRect(6, 6, 264, 58));
+    QSignalSpy changed(&tabs, &VXMediaSegmentedControl::valueChanged);
+    tabs.setSelectedIndex(1);
+    EXPECT_TRUE(tabs.button(1)->isChecked());
+    tabs.setSelectedIndex(1); // the selected tab again
+    tabs.setSelectedIndex(5); // no such tab: nothing changes on screen
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(tabs.selectedSegmentIndex(), 5);
+    EXPECT_TRUE(tabs.button(1)->isChecked());
+    EXPECT_FALSE(tabs.button(0)->isChecked());
+}
+
+TEST_F(GalleryScreen, RatiosCountTheUsersVoteAndServerTextsStayPlain)
+{
+    test::PromoTestEnvironment env;
+    auto media = std::make_shared<MediaInfo>();
+    media->videoId = "r";
+    media->title = "<b>bold</b>";
+    media->thumbsUp = 3;
+    media->thumbsDown = 1;
+    MediaInfoTableViewCell cell(MediaInfoTableViewCell::kReuseIdentifier, media);
+    EXPECT_EQ(cell.ratioLabel()->text(), "75%");
+    EXPECT_EQ(cell.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(cell.isSpinning()); // no thumbnail address: no download, the spinner runs
+    cell.touchClose(MediaInfoTableViewCell::kLikeTag);
+    EXPECT_EQ(cell.ratioLabel()->text(), "80%");
+
+    auto none = std::make_shared<MediaInfo>();
+    none->videoId = "n";
+    MediaInfoTableViewCell empty(MediaInfoTableViewCell::kReuseIdentifier, none);
+    EXPECT_TRUE(empty.ratioLabel()->isHidden());
+    EXPECT_TRUE(empty.viewsLabel()->isHidden());
+    EXPECT_TRUE(empty.durationLabel()->isHidden());
+}
+
+TEST_F(GalleryScreen, TheReportButtonAsksOnlyAfterAThreeSecondHold)
+{
+    test::PromoTestEnvironment env;
+    test::ManualTime time;
+    auto media = std::make_shared<MediaInfo>();
+    media->videoId = "f";
+    MediaInfoTableViewCell cell(MediaInfoTableViewCell::kReuseIdentifier, media);
+
+    cell.flagTouchDown();
+    time.loop.advance(1.0);
+    cell.flagTouchUp();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->tag(), MediaInfoTableViewCell::kFlagHintAlertTag);
+    platform::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QStringList flagged;
+    platform::NotificationCenter::defaultCenter().addObserver(this, MediaInfoTableViewCell::kMediaFlagged,
+        [&](const platform::Notification& n) { flagged << n.userInfo.value("videoId").toString(); });
+    cell.flagTouchDown();
+    time.loop.advance(3.5);
+    cell.flagTouchUp();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1); // the question, no hint
+    platform::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(flagged, QStringList { "f" });
+    EXPECT_TRUE(MyMediaList::sharedMyMediaList().mediaReport().flaggedMedia().contains("f"));
+
+    // Reusing the row for another video ends a running hold.
+    cell.flagTouchDown();
+    cell.populateCellWithMedia(std::make_shared<MediaInfo>());
+    time.loop.advance(4.0);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    const auto events = env.analytics->events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const auto& e) {
+        return e.name == "VideoGalleryFlags" && e.parameters.value("flags") == "offensive";
+    }));
+}
+
+TEST_F(GalleryScreen, TheThumbnailCacheIsEmptiedOnlyAboveItsLimit)
+{
+    test::PromoTestEnvironment env;
+    for (qint64 size : { MediaPreviewViewController::kThumbCacheLimit, MediaPreviewViewController::kThumbCacheLimit + 1 }) {
+        const QString folder = MediaInfoTableViewCell::iconStorePath();
+        QDir().mkpath(folder);
+        QFile big(folder + "/big");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.resize(size);
+        big.close();
+        { MediaPreviewViewController screen(this); }
+        EXPECT_EQ(QFile::exists(folder + "/big"), size <= qint64(MediaPreviewViewController::kThumbCacheLimit)) << size;
+        EXPECT_TRUE(QDir(folder).exists());
+        QFile::remove(folder + "/big");
+    }
+}
+
+TEST_F(GalleryScreen, RowsShowThumbnailsFromTheServerAndThenFromTheCache)
+{
+    test::PromoTestEnvironment env;
+    FakePromoServer server;
+    env.setHosts(server.host(), "");
+    serveThumbs(server, { "a", "b" });
+    loadLists(server, { "a", "b" }, {});
+    auto top = MediaList::sharedMediaList().list(MediaList::kTopList);
+    {
+        MediaListTableView table(QRect(0, 0, 320, 400), top);
+        table.show();
+        auto* cell = table.mediaCell(0);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->isSpinning());
+        ASSERT_TRUE(test::spinUntil([&] { return !table.mediaCell(0)->imageView()->image().isNull()
+                                                 && !table.mediaCell(1)->imageView()->image().isNull(); }));
+        EXPECT_FALSE(table.mediaCell(0)->isSpinning());
+    }
+    EXPECT_EQ(server.requestCount("/thumb/a.png"), 1);
+    MediaListTableView again(QRect(0, 0, 320, 400), top);
+    again.show();
+    ASSERT_TRUE(again.mediaCell(0));
+    EXPECT_FALSE(again.mediaCell(0)->imageView()->image().isNull());
+    EXPECT_EQ(server.requestCount("/thumb/a.png"), 1);
+}
+
+TEST_F(GalleryScreen, AnUnreachableVideoLeavesTheServerListsButStaysLiked)
+{
+    test::PromoTestEnvironment env;
+    FakePromoServer server;
+    env.setHosts(server.host(), "");
+    serveThumbs(server, { "a", "c" });
+    server.setAnswer("/thumb/gone.png", { 404, "", "text/plain" });
+    loadLists(server, { "a", "gone", "c" }, { "gone" });
+    auto gone = (*MediaList::sharedMediaList().list(MediaList::kTopList))[1];
+    MyMediaList::sharedMyMediaList().updateMedia(gone, true, false, false);
+
+    MediaPreviewViewController screen(this);
+    screen.resize(320, 480);
+    screen.show();
+    ASSERT_TRUE(test::spinUntil([&] { return screen.tableView()->numberOfRows() == 2; }));
+    auto ids = [](const MediaInfoList& list) {
+        QStringList out;
+        for (const auto& m : list)
+            out << m->videoId;
+        return out;
+    };
+    EXPECT_EQ(ids(*MediaList::sharedMediaList().list(MediaList::kTopList)), (QStringList { "a", "c" }));
+    EXPECT_TRUE(MediaList::sharedMediaList().list(MediaList::kNewList)->empty());
+    EXPECT_EQ(ids(*MyMediaList::sharedMyMediaList().myList()), QStringList { "gone" });
+    screen.close();
+}
+
+TEST_F(GalleryScreen, RemovingRowsKeepsThePlayingVideoAndTabsDecideWhatADislikeRemoves)
+{
+    test::PromoTestEnvironment env;
+    FakePromoServer server;
+    env.setHosts(server.host(), "");
+    serveThumbs(server, { "a", "b", "c", "d" });
+    loadLists(server, { "a", "b", "c", "d" }, {});
+    MediaPreviewViewController screen(this);
+    screen.resize(320, 480);
+    screen.show();
+    MediaListTableView* table = screen.tableView();
+    table->selectRow(2);
+    EXPECT_EQ(table->selectedMediaRow(), 2);
+    screen.removeCellById("a"); // above the playing row
+    EXPECT_EQ(table->selectedMediaRow(), 1);
+    EXPECT_EQ((*table->tableData())[1]->videoId, "c");
+    screen.removeCellById("c"); // the playing row
+    EXPECT_EQ(table->selectedMediaRow(), -1);
+    EXPECT_EQ(table->numberOfRows(), 2);
+
+    // A dislike under Top keeps the row; under the liked tab it goes at once.
+    auto b = (*table->tableData())[0];
+    MyMediaList::sharedMyMediaList().updateMedia(b, true, false, false);
+    ASSERT_TRUE(table->mediaCell(0));
+    table->mediaCell(0)->touchClose(MediaInfoTableViewCell::kUnlikeTag);
+    EXPECT_EQ(screen.tableView()->numberOfRows(), 2);
+    MyMediaList::sharedMyMediaList().updateMedia(b, true, false, false);
+    screen.segmentedControl()->setSelectedIndex(2);
+    ASSERT_EQ(screen.tableView()->numberOfRows(), 1);
+    screen.tableView()->mediaCell(0)->touchClose(MediaInfoTableViewCell::kUnlikeTag);
+    EXPECT_EQ(screen.tableView()->numberOfRows(), 0);
+    EXPECT_TRUE(MyMediaList::sharedMyMediaList().myList()->empty());
+    screen.close();
+}
+
+TEST_F(GalleryScreen, ManyRowsAreVirtualisedAndReused)
+{
+    test::PromoTestEnvironment env;
+    auto list = std::make_shared<MediaInfoList>();
+    for (int i = 0; i < 10000; ++i) {
+        auto m = std::make_shared<MediaInfo>();
+        m->videoId = QString::number(i);
+        m->title = "Video " + m->videoId;
+        list->push_back(m);
+    }
+    MediaListTableView table(QRect(0, 0, 320, 480), list);
+    table.show();
+    EXPECT_LE(table.createdCellCount(), 8);
+    table.scrollToRow(5000);
+    ASSERT_TRUE(table.mediaCell(5000));
+    EXPECT_EQ(table.mediaCell(5000)->titleLabel()->text(), "Video 5000");
+    EXPECT_LE(table.createdCellCount(), 16);
+    EXPECT_GT(table.reusedCellCount(), 0);
+}
+
+// The whole road: lists from the grid answer, the gallery with its rows and thumbnails, a played
+// video, a like, the liked tab, and the like reported when the gallery closes.
+TEST_F(GalleryScreen, EndToEndOnPhoneAndTablet)
+{
+    for (auto profile : { platform::DeviceProfile::Phone, platform::DeviceProfile::Tablet }) {
+        platform::Device::setProfile(profile);
+        MediaList::resetShared();
+        MyMediaList::resetShared();
+        test::PromoTestEnvironment env;
+        FakePromoServer server;
+        env.setHosts(server.host(), "");
+        serveThumbs(server, { "a", "b", "c" });
+        server.setAnswer("/rest/chirraPals/v1/video/report-event/YouTube/", { 200, "{}" });
+        loadLists(server, { "a", "b" }, { "c" });
+        const QString name = platform::Device::profileName();
+        {
+            MediaPreviewViewController screen(this);
+            screen.resize(platform::Device::screenSize());
+            screen.show();
+            MediaListTableView* table = screen.tableView();
+            ASSERT_EQ(table->numberOfRows(), 2);
+            ASSERT_TRUE(test::spinUntil([&] { return !table->mediaCell(1)->imageView()->image().isNull(); }));
+            EXPECT_EQ(table->mediaCell(0)->titleLabel()->text(), "Video <b>a</b>");
+            save(screen, "gallery-top-" + name);
+
+            int viewed = 0;
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, MediaInfoTableViewCell::kItemViewed, [&](const platform::Notification&) { ++viewed; });
+            table->selectRow(0);
+            MediaInfoTableViewCell* cell = table->mediaCell(0);
+            ASSERT_TRUE(test::spinUntil([&] { return viewed == 1; }));
+            ASSERT_TRUE(cell->videoView());
+            EXPECT_EQ(MediaInfoTableViewCell::findButtonInView(cell->videoView()), cell->videoView()->playButton());
+            EXPECT_EQ(cell->videoView()->started(), GalleryPlayerView::Started::Inside);
+            EXPECT_FALSE(cell->likeButton()->isHidden());
+            save(screen, "gallery-playing-" + name);
+            table->selectRow(0); // the playing row again: nothing restarts
+            test::drainPostedEvents();
+            EXPECT_EQ(viewed, 1);
+            platform::NotificationCenter::defaultCenter().removeObserver(this);
+
+            emit cell->likeButton()->pressed();
+            EXPECT_TRUE(cell->likeButton()->isHidden());
+            ASSERT_EQ(MyMediaList::sharedMyMediaList().myList()->size(), 1u);
+
+            screen.segmentedControl()->setSelectedIndex(1);
+            ASSERT_EQ(screen.tableView()->numberOfRows(), 1);
+            ASSERT_TRUE(test::spinUntil([&] { return !screen.tableView()->mediaCell(0)->imageView()->image().isNull(); }));
+            save(screen, "gallery-new-" + name);
+            screen.segmentedControl()->setSelectedIndex(2);
+            ASSERT_EQ(screen.tableView()->numberOfRows(), 1);
+            EXPECT_EQ((*screen.tableView()->tableData())[0]->videoId, "a");
+            save(screen, "gallery-liked-" + name);
+
+            screen.close();
+            EXPECT_EQ(closed, 1);
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return !MyMediaList::sharedMyMediaList().mediaReport().isSending(); }));
+        const auto reports = server.requests("/rest/chirraPals/v1/video/report-event/YouTube/");
+        ASSERT_EQ(reports.size(), 1u);
+        const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(reports[0].body)).object().value("eventReports").toArray();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].toObject().value("videoId").toString(), "a");
+        EXPECT_EQ(rows[0].toObject().value("up").toInt(), 1);
+        EXPECT_FALSE(MyMediaList::sharedMyMediaList().mediaReport().rowForVideoId("a")->dirty());
+        const auto events = env.analytics->events();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const auto& e) {
+            return e.name == "VideoGallery" && e.kind == platform::AnalyticsEvent::Kind::TimedEnd && e.parameters.value("views") == "1-5";
+        }));
+        closed = 0;
+    }
+}

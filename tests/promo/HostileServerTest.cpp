@@ -1,0 +1,289 @@
+// The promotion library against a hostile server: answers without end, oversized bodies, a grid
+// answer of 100,000 items and answers of the wrong shape. Every download stays within its bound and
+// fails the way a network failure does; the last good grid stays in place.
+#include "PromoTestEnvironment.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/PropertyList.h"
+#include "promo/grid/VXAppsGridItem.h"
+#include "promo/util/VXURLUtils.h"
+#include "support/FakePromoServer.h"
+#include "support/ManualRunLoop.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using namespace zolto::test;
+using Answer = FakePromoServer::Answer;
+
+namespace {
+
+constexpr const char* kGridPath = FakePromoServer::kGridPhonePath;
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray png(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Answer body(QByteArray bytes, const char* type = "application/octet-stream")
+{
+    Answer a;
+    a.body = std::move(bytes);
+    a.contentType = type;
+    return a;
+}
+
+class HostileServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.setHosts(server.host(), server.host());
+        time.clock.set(1000000);
+        grid = std::make_shared<VXAppsGrid>();
+        grid->setAppsGridBaseURL(server.baseUrl() + kVXGridPhonePath);
+        VXAppsGrid::setSharedAppsGrid(grid);
+        platform::NotificationCenter::defaultCenter().addObserver(this, kVXGridHasBeenLoadedNotification,
+            [this](const platform::Notification&) { ++loaded; });
+    }
+    void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+    // One request of the given bounds; answers it once it has called back.
+    std::shared_ptr<VXAsyncHttpRequest> fetch(const QString& path, qint64 limit, double deadline = 0)
+    {
+        auto r = VXAsyncHttpRequest::create(server.url(path), "GET", false);
+        r->setMaximumBodySize(limit);
+        if (deadline > 0)
+            r->setDeadlineInterval(deadline);
+        r->setCallback([this](VXAsyncHttpRequest&) { ++calls; });
+        EXPECT_TRUE(r->sendRequest());
+        EXPECT_TRUE(spinUntil([&] { return r->isCompleted(); }, 20000));
+        return r;
+    }
+
+    ::testing::AssertionResult refresh()
+    {
+        const int before = loaded;
+        time.clock.advance(60);
+        grid->setForceGridRefreshFlag(true);
+        grid->updateGridItemsIfNeeded();
+        if (!spinUntil([&] { return loaded > before && VXAsyncHttpRequest::registeredCount() == 0; }, 20000))
+            return ::testing::AssertionFailure() << "no completion";
+        return ::testing::AssertionSuccess();
+    }
+
+    PromoTestEnvironment env;
+    FakePromoServer server;
+    ManualTime time;
+    std::shared_ptr<VXAppsGrid> grid;
+    int loaded = 0;
+    int calls = 0;
+};
+
+}
+
+TEST_F(HostileServerTest, BodiesPastTheLimitFailLikeANetworkFailure)
+{
+    Answer endless;
+    endless.endless = true;
+    server.setAnswer("/endless", endless);
+    server.setAnswer("/declared", body(QByteArray(3 * 1024 * 1024, 'y')));
+    Answer gzipBomb = body(QByteArray(2 * 1024 * 1024, ' '), "application/json");
+    gzipBomb.gzip = true;
+    server.setAnswer("/inflated", gzipBomb);
+    server.setAnswer("/fits", body(QByteArray(1000, 'z')));
+
+    const struct {
+        const char* name;
+        const char* path;
+        bool fails;
+    } cases[] = {
+        { "endless body", "/endless", true },
+        { "declared length past the limit", "/declared", true },
+        { "small on the wire, past the limit inflated", "/inflated", true },
+        { "exactly within the limit", "/fits", false },
+    };
+    const qint64 limit = 256 * 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls = 0;
+        auto r = fetch(c.path, c.fails ? limit : 1000);
+        EXPECT_EQ(calls, 1);
+        EXPECT_LE(r->receivedData().size(), c.fails ? limit : 1000);
+        EXPECT_EQ(r->hasHttpError(), c.fails);
+        EXPECT_EQ(r->isHTTPSuccess(), !c.fails);
+        if (c.fails) {
+            EXPECT_EQ(r->getErrorString(), VXAsyncHttpRequest::kBodyTooLargeError);
+            EXPECT_EQ(r->httpStatus(), -1) << "a failure after a 2xx answer";
+        }
+    }
+    EXPECT_EQ(VXAsyncHttpRequest::activeCount(), 0);
+    EXPECT_EQ(VXNetworkActivityIndicator::count(), 0);
+}
+
+TEST_F(HostileServerTest, ATrickledAnswerEndsAtTheDeadline)
+{
+    // Never silent for as long as the idle time-out, never done: only the deadline ends it.
+    Answer trickle;
+    trickle.endless = true;
+    trickle.trickleMs = 20;
+    server.setAnswer("/trickle", trickle);
+    calls = 0;
+    auto r = fetch("/trickle", 1024 * 1024, 0.3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(r->hasHttpError());
+    EXPECT_EQ(r->getErrorString(), VXAsyncHttpRequest::kDeadlineError);
+    EXPECT_FALSE(r->isHTTPSuccess());
+}
+
+TEST_F(HostileServerTest, BoundsComeFromSettings)
+{
+    env.set("HTTPMAXIMUMBODYBYTES", "5000");
+    env.set("HTTPDEADLINESECONDS", "7.5");
+    auto r = VXAsyncHttpRequest::createWithStringURL(server.url("/x"));
+    EXPECT_EQ(r->maximumBodySize(), 5000);
+    EXPECT_DOUBLE_EQ(r->deadlineInterval(), 7.5);
+    env.set("HTTPMAXIMUMBODYBYTES", "-1");
+    env.set("HTTPDEADLINESECONDS", "nonsense");
+    r = VXAsyncHttpRequest::createWithStringURL(server.url("/x"));
+    EXPECT_EQ(r->maximumBodySize(), VXAsyncHttpRequest::kDefaultMaximumBodySize);
+    EXPECT_DOUBLE_EQ(r->deadlineInterval(), VXAsyncHttpRequest::kDefaultDeadline);
+
+    // The synchronous download keeps the same bound.
+    env.set("HTTPMAXIMUMBODYBYTES", "100");
+    server.setAnswer("/doc", body(QByteArray(5000, 'a'), "application/json"));
+    VXURLError error;
+    EXPECT_FALSE(VXURLUtils::jsonStringWithContentsOfURL(server.url("/doc"), {}, &error));
+    EXPECT_EQ(error.domain, VXAsyncHttpRequest::kBodyTooLargeError);
+}
+
+TEST_F(HostileServerTest, AnOversizedIconIsNeverCached)
+{
+    env.set("GRIDMAXIMUMICONBYTES", "20000");
+    server.setAnswer("/icons/huge.png", body(QByteArray(3 * 1024 * 1024, 'p'), "image/png"));
+    server.setAnswer("/icons/small.png", body(png(57), "image/png"));
+    server.setGridAnswer(QStringLiteral(R"({"appGroups":[{"id":"g","appGroupItems":[)"
+                                        R"({"friendId":"vxzolto","position":1,"iconUrl":"%1/icons/small.png"},)"
+                                        R"({"friendId":"vxhuge","position":2,"iconUrl":"%1/icons/huge.png"}]}]})")
+                             .arg(server.baseUrl())
+                             .toUtf8());
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(spinUntil([&] { return loaded == 1 && VXAsyncHttpRequest::registeredCount() == 0; }));
+    EXPECT_EQ(server.requestCount("/icons/huge.png"), 1);
+    const QStringList cached = QDir(VXAppsGrid::imageCacheFilePath()).entryList(QDir::Files);
+    ASSERT_EQ(cached.size(), 1) << "only the small icon";
+    EXPECT_EQ(cached.front(), VXAppsGrid::imageCacheFileName(server.url("/icons/small.png")));
+    EXPECT_FALSE(VXAppsGrid::getGridImage(server.url("/icons/small.png"), {}, nullptr).isNull());
+}
+
+TEST_F(HostileServerTest, AHundredThousandItemsAreCapped)
+{
+    env.set("GRIDMAXIMUMANSWERBYTES", QString::number(64 * 1024 * 1024));
+    QByteArray answer = R"({"appGroups":[{"id":"big","appGroupItems":[)";
+    const int count = 100000;
+    for (int i = 0; i < count; ++i) {
+        answer += QStringLiteral(R"({"friendId":"vxpal%1","position":%1,"ia":"1","iconUrl":"%2/i/%1.png"})")
+                      .arg(i)
+                      .arg(server.baseUrl())
+                      .toUtf8();
+        answer += i + 1 < count ? "," : "";
+    }
+    answer += R"(]},{"id":"second","appGroupItems":[{"friendId":"vxlate","ia":"1"}]}]})";
+    server.setGridAnswer(answer);
+    Answer missing;
+    missing.status = 404;
+    for (int i = 0; i < VXAppsGrid::kMaximumIconDownloadsPerAnswer + 50; ++i)
+        server.setAnswer(QStringLiteral("/i/%1.png").arg(i).toStdString(), missing);
+
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(spinUntil([&] { return loaded == 1 && VXAsyncHttpRequest::registeredCount() == 0; }, 60000));
+
+    EXPECT_EQ(int(grid->getGridItems().size()), VXAppsGrid::kMaximumGridItems);
+    int iconRequests = 0;
+    for (const auto& r : server.requests())
+        iconRequests += r.path.rfind("/i/", 0) == 0;
+    EXPECT_EQ(iconRequests, VXAppsGrid::kMaximumIconDownloadsPerAnswer);
+
+    // The registry keeps this app and at most its bound; its file stays small.
+    auto saved = platform::PropertyList::readFile(VXAppsGridInstalls::dataFilePath());
+    ASSERT_TRUE(saved);
+    const QVariantList ids = saved->toMap().value("ias").toList();
+    EXPECT_EQ(ids.size(), VXAppsGridInstalls::kMaximumInstalledApps);
+    EXPECT_EQ(ids.front().toString(), "vxzolto");
+    EXPECT_LT(QFileInfo(VXAppsGridInstalls::dataFilePath()).size(), 100 * 1024);
+    EXPECT_EQ(VXAppsGridInstalls::sharedInstalls().getInstalledAppsArray().size(),
+        VXAppsGridInstalls::kMaximumInstalledApps);
+}
+
+TEST_F(HostileServerTest, WrongShapesLeaveTheLastGoodGrid)
+{
+    const QByteArray good = R"({"appGroups":[{"id":"g","appGroupItems":[{"friendId":"vxzolto"},{"friendId":"vxpal"}]}],"promoText":"good"})";
+    server.setGridAnswer(good);
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(spinUntil([&] { return loaded == 1 && VXAsyncHttpRequest::registeredCount() == 0; }));
+    ASSERT_EQ(readFile(VXAppsGrid::dataFilePath()), good);
+
+    const char* shapes[] = {
+        "{}",
+        R"({"appGroups":"x"})",
+        R"({"appGroups":{"id":"g"}})",
+        R"({"appGroups":[1,2]})",
+        R"({"appGroups":[{"id":"g","appGroupItems":"x"}],"promoText":"bad"})",
+        R"({"appGroups":null})",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        Answer a;
+        a.body = shape;
+        server.queueAnswer(kGridPath, a);
+        ASSERT_TRUE(refresh());
+        EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), good);
+        EXPECT_EQ(grid->getGridItems().size(), 2u);
+        EXPECT_EQ(grid->promoText(), QString("good"));
+    }
+
+    // An empty grid is a grid: the server may have nothing to show.
+    Answer empty;
+    empty.body = R"({"appGroups":[],"promoText":"none"})";
+    server.queueAnswer(kGridPath, empty);
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), empty.body);
+    EXPECT_TRUE(grid->getGridItems().empty());
+}
+
+TEST_F(HostileServerTest, AnOversizedGridAnswerIsAFailedRefresh)
+{
+    env.set("GRIDMAXIMUMANSWERBYTES", "2000");
+    const QByteArray good = R"({"appGroups":[{"id":"g","appGroupItems":[{"friendId":"vxzolto"}]}]})";
+    server.setGridAnswer(good);
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(spinUntil([&] { return loaded == 1 && VXAsyncHttpRequest::registeredCount() == 0; }));
+    Answer endless;
+    endless.endless = true;
+    server.queueAnswer(kGridPath, endless);
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), good);
+    EXPECT_EQ(grid->getGridItems().size(), 1u);
+
+    // A cache file past the bound is not read at start either.
+    QFile cache(VXAppsGrid::dataFilePath());
+    ASSERT_TRUE(cache.open(QIODevice::Append));
+    cache.write(QByteArray(4000, ' '));
+    cache.close();
+    auto fresh = std::make_shared<VXAppsGrid>();
+    EXPECT_FALSE(fresh->updateAppsGridFromFile());
+}
