@@ -19,6 +19,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -320,6 +323,11 @@ bool AnimRecordingEncoder::composeFramesForMP4()
         if (operation->imgPath().isEmpty() && !operation->isFinished())
             pool.start(operation.get());
     pool.waitForDone();
+#ifdef __GLIBC__
+    // The workers' freed pictures stay in their threads' malloc arenas; hand them back before the
+    // transcoder, the largest user of memory, starts.
+    malloc_trim(0);
+#endif
 
     bool ok = true;
     for (auto& operation : operations) {
