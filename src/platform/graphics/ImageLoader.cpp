@@ -90,6 +90,17 @@ QImage ImageLoader::withPatch(const QImage& base, const QImage& patch, QPoint at
             for (int y = area.top(); y <= area.bottom(); ++y)
                 std::memcpy(image.scanLine(y) + qsizetype(area.left()) * image.depth() / 8,
                     patch.constScanLine(y - at.y()) + qsizetype(area.left() - at.x()) * image.depth() / 8, size_t(bytes));
+        } else if (patch.format() == QImage::Format_RGB888
+            && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                || image.format() == QImage::Format_ARGB32_Premultiplied)) {
+            // The patches of opaque frames; by hand, as the painter hands large drawings to a thread
+            // pool, which costs more than the copy.
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                const uchar* from = patch.constScanLine(y - at.y()) + qsizetype(area.left() - at.x()) * 3;
+                QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
+                for (int x = 0; x < area.width(); ++x, from += 3)
+                    to[x] = qRgb(from[0], from[1], from[2]);
+            }
         } else {
             QPainter painter(&image);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
