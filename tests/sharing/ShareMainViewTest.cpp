@@ -91,7 +91,7 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
     const Case cases[] = {
         { ShareTypePhotoAlbum, 0, true, false },
         { ShareTypeEmail, 0, false, true },
-        { ShareTypeFacebook, 1, false, false }, // its flow comes back to the menu until it is there
+        { ShareTypeFacebook, 1, false, false }, // without a Facebook session it comes back to the menu
         { ShareTypeYouTube, 1, false, false },
     };
     for (const Case& c : cases) {
