@@ -5,6 +5,7 @@
 #include "platform/core/Strings.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "scene/ChirrixViewController.h"
+#include "scene/SceneFacebookSession.h"
 #include "scene/SceneScreenHost.h"
 #include "timeline/AnimRecording.h"
 #include "video/AnimRecordingEncoder.h"
@@ -15,6 +16,7 @@ using platform::Strings;
 
 ShareMenuHost::ShareMenuHost(ChirrixViewController& scene)
     : m_scene(scene)
+    , m_facebookSession(std::make_unique<SceneFacebookSession>(*this))
 {
 }
 
@@ -24,8 +26,10 @@ ShareMenuHost::~ShareMenuHost()
     // back into a host that is gone.
     if (Preshare* menu = preshare())
         menu->setDelegate(nullptr);
-    if (ShareMainView* screen = shareMainView())
+    if (ShareMainView* screen = shareMainView()) {
         screen->setDelegate(nullptr);
+        screen->setFacebook(nullptr); // the session object goes with us
+    }
     for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
         if (alert->delegate() == this)
             alert->setDelegate(nullptr);
@@ -107,14 +111,11 @@ void ShareMenuHost::reshowActionSheet()
 
 void ShareMenuHost::showActionSheetIpadOnMainThread()
 {
-    std::weak_ptr<ChirrixViewController*> self = m_scene.m_self;
-    platform::RunLoop::main().post([self] {
-        if (auto s = self.lock(); s && *s)
-            (*s)->showActionSheet();
-    });
+    ChirrixViewController* scene = &m_scene;
+    m_scene.m_lateCalls.postOwned([scene] { scene->showActionSheet(); });
 }
 
-void ShareMenuHost::preshareSelectedButton(int index)
+void ShareMenuHost::preshareSelectedButton(Preshare::PreshareButtonTag tag)
 {
     if (Preshare* menu = preshare()) {
         // Called from the menu's own button: it goes once the event is over.
@@ -122,40 +123,40 @@ void ShareMenuHost::preshareSelectedButton(int index)
         m_scene.screens().dismiss(SceneScreen::ShareMenu);
     }
     const bool imageMode = m_actionSheetImageMode;
-    switch (index) {
-    case Preshare::PreshareButtonClose:
+    switch (tag) {
+    case Preshare::PreshareButtonTag::Close:
         logShareEvent(ChirrixViewController::kShareClose);
         if (!imageMode)
             AnimRecordingEncoder(AnimRecording::sharedRecording()).deleteFilesForVideoEncoding();
         m_scene.callLater(0.1, [this] { shareMainViewDidClose(); });
         break;
-    case Preshare::PreshareButtonPlay:
+    case Preshare::PreshareButtonTag::Play:
         if (!imageMode) {
             logShareEvent(ChirrixViewController::kSharePlay);
             m_scene.startAnimationReplay();
         }
         break;
-    case Preshare::PreshareButtonSharePhotos:
+    case Preshare::PreshareButtonTag::SharePhotos:
         logShareEvent(ChirrixViewController::kShareLibrary);
-        shareVideo(imageMode ? ShareTypePhotoAlbumImage : ShareTypePhotoAlbum);
+        shareVideo(imageMode ? ShareType::PhotoAlbumImage : ShareType::PhotoAlbum);
         break;
-    case Preshare::PreshareButtonShareMail:
+    case Preshare::PreshareButtonTag::ShareMail:
         logShareEvent(kShareEmail);
-        shareVideo(imageMode ? ShareTypeEmailImage : ShareTypeEmail);
+        shareVideo(imageMode ? ShareType::EmailImage : ShareType::Email);
         break;
-    case Preshare::PreshareButtonShareFacebook:
+    case Preshare::PreshareButtonTag::ShareFacebook:
         logShareEvent(kShareFacebook);
         if (hasInternet())
-            shareVideo(imageMode ? ShareTypeFacebookImage : ShareTypeFacebook);
+            shareVideo(imageMode ? ShareType::FacebookImage : ShareType::Facebook);
         else
             showNoInternetConnectionDialog();
         break;
-    case Preshare::PreshareButtonShareYoutube:
+    case Preshare::PreshareButtonTag::ShareYoutube:
         if (imageMode)
             break;
         logShareEvent(kShareYoutube);
         if (hasInternet())
-            shareVideo(ShareTypeYouTube);
+            shareVideo(ShareType::YouTube);
         else
             showNoInternetConnectionDialog();
         break;
@@ -185,12 +186,13 @@ void ShareMenuHost::alertViewClickedButtonAtIndex(platform::AlertView* alert, in
         m_scene.callLater(0.01, [this] { reshowActionSheet(); });
 }
 
-void ShareMenuHost::shareVideo(int shareType)
+void ShareMenuHost::shareVideo(ShareType shareType)
 {
     m_scene.pauseAnimations();
     if (ShareMainView* old = shareMainView())
         old->setDelegate(nullptr);
     auto* screen = new ShareMainView(shareType, this, sharingSessionData(), AnimRecording::sharedRecording(), m_scene.view());
+    screen->setFacebook(&m_facebookSession->facebook());
     m_scene.screens().present(SceneScreen::SharingScreen, screen);
     screen->viewDidLoad();
 }

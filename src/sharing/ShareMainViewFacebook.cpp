@@ -162,8 +162,8 @@ void ShareMainView::showFacebookBackground()
 
 void ShareMainView::facebookLogin()
 {
-    if (m_shareType == ShareTypeYouTube)
-        m_record.setShareType(ShareTypeYouTubeVideoToFacebook);
+    if (m_shareType == ShareType::YouTube)
+        m_record.setShareType(ShareType::YouTubeVideoToFacebook);
     if (m_facebook && m_facebook->isSessionValid()) {
         fbDidLogin();
         return;
@@ -202,7 +202,7 @@ void ShareMainView::facebookUserDidLogin()
     m_facebookUploadRetired = m_record.isFacebookRetry();
     m_facebookVideoDescription = m_record.fbDescription();
     m_record.clearSingleSignOnData();
-    if (m_shareType == ShareTypeYouTube || m_shareType == ShareTypeYouTubeVideoToFacebook)
+    if (m_shareType == ShareType::YouTube || m_shareType == ShareType::YouTubeVideoToFacebook)
         facebookStreamPublish();
     else
         proceedToUploadMedia();
@@ -420,13 +420,13 @@ void ShareMainView::hideFacebookBackground()
 {
     removeFacebookBackground();
     switch (m_shareType) {
-    case ShareTypeYouTubeVideoToFacebook:
+    case ShareType::YouTubeVideoToFacebook:
         showFacebookDidFinishUpload();
         break;
-    case ShareTypeFacebookImage:
+    case ShareType::FacebookImage:
         showFacebookUploadImageSuccess();
         break;
-    case ShareTypeYouTube:
+    case ShareType::YouTube:
         showPanel(m_uploadYouTubeFinished);
         break;
     default:
@@ -442,7 +442,7 @@ void ShareMainView::hideFacebookBackground()
 
 void ShareMainView::showDidFinishedUpload()
 {
-    if (m_shareType == ShareTypeFacebook)
+    if (m_shareType == ShareType::Facebook)
         showFacebookDidFinishUpload();
     else
         hideFacebookBackground();
@@ -570,7 +570,7 @@ void ShareMainView::shareToFacebook()
 {
     m_uploadYouTubeFinished->hide();
     showFacebookBackground();
-    if (m_shareType == ShareTypeFacebookImage)
+    if (m_shareType == ShareType::FacebookImage)
         facebookStreamPublishPostcard();
     else
         facebookLogin();
@@ -596,7 +596,7 @@ void ShareMainView::dialogDidComplete(platform::FacebookDialog* dialog)
 void ShareMainView::dialogDidNotComplete(platform::FacebookDialog*)
 {
     removeFacebookBackground();
-    if (m_shareType == ShareTypeYouTube)
+    if (m_shareType == ShareType::YouTube)
         closeModalDialog();
     else
         closeShareMainViewWithActionSheetBackOn();

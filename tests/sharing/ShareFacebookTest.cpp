@@ -11,6 +11,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FacebookPublishDialog.h"
+#include "platform/ui/ModalPresenter.h"
+#include "platform/ui/ScaledWindow.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "sharing/FacebookBeforeUploadView.h"
 #include "sharing/FacebookSession.h"
@@ -129,7 +131,7 @@ protected:
         return path;
     }
 
-    ShareMainView* open(int type)
+    ShareMainView* open(ShareType type)
     {
         auto* screen = new ShareMainView(type, &scene, record, recording, &host);
         screen->setFacebook(facebook.get());
@@ -195,7 +197,7 @@ TEST_F(ShareFacebook, LogsInInTheBrowserThenUploadsWithCommentAndProgress)
 {
     const QString video = writeVideo(200000);
     server.setUploadLimit(200000); // exactly the file's size is enough
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     EXPECT_TRUE(record.isSingleSignOnActive()) << "the log-in may leave the app";
     ASSERT_EQ(opened.size(), 1u);
@@ -226,7 +228,7 @@ TEST_F(ShareFacebook, LogsInInTheBrowserThenUploadsWithCommentAndProgress)
     EXPECT_EQ(scene.closed, 1);
 
     // A second share finds the session valid: no browser, straight to the comment panel.
-    ShareMainView* again = open(ShareTypeFacebook);
+    ShareMainView* again = open(ShareType::Facebook);
     again->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(again->facebookBeforeUploadView()); }));
     EXPECT_EQ(opened.size(), 1u);
@@ -237,7 +239,7 @@ TEST_F(ShareFacebook, TheProgressBarShowsATenthRightAfterTheLimitCheck)
     writeVideo(100000);
     logInBefore();
     server.queueAnswer(FakeFacebookServer::kVideosPath, { 200, "{\"id\":\"5\"}", true });
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     screen->uploadVideoToFacebook();
@@ -254,7 +256,7 @@ TEST_F(ShareFacebook, AFirstFailureLogsInAgainAndResendsTheSameCommentOnce)
     writeVideo(5000);
     logInBefore();
     server.queueAnswer(FakeFacebookServer::kVideosPath, FakeFacebookServer::error(102, "Session key invalid"));
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     screen->facebookBeforeUploadView()->descriptionView()->setPlainText("Again please");
@@ -287,7 +289,7 @@ TEST_F(ShareFacebook, ASecondFailureAsksWithTheTagOfTheFailedStep)
         logInBefore();
         server.queueAnswer(c.path, c.failure);
         server.queueAnswer(c.path, c.failure);
-        ShareMainView* screen = open(ShareTypeFacebook);
+        ShareMainView* screen = open(ShareType::Facebook);
         screen->startFacebookFlow();
         ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
         screen->facebookBeforeUploadView()->shareVideo();
@@ -314,7 +316,7 @@ TEST_F(ShareFacebook, TheLikePromptComesOnlyForAUserWhoIsNoFan)
         SCOPED_TRACE(c.isFan.constData());
         server.setIsFanAnswer(c.isFan);
         opened.clear();
-        ShareMainView* screen = open(ShareTypeFacebook);
+        ShareMainView* screen = open(ShareType::Facebook);
         screen->startFacebookFlow();
         ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
         screen->facebookBeforeUploadView()->shareVideo();
@@ -337,7 +339,7 @@ TEST_F(ShareFacebook, AFailedLikeCheckNeitherLogsInAgainNorUploadsTwice)
     logInBefore();
     setLikeLink("https://fb.example/pages/%@");
     server.queueAnswer(FakeFacebookServer::kIsFanPath, { 500, "oops" });
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     screen->facebookBeforeUploadView()->shareVideo();
@@ -353,7 +355,7 @@ TEST_F(ShareFacebook, AFailedLikeCheckNeitherLogsInAgainNorUploadsTwice)
 TEST_F(ShareFacebook, LikeLinksOfOtherSchemesAreNeverOpened)
 {
     logInBefore();
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     for (const QString& link : { QStringLiteral("file:///etc/passwd?%@"), QStringLiteral("javascript:alert(%@)"),
              QStringLiteral("vxzolto://x/%@"), QStringLiteral("fb://profile/%@"), QStringLiteral("https://fb.example/%@/%d") }) {
         setLikeLink(link);
@@ -367,7 +369,7 @@ TEST_F(ShareFacebook, TooSmallALimitSaysSoAndGoesBackToTheMenu)
     writeVideo(5000);
     logInBefore();
     server.setUploadLimit(4999);
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     screen->facebookBeforeUploadView()->shareVideo();
@@ -382,7 +384,7 @@ TEST_F(ShareFacebook, CancellingTheUploadRestartsTheFlowSilently)
     writeVideo(5000);
     logInBefore();
     server.queueAnswer(FakeFacebookServer::kVideosPath, { 200, "{\"id\":\"9\"}", true });
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     screen->facebookBeforeUploadView()->shareVideo();
@@ -404,7 +406,7 @@ TEST_F(ShareFacebook, CancellingTheUploadRestartsTheFlowSilently)
 TEST_F(ShareFacebook, TheFeedDialogPostsTheYouTubeVideoAndEndsInThreeWays)
 {
     logInBefore();
-    record.setShareType(ShareTypeYouTubeVideoToFacebook);
+    record.setShareType(ShareType::YouTubeVideoToFacebook);
     record.setYtTitle("My \"parrot\"");
     record.setYtDescription("It talks");
     record.setYoutubeVideoUrl("https://video.example/watch?v=1");
@@ -413,7 +415,7 @@ TEST_F(ShareFacebook, TheFeedDialogPostsTheYouTubeVideoAndEndsInThreeWays)
     record.setIsSingleSignOnActive(true);
 
     // Shared: the YouTube result panel comes back on top.
-    ShareMainView* screen = open(ShareTypeSingleSignOnResume);
+    ShareMainView* screen = open(ShareType::SingleSignOnResume);
     screen->viewDidLoad();
     platform::FacebookDialog* dialog = facebook->currentDialog();
     ASSERT_TRUE(dialog && dialog->view());
@@ -424,26 +426,22 @@ TEST_F(ShareFacebook, TheFeedDialogPostsTheYouTubeVideoAndEndsInThreeWays)
         "\"href\":\"https://video.example/watch?v=1\"}");
     EXPECT_EQ(dialog->params().value("action_links").toString(), "[{\"text\":\"Chirra Zolto\",\"href\":\"https://zolto.example/\"}]");
     EXPECT_EQ(dialog->view()->attachmentName(), "My \"parrot\"");
-    QTest::qWait(0);
-    QPixmap shot = screen->grab();
-    QDir().mkpath("test-output");
-    shot.save("test-output/facebook-feed-dialog-phone.png");
     dialog->view()->shareButton()->click();
     ASSERT_TRUE(runUntil([&] { return server.requestCount(FakeFacebookServer::kFeedPath) == 1 && !facebook->currentDialog(); }));
     EXPECT_TRUE(visible(screen->uploadYouTubeFinished()));
     EXPECT_EQ(scene.closed + scene.menu, 0);
 
     // Cancelled from the YouTube result panel (type 1): the screen closes.
-    ShareMainView* fromYouTube = open(ShareTypeYouTube);
+    ShareMainView* fromYouTube = open(ShareType::YouTube);
     fromYouTube->shareToFacebook();
-    EXPECT_EQ(record.shareType(), ShareTypeYouTubeVideoToFacebook);
+    EXPECT_EQ(record.shareType(), ShareType::YouTubeVideoToFacebook);
     ASSERT_TRUE(runUntil([&] { return facebook->currentDialog() != nullptr; }));
     facebook->currentDialog()->view()->cancelButton()->click();
     EXPECT_EQ(scene.closed, 1);
 
     // Failed without a connection: the alert with Cancel and Retry.
     server.stop();
-    ShareMainView* offline = open(ShareTypeYouTube);
+    ShareMainView* offline = open(ShareType::YouTube);
     offline->shareToFacebook();
     ASSERT_TRUE(runUntil([&] { return facebook->currentDialog() != nullptr; }));
     facebook->currentDialog()->view()->shareButton()->click();
@@ -455,10 +453,61 @@ TEST_F(ShareFacebook, ARefusedLogInClosesTheScreen)
 {
     writeVideo(5000);
     server.setDenyLogin(true);
-    ShareMainView* screen = open(ShareTypeFacebook);
+    ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return scene.loginFailures == 1; }));
     EXPECT_EQ(scene.closed, 1);
     EXPECT_FALSE(facebook->isSessionValid());
     (void)screen;
+}
+
+TEST_F(ShareFacebook, CommentProgressAndFeedPanelsAtEverySize)
+{
+    const QString folder = QStringLiteral(ZOLTO_SOURCE_DIR "/build/test-output");
+    QDir().mkpath(folder);
+    logInBefore();
+    for (auto [profile, name] : { std::pair { platform::DeviceProfile::Phone, "phone" }, std::pair { platform::DeviceProfile::Tablet, "tablet" } }) {
+        platform::Device::setProfile(profile);
+        const QSize logical = platform::Device::screenSize();
+        for (double scale : { 0.5, 1.0, 2.0 }) {
+            SCOPED_TRACE(testing::Message() << name << " x" << scale);
+            platform::ScaledWindow window(logical);
+            auto* root = new QWidget;
+            root->setStyleSheet("background-color: rgb(60, 90, 70);");
+            window.setRootView(root);
+            window.resize(logical * scale);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const QString suffix = QStringLiteral("%1-x%2.png").arg(name).arg(scale);
+            auto* screen = new ShareMainView(ShareType::Facebook, &scene, record, recording);
+            screen->setFacebook(facebook.get());
+            platform::ModalPresenter::present(screen, root);
+
+            screen->facebookShowUploadView();
+            screen->facebookBeforeUploadView()->descriptionView()->setPlainText("My parrot says hello to everyone!");
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-comment-" + suffix));
+            const QRect button = screen->facebookBeforeUploadView()->shareButton()->geometry();
+            EXPECT_TRUE(screen->rect().contains(button)) << "the upload button lies inside the panel";
+
+            screen->facebookBeforeUploadView()->hide();
+            screen->showFacebookBackground();
+            screen->facebookBackground()->facebookProgressLabel()->setText("Uploading video...");
+            screen->facebookBackground()->progressViewFacebookUpload()->show();
+            screen->facebookBackground()->facebookCancelUploadButton()->show();
+            screen->updateFacebookUploadProgress(0.55f);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-progress-" + suffix));
+
+            screen->facebookBackground()->hide();
+            screen->justShowYouTubeFinished();
+            screen->facebookStreamPublish();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-feed-dialog-" + suffix));
+            ASSERT_TRUE(facebook->currentDialog());
+            platform::ModalPresenter::dismiss(screen); // the dialog goes with the screen
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
 }
