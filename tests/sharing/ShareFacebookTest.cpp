@@ -499,9 +499,19 @@ TEST_F(ShareFacebook, CommentProgressAndFeedPanelsAtEverySize)
             QCoreApplication::processEvents();
             ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-progress-" + suffix));
 
-            screen->facebookBackground()->hide();
-            screen->justShowYouTubeFinished();
-            screen->facebookStreamPublish();
+            platform::ModalPresenter::dismiss(screen);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // A YouTube video going on to the wall, after the log-in.
+            record.setShareType(ShareType::YouTubeVideoToFacebook);
+            record.setYtTitle("Zolto sings");
+            record.setYtDescription("My parrot sings along with the blender.");
+            record.setYoutubeVideoUrl("https://video.example/watch?v=42");
+            record.setYoutubeVideoThumbUrl("https://video.example/42.jpg");
+            screen = new ShareMainView(ShareType::SingleSignOnResume, &scene, record, recording);
+            screen->setFacebook(facebook.get());
+            platform::ModalPresenter::present(screen, root);
+            screen->viewDidLoad();
+            time.loop.advance(0.6); // a tablet waits a moment before the dialog
             QCoreApplication::processEvents();
             ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-feed-dialog-" + suffix));
             ASSERT_TRUE(facebook->currentDialog());

@@ -28,18 +28,14 @@ FacebookPublishDialog::FacebookPublishDialog(const QString& action, const QVaria
 
     m_panel = new QWidget(this);
     m_panel->setObjectName("FacebookPublishPanel");
-    m_panel->setAutoFillBackground(true);
-    QPalette p = m_panel->palette();
-    p.setColor(QPalette::Window, QColor(0xf2, 0xf4, 0xf8));
-    p.setColor(QPalette::WindowText, QColor(0x1c, 0x1e, 0x21));
-    m_panel->setPalette(p);
+    // Own colours, whatever style the host view carries.
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    m_panel->setStyleSheet("#FacebookPublishPanel { background-color: rgb(242, 244, 248); border: 1px solid rgb(59, 89, 152); }"
+                           "QLabel { color: rgb(28, 30, 33); background: transparent; }"
+                           "QLabel#FacebookPublishTitle { color: white; background-color: rgb(59, 89, 152); }");
 
     m_title = new QLabel(Strings::localized(kTitle), m_panel);
-    m_title->setAutoFillBackground(true);
-    QPalette tp = m_title->palette();
-    tp.setColor(QPalette::Window, QColor(0x3b, 0x59, 0x98));
-    tp.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(tp);
+    m_title->setObjectName("FacebookPublishTitle");
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
