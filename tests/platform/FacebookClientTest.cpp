@@ -77,9 +77,7 @@ protected:
     {
         platform::UrlOpener::setHandler(nullptr);
         platform::CredentialStore::setShared(nullptr);
-        for (const char* name : { "ZOLTO_SETTING_FACEBOOKAPPID", "ZOLTO_SETTING_FACEBOOKAUTHORIZEURL", "ZOLTO_SETTING_FACEBOOKGRAPHURL",
-                 "ZOLTO_SETTING_FACEBOOKRESTURL" })
-            qunsetenv(name);
+        FakeFacebookServer::removeSettings();
         platform::Settings::resetShared();
     }
 

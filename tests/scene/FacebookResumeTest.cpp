@@ -100,9 +100,7 @@ protected:
         platform::UrlOpener::setHandler(nullptr);
         platform::CredentialStore::setShared(nullptr);
         platform::AnalyticsClient::shared().setSink(nullptr);
-        for (const char* name : { "ZOLTO_SETTING_FACEBOOKAPPID", "ZOLTO_SETTING_FACEBOOKAUTHORIZEURL", "ZOLTO_SETTING_FACEBOOKGRAPHURL",
-                 "ZOLTO_SETTING_FACEBOOKRESTURL", "ZOLTO_SETTING_FACEBOOKVIDEOPAGEPREFIX" })
-            qunsetenv(name);
+        FakeFacebookServer::removeSettings();
         platform::Settings::resetShared();
         platform::AudioSession::resetShared();
     }

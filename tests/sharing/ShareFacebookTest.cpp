@@ -114,10 +114,7 @@ protected:
         platform::UrlOpener::setHandler(nullptr);
         platform::CredentialStore::setShared(nullptr);
         VXAppsGrid::resetSharedAppsGrid();
-        for (const char* name : { "ZOLTO_SETTING_FACEBOOKAPPID", "ZOLTO_SETTING_FACEBOOKAUTHORIZEURL", "ZOLTO_SETTING_FACEBOOKGRAPHURL",
-                 "ZOLTO_SETTING_FACEBOOKRESTURL", "ZOLTO_SETTING_FACEBOOKPAGEID", "ZOLTO_SETTING_FACEBOOKVIDEOPAGEPREFIX",
-                 "ZOLTO_SETTING_FACEBOOKSITELINK" })
-            qunsetenv(name);
+        FakeFacebookServer::removeSettings();
         platform::Settings::resetShared();
     }
 

@@ -60,6 +60,14 @@ void FakeFacebookServer::installSettings(const QString& appId) const
     qputenv("ZOLTO_SETTING_FACEBOOKRESTURL", (baseUrl() + "/method").toUtf8());
 }
 
+void FakeFacebookServer::removeSettings()
+{
+    for (const char* name : { "ZOLTO_SETTING_FACEBOOKAPPID", "ZOLTO_SETTING_FACEBOOKAUTHORIZEURL", "ZOLTO_SETTING_FACEBOOKGRAPHURL",
+             "ZOLTO_SETTING_FACEBOOKRESTURL", "ZOLTO_SETTING_FACEBOOKPAGEID", "ZOLTO_SETTING_FACEBOOKVIDEOPAGEPREFIX",
+             "ZOLTO_SETTING_FACEBOOKSITELINK" })
+        qunsetenv(name);
+}
+
 void FakeFacebookServer::setDenyLogin(bool deny)
 {
     std::lock_guard lock(m_mutex);

@@ -61,6 +61,8 @@ public:
     QString baseUrl() const;
     // Points the app's Facebook settings (app id, authorise, Graph and REST endpoints) here.
     void installSettings(const QString& appId = QStringLiteral("4242")) const;
+    // Removes those settings and the page, site and video-page settings tests set.
+    static void removeSettings();
 
     // The user refuses the log-in on the authorisation page.
     void setDenyLogin(bool deny);
