@@ -140,11 +140,7 @@ void NewsletterController::showAlert(const QString& title, const QString& messag
         question ? QStringList { Strings::localized(QStringLiteral("YES")) } : QStringList {});
     alert->setTag(tag);
     if (withDelegate) {
-        std::weak_ptr<NewsletterController> self = weak_from_this();
-        alert->onDismiss = [self, tag](int index) {
-            if (auto controller = self.lock())
-                controller->alertViewDidDismiss(tag, index);
-        };
+        alert->onDismiss = bindOwned([this, tag](int index) { alertViewDidDismiss(tag, index); });
     }
     alert->show(presenterView());
 }
@@ -193,11 +189,11 @@ void NewsletterController::showNewsleterRegisterEmailView()
     mail.bodyIsHtml = false;
     mail.toRecipients = { *grid.newsletterSubscribeEmail() };
     m_mailShown = true;
-    std::weak_ptr<NewsletterController> self = weak_from_this();
-    platform::MailComposer::shared().present(mail, [self](platform::MailComposer::Result result, const QString& error) {
-        if (auto controller = self.lock())
-            controller->mailComposeControllerDidFinish(int(result), error);
-    }, presenterView());
+    platform::MailComposer::shared().present(mail,
+        bindOwned([this](platform::MailComposer::Result result, const QString& error) {
+            mailComposeControllerDidFinish(int(result), error);
+        }),
+        presenterView());
 }
 
 void NewsletterController::mailComposeControllerDidFinish(int result, const QString& error)
@@ -301,11 +297,7 @@ void NewsletterController::newsletterCheckLoop()
     m_checkLoop = 0;
     if (m_newsletterCheckInterval < 1)
         return;
-    std::weak_ptr<NewsletterController> self = weak_from_this();
-    checkOnServerIfSubscribedToNewsletter([self](VXAsyncHttpRequest& request) {
-        if (auto controller = self.lock())
-            controller->gotNewsletterSubscriptionStatus(request);
-    });
+    checkOnServerIfSubscribedToNewsletter(bindOwned([this](VXAsyncHttpRequest& request) { gotNewsletterSubscriptionStatus(request); }));
 }
 
 void NewsletterController::checkOnServerIfSubscribedToNewsletter(std::function<void(VXAsyncHttpRequest&)> callback)

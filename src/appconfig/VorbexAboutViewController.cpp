@@ -192,11 +192,9 @@ void VorbexAboutViewController::touchMovie()
 void VorbexAboutViewController::touchSms()
 {
     const auto& text = VXAppsGrid::sharedAppsGrid().promoText();
-    QPointer<VorbexAboutViewController> self = this;
-    VXNews::showSmsWithMSg(text.value_or(QString()), [self](int result) {
-        if (self)
-            self->messageComposeViewControllerDidFinish(result);
-    }, QStringLiteral("about"), QString());
+    VXNews::showSmsWithMSg(text.value_or(QString()),
+        m_lateCalls.bindOwned([this](int result) { messageComposeViewControllerDidFinish(result); }),
+        QStringLiteral("about"), QString());
 }
 
 void VorbexAboutViewController::messageComposeViewControllerDidFinish(int result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appconfig/NewsletterController.h"
+#include "platform/core/RunLoop.h"
 
 #include <QPointer>
 #include <QString>
@@ -79,6 +80,8 @@ private:
 
     Delegate* m_delegate = nullptr; // not owned
     QPointer<QTextBrowser> m_webView;
+    // The message composer's answer: dropped once the screen is gone.
+    platform::RunLoopOwner m_lateCalls;
     bool m_landscape = false;
     bool m_isIpad = false;
     platform::Button* m_btnFacebook = nullptr;

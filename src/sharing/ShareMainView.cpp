@@ -20,37 +20,18 @@
 #include "sharing/YouTubeUploadProgress.h"
 #include "timeline/AnimRecording.h"
 #include "video/AnimRecordingEncoder.h"
+#include "video/EncodingJob.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <thread>
 
 namespace zolto {
 
 using platform::Strings;
 
-// Between the screen and the encoding thread. Every field is main thread only: the thread calls
-// the relay's progress through the encoder's own hop to the main thread and posts its end.
-struct ShareMainView::Conversion final : AnimRecording::Delegate {
-    ShareMainView* view = nullptr;
-    bool running = false;
-    // The screen closed completely during the encoding: the files go once it has ended.
-    bool deleteFilesWhenDone = false;
-
-    void updateConvertProgress(float progress) override
-    {
-        if (view)
-            view->updateConvertProgress(progress);
-    }
-};
-
-namespace {
-int g_runningConversions = 0; // main thread
-}
-
 int ShareMainView::runningConversions()
 {
-    return g_runningConversions;
+    return EncodingJob::runningCount();
 }
 
 ShareMainView::ShareMainView(ShareType shareType, Delegate* delegate, SharingSessionData& record, AnimRecording& recording, QWidget* parent)
@@ -91,14 +72,8 @@ ShareMainView::ShareMainView(ShareType shareType, Delegate* delegate, SharingSes
         panel->hide();
 }
 
-ShareMainView::~ShareMainView()
-{
-    if (m_conversion) {
-        m_conversion->view = nullptr;
-        if (!m_conversion->running && m_recording.delegate() == m_conversion.get())
-            m_recording.setDelegate(nullptr);
-    }
-}
+// A conversion still running goes on unobserved: the recording stays encoded for a later share.
+ShareMainView::~ShareMainView() = default;
 
 bool ShareMainView::isShareImageMode() const
 {
@@ -107,7 +82,7 @@ bool ShareMainView::isShareImageMode() const
 
 bool ShareMainView::isConverting() const
 {
-    return m_conversion && m_conversion->running;
+    return m_conversion && m_converting;
 }
 
 void ShareMainView::viewDidLoad()
@@ -178,28 +153,13 @@ void ShareMainView::convertAndSave()
     }
     if (isConverting())
         return;
-    m_conversion = std::make_shared<Conversion>();
-    m_conversion->view = this;
-    m_conversion->running = true;
-    ++g_runningConversions;
-    std::shared_ptr<Conversion> conversion = m_conversion;
-    AnimRecording* recording = &m_recording;
-    std::thread([conversion, recording] {
-        AnimRecordingEncoder encoder(*recording);
-        const bool ok = encoder.writeFilesForVideoEncoding(conversion.get());
-        if (!ok)
-            platform::Log::print("video encoding failed: %s\n", qPrintable(encoder.lastError()));
-        platform::RunLoop::main().post([conversion, recording, ok] {
-            conversion->running = false;
-            --g_runningConversions;
-            if (recording->delegate() == conversion.get())
-                recording->setDelegate(nullptr);
-            if (conversion->view)
-                conversion->view->doneConvertingVideo(ok);
-            else if (conversion->deleteFilesWhenDone)
-                AnimRecordingEncoder(*recording).deleteFilesForVideoEncoding();
+    m_converting = true;
+    m_conversion = std::make_unique<EncodingJob>(
+        m_recording, [this](float progress) { updateConvertProgress(progress); },
+        [this](bool ok, const QString&) {
+            m_converting = false;
+            doneConvertingVideo(ok);
         });
-    }).detach();
 }
 
 void ShareMainView::showSavingToPhotos()
@@ -289,9 +249,11 @@ void ShareMainView::closeModalDialog()
         m_delegate->shareMainViewDidClose();
     if (!self)
         return;
-    if (isConverting())
-        m_conversion->deleteFilesWhenDone = true;
-    else
+    // A conversion still running stops; its files go once its thread has ended.
+    if (isConverting()) {
+        m_converting = false;
+        m_conversion->discard();
+    } else
         AnimRecordingEncoder(m_recording).deleteFilesForVideoEncoding();
 }
 
@@ -331,7 +293,6 @@ platform::AlertView* ShareMainView::showAlert(const QString& title, const QStrin
 {
     auto* alert = new platform::AlertView(title, message, this, cancel, others);
     alert->setTag(tag);
-    QPointer<ShareMainView> self(this);
     // The screen may go before the alert does.
     connect(this, &QObject::destroyed, alert, [alert] { alert->setDelegate(nullptr); });
     alert->show(platform::AlertView::defaultHost() ? nullptr : window());
@@ -420,15 +381,12 @@ void ShareMainView::showMessage(const QString& text, const QString& phoneIcon, c
 
 void ShareMainView::saveToPhotos()
 {
-    QPointer<ShareMainView> self(this);
-    auto done = [self](const QString&, const QString& error) {
-        if (!self)
-            return;
+    auto done = m_lateCalls.bindOwned([this](const QString&, const QString& error) {
         if (!error.isEmpty())
-            self->errorSavingToPhotos(error); // a reason is shown as it comes
+            errorSavingToPhotos(error); // a reason is shown as it comes
         else
-            self->doneSavingToPhotos();
-    };
+            doneSavingToPhotos();
+    });
     if (isShareImageMode()) {
         QImage image(m_imagePath);
         if (m_imagePath.isEmpty() || image.isNull()) {
@@ -503,11 +461,10 @@ void ShareMainView::showSendMailWithAttachment()
             kAttachmentName + (mp4 ? ".mp4" : ".avi") };
     }
     callLater(0.3, [this, message] {
-        QPointer<ShareMainView> self(this);
-        platform::MailComposer::shared().present(message, [self](platform::MailComposer::Result result, const QString& error) {
-            if (self)
-                self->mailComposeFinished(result, error);
-        });
+        platform::MailComposer::shared().present(message,
+            m_lateCalls.bindOwned([this](platform::MailComposer::Result result, const QString& error) {
+                mailComposeFinished(result, error);
+            }));
     });
 }
 

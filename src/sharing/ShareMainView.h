@@ -29,6 +29,8 @@ class ImageView;
 
 namespace zolto {
 
+class EncodingJob;
+
 class AnimRecording;
 class ConvertingVideoView;
 class FacebookBeforeUploadView;
@@ -248,7 +250,6 @@ public:
         const QStringList& others, int tag);
 
 private:
-    struct Conversion;
     void showPanel(QWidget* panel);
     void showMessage(const QString& text, const QString& phoneIcon, const QString& tabletIcon, std::function<void()> continuation);
     void removeFacebookBackground();
@@ -280,8 +281,11 @@ private:
     FacebookUpload* m_facebookBackground = nullptr;
     FacebookUploadFinished* m_facebookUploadFinished = nullptr;
     QPointer<ShareMessage> m_message;
-    // Shared with the encoding thread while it runs.
-    std::shared_ptr<Conversion> m_conversion;
+    std::unique_ptr<EncodingJob> m_conversion;
+    // Answers of the album and the mail composer: dropped only once the screen is gone (closing
+    // cancels the screen's own delayed calls, not these).
+    platform::RunLoopOwner m_lateCalls;
+    bool m_converting = false; // until the conversion's end was handled
 };
 
 }

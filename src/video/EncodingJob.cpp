@@ -20,6 +20,7 @@ struct EncodingJob::State final : AnimRecording::Delegate {
     platform::RunLoop::Ticket ticket; // the owner's reports stop when it cancels or goes
     std::atomic<bool> cancelled { false };
     std::atomic<bool> finished { false };
+    bool discarded = false;           // main thread
     std::thread thread;               // joined by reap() or cancelAndJoinAll(), on the main thread
 
     // The encoder reports on the main thread.
@@ -52,8 +53,15 @@ void EncodingJob::reap(const std::shared_ptr<State>& state)
     }
     if (state->thread.joinable())
         state->thread.join();
-    if (state->recording->delegate() == state.get())
-        state->recording->setDelegate(nullptr);
+    release(*state);
+}
+
+void EncodingJob::release(State& state)
+{
+    if (state.recording->delegate() == &state)
+        state.recording->setDelegate(nullptr);
+    if (state.discarded)
+        AnimRecordingEncoder(*state.recording).deleteFilesForVideoEncoding();
 }
 
 EncodingJob::EncodingJob(AnimRecording& recording, Progress progress, Done done)
@@ -98,6 +106,21 @@ void EncodingJob::cancel()
     platform::RunLoop::main().cancelAll(m_state.get());
 }
 
+void EncodingJob::discard()
+{
+    m_state->discarded = true;
+    // A job already joined has nothing to wait for.
+    bool joined;
+    {
+        std::lock_guard lock(g_jobsMutex);
+        const auto& list = jobs();
+        joined = std::find(list.begin(), list.end(), m_state) == list.end();
+    }
+    cancel();
+    if (joined)
+        release(*m_state);
+}
+
 bool EncodingJob::isFinished() const
 {
     return m_state->finished;
@@ -117,8 +140,7 @@ void EncodingJob::cancelAndJoinAll()
     for (const auto& state : running) {
         if (state->thread.joinable())
             state->thread.join();
-        if (state->recording->delegate() == state.get())
-            state->recording->setDelegate(nullptr);
+        release(*state);
     }
 }
 

@@ -33,6 +33,9 @@ public:
 
     // Stops the encoding at its next frame; nothing more is reported.
     void cancel();
+    // Cancels, and once the thread has ended removes every file the recording's encodings made
+    // (the video folder and the layer pictures): the recording is no longer encoded.
+    void discard();
     // Whether the encoding thread has ended (its end may not have been reported yet).
     bool isFinished() const;
 
@@ -47,6 +50,8 @@ private:
     static std::vector<std::shared_ptr<State>>& jobs();
     // Joins a job whose thread ended and forgets it. Main thread.
     static void reap(const std::shared_ptr<State>& state);
+    // After the join: the recording's delegate and a discarded job's files. Main thread.
+    static void release(State& state);
 
     std::shared_ptr<State> m_state;
 };

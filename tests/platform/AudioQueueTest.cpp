@@ -2,6 +2,9 @@
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioInputQueue.h"
 #include "platform/audio/AudioOutputQueue.h"
+#include "platform/audio/FileAudioDevice.h"
+#include "platform/core/Clock.h"
+#include "support/ManualClock.h"
 
 #include <QTemporaryDir>
 
@@ -289,4 +292,57 @@ TEST_F(AudioQueueTest, RealTimePaceTakesAsLongAsTheSoundLasts)
     auto written = AudioFile::read16Bit(out);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->samples.size(), 4u * 2205);
+}
+
+TEST_F(AudioQueueTest, ClockPaceDeliversWhatTheSharedClockAllowsAndSaysWhenItCaughtUp)
+{
+    std::vector<std::int16_t> ramp(5000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = std::int16_t(i + 1);
+    ASSERT_TRUE(AudioBackend::configure("file:pace=clock,in=" + writeInput(ramp)));
+    zolto::test::ManualClock clock;
+    clock.set(100.0);
+    Clock::setShared(&clock);
+    Recorder r;
+    auto queue = AudioInputQueue::create(kFormat, [&](AudioInputQueue& q, AudioQueueBufferRef b, std::uint32_t n) {
+        std::lock_guard lock(r.mutex);
+        const auto* s = static_cast<const std::int16_t*>(b->audioData);
+        r.samples.insert(r.samples.end(), s, s + n);
+        ++r.callbacks;
+        q.enqueueBuffer(b);
+    });
+    ASSERT_TRUE(queue);
+    AudioQueueBufferRef b = nullptr;
+    ASSERT_EQ(queue->allocateBuffer(4412, &b), kAudioNoErr); // 2206 frames
+    queue->enqueueBuffer(b);
+    ASSERT_EQ(queue->start(), kAudioNoErr);
+    // Spins (no sleep) until the input has read everything the clock allows.
+    auto caughtUp = [&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!FileAudioDevice::shared().inputCaughtUp(clock.now()))
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+        return true;
+    };
+    auto callbacks = [&] {
+        std::lock_guard lock(r.mutex);
+        return r.callbacks;
+    };
+    struct Step {
+        double advance;
+        int callbacks;
+    };
+    // 0.05 s is 1102 frames; 0.1 s is 2205, one short of a buffer; 0.101 s fills the first.
+    for (const Step& step : { Step { 0, 0 }, Step { 0.05, 0 }, Step { 0.05, 0 }, Step { 0.001, 1 }, Step { 0.1, 2 } }) {
+        SCOPED_TRACE(clock.now() + step.advance);
+        clock.advance(step.advance);
+        ASSERT_TRUE(caughtUp());
+        EXPECT_EQ(callbacks(), step.callbacks);
+    }
+    queue->stop(true);
+    Clock::setShared(nullptr);
+    EXPECT_TRUE(FileAudioDevice::shared().inputCaughtUp(1e12)) << "no clock-paced input is open";
+    ASSERT_EQ(r.samples.size(), 2u * 2206);
+    for (std::size_t i = 0; i < r.samples.size(); ++i)
+        ASSERT_EQ(r.samples[i], i < ramp.size() ? ramp[i] : 0) << i;
 }

@@ -8,6 +8,7 @@
 #include "animation/TalkAnimation.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioFile.h"
+#include "platform/audio/FileAudioDevice.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/Device.h"
 #include "platform/core/Settings.h"
@@ -33,7 +34,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -311,13 +311,13 @@ TEST_F(RecordingTest, ResigningActiveStopsTheRecordingWithoutTheMenu)
 TEST_F(RecordingTest, StoppingWhileTheCharacterListensRecordsThePartialUtteranceWithItsMouthFrames)
 {
     // A loud tone after a short silence is an utterance that is still going on when the recording
-    // stops; the input is paced like a microphone.
+    // stops; the input is paced like a microphone, by the test's clock.
     std::vector<std::int16_t> input(std::size_t(kRate * 0.3), 0);
     auto voice = zolto::test::sineTone(kRate * 8, 300, kRate, 12000);
     input.insert(input.end(), voice.begin(), voice.end());
     QString inputPath = dir.filePath("speech.wav");
     ASSERT_TRUE(platform::AudioFile::write16Bit(inputPath, input.data(), input.size(), kRate));
-    configureAudio(QStringLiteral("file:in=%1,pace=realtime").arg(inputPath));
+    configureAudio(QStringLiteral("file:in=%1,pace=clock").arg(inputPath));
 
     auto scene = makeScene();
     AnimRecording& recording = AnimRecording::sharedRecording();
@@ -327,15 +327,15 @@ TEST_F(RecordingTest, StoppingWhileTheCharacterListensRecordsThePartialUtterance
     scene->toggleRecording();
     ASSERT_TRUE(recording.isRecording());
 
-    // Virtual time follows real time here, since the microphone delivers in real time.
-    QElapsedTimer wall;
-    wall.start();
+    // Each step lets the microphone deliver what the clock allows and its callback deal with it.
     auto pumpFor = [&](double seconds, const std::function<bool()>& until) {
-        QElapsedTimer span;
-        span.start();
-        while (span.elapsed() < seconds * 1000 && !(until && until())) {
-            QThread::msleep(20);
+        for (double elapsed = 0; elapsed < seconds && !(until && until()); elapsed += 0.02) {
             t.loop.advance(0.02);
+            const double now = platform::Clock::shared().now();
+            if (!t.loop.runPostedUntil([&] { return platform::FileAudioDevice::shared().inputCaughtUp(now); })) {
+                ADD_FAILURE() << "the microphone did not catch up with the clock";
+                return;
+            }
         }
     };
     pumpFor(5.0, [&] { return scene->currAnimation() == scene->listeningAnim(); });
@@ -360,7 +360,6 @@ TEST_F(RecordingTest, StoppingWhileTheCharacterListensRecordsThePartialUtterance
     EXPECT_GT(talkFrames, 5);
     ASSERT_FALSE(recording.imagePaths().empty());
     EXPECT_EQ(recording.imagePaths().back().baseImagePath(), scene->talkAnimation()->images().first());
-    Q_UNUSED(wall);
 }
 
 TEST_F(RecordingTest, TheReplayPlaysTheFramesAndTheSoundThenTheMenuReturnsAndClosingResumesListening)

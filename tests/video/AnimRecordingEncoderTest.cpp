@@ -389,3 +389,31 @@ TEST_F(EncoderTest, QuittingDuringAnEncodingLeavesNoVideoBehind)
         EXPECT_EQ(recording.delegate(), nullptr);
     }
 }
+
+TEST_F(EncoderTest, ADiscardedJobRemovesTheEncodingFilesOnceItsThreadEnded)
+{
+    enum class When { WhileRunning, AfterTheEnd, ThenQuit };
+    for (When when : { When::WhileRunning, When::AfterTheEnd, When::ThenQuit }) {
+        SCOPED_TRACE(int(when));
+        AnimRecording recording;
+        record(recording);
+        int progressReports = 0;
+        bool done = false;
+        EncodingJob job(recording, [&](float) { ++progressReports; }, [&](bool, const QString&) { done = true; });
+        if (when == When::AfterTheEnd)
+            ASSERT_TRUE(time.loop.runPostedUntil([&] { return done && EncodingJob::runningCount() == 0; }, 60));
+        else
+            ASSERT_TRUE(time.loop.runPostedUntil([&] { return progressReports > 0 || job.isFinished(); }, 60));
+        job.discard();
+        if (when == When::ThenQuit)
+            EncodingJob::cancelAndJoinAll();
+        ASSERT_TRUE(time.loop.runPostedUntil([&] { return EncodingJob::runningCount() == 0; }, 60));
+        time.loop.runPosted();
+        EXPECT_EQ(done, when == When::AfterTheEnd) << "a discarded job reports nothing more";
+        EXPECT_FALSE(recording.isVideoProcessed());
+        EXPECT_TRUE(recording.processedVideoPath().isEmpty());
+        EXPECT_FALSE(QDir(AnimRecording::documentsPathAR()).exists());
+        EXPECT_FALSE(QDir(AnimRecording::layersPathAR()).exists());
+        EXPECT_EQ(recording.delegate(), nullptr);
+    }
+}

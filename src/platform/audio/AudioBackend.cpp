@@ -44,6 +44,8 @@ std::optional<AudioBackend::Config> AudioBackend::parse(const QString& setting, 
             config.pace = Pace::Realtime;
         else if (key == QLatin1String("pace") && value == QLatin1String("untimed"))
             config.pace = Pace::Untimed;
+        else if (key == QLatin1String("pace") && value == QLatin1String("clock"))
+            config.pace = Pace::Clock;
         else if (key == QLatin1String("noinput") && eq < 0)
             config.noInput = true;
         else if (key == QLatin1String("failstart") && (value == QLatin1String("input") || value == QLatin1String("both")))

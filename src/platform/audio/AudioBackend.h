@@ -6,12 +6,14 @@
 
 // Which backend the audio queues and the audio session use, from ZOLTO_AUDIO:
 //   device (the default)  the sound server's default input and output through Qt Multimedia;
-//   file:in=PATH,out=PATH[,pace=realtime|untimed][,noinput][,failstart=input|output|both]
+//   file:in=PATH,out=PATH[,pace=realtime|untimed|clock][,noinput][,failstart=input|output|both]
 //                         input read from a 16-bit WAV (silence after its end, silence without in=),
 //                         output appended to a WAV (nothing written without out=); realtime paces
 //                         both like a device (the default), untimed runs as fast as the app goes
-//                         and never drops input; noinput reports no microphone; failstart makes
-//                         queue starts fail.
+//                         and never drops input; clock delivers input as the shared clock moves
+//                         on from the input queue's start (a manual clock in tests paces the
+//                         microphone; output is untimed); noinput reports no microphone; failstart
+//                         makes queue starts fail.
 // Read once at first use; tests replace it with configure(). Thread-safe.
 
 namespace platform {
@@ -19,7 +21,7 @@ namespace platform {
 class AudioBackend {
 public:
     enum class Kind { Device, File };
-    enum class Pace { Realtime, Untimed };
+    enum class Pace { Realtime, Untimed, Clock };
 
     struct Config {
         Kind kind = Kind::Device;

@@ -34,6 +34,9 @@ public:
     // True when audio is not lost while no buffer is enqueued (an untimed file): the queue then waits
     // for a buffer instead of reading and dropping.
     virtual bool waitsForBuffers() const { return false; }
+    // True when audio becomes ready without anything waking the queue (a clock-paced file): when
+    // none is ready, the queue looks again after a short wait.
+    virtual bool polls() const { return false; }
     virtual void close() = 0;
     virtual bool pumpsEvents() const { return false; }
 };

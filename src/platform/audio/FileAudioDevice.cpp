@@ -97,6 +97,32 @@ void FileAudioDevice::readInput(void* data, std::size_t bytes)
     m_inputPos += bytes;
 }
 
+void FileAudioDevice::clockInputOpened(double time)
+{
+    std::lock_guard lock(m_mutex);
+    // Nothing is due at the open.
+    m_clockInputCaughtUp = m_clockInputs == 0 ? time : std::min(m_clockInputCaughtUp, time);
+    ++m_clockInputs;
+}
+
+void FileAudioDevice::clockInputCaughtUp(double time)
+{
+    std::lock_guard lock(m_mutex);
+    m_clockInputCaughtUp = std::max(m_clockInputCaughtUp, time);
+}
+
+void FileAudioDevice::clockInputClosed()
+{
+    std::lock_guard lock(m_mutex);
+    m_clockInputs = std::max(0, m_clockInputs - 1);
+}
+
+bool FileAudioDevice::inputCaughtUp(double time) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_clockInputs == 0 || m_clockInputCaughtUp >= time;
+}
+
 std::int64_t FileAudioDevice::inputFramesRead() const
 {
     std::lock_guard lock(m_mutex);

@@ -27,6 +27,14 @@ public:
     void readInput(void* data, std::size_t bytes);
     std::int64_t inputFramesRead() const;
 
+    // Clock-paced input: an open input queue and how far it has read. inputCaughtUp(t) says whether
+    // every open one had nothing more to read at clock time t, so that everything before t has
+    // reached the queue's callback (true when none is open). For tests that drive the clock.
+    void clockInputOpened(double time);
+    void clockInputCaughtUp(double time);
+    void clockInputClosed();
+    bool inputCaughtUp(double time) const;
+
     // Appends to the output file, creating it in the first writer's format.
     OSStatus writeOutput(const AudioStreamBasicDescription& format, const void* data, std::size_t bytes);
     OSStatus openOutput(const AudioStreamBasicDescription& format);
@@ -46,6 +54,8 @@ private:
     std::size_t m_inputPos = 0;     // bytes handed out, silence after the end included
     bool m_reportedFormat = false;
     std::unique_ptr<AudioFile> m_output;
+    int m_clockInputs = 0;
+    double m_clockInputCaughtUp = 0;
 };
 
 }

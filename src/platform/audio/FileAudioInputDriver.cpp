@@ -1,7 +1,9 @@
 #include "platform/audio/FileAudioInputDriver.h"
 
 #include "platform/audio/FileAudioDevice.h"
+#include "platform/core/Clock.h"
 
+#include <cmath>
 #include <thread>
 
 namespace platform {
@@ -17,13 +19,32 @@ OSStatus FileAudioInputDriver::open(const AudioStreamBasicDescription& format)
         return kAudioStartFailedError;
     m_format = format;
     m_due = std::chrono::steady_clock::now();
-    return FileAudioDevice::shared().checkInput(format);
+    const OSStatus status = FileAudioDevice::shared().checkInput(format);
+    if (status == kAudioNoErr && m_config.pace == AudioBackend::Pace::Clock) {
+        m_start = Clock::shared().now();
+        m_delivered = 0;
+        m_registered = true;
+        FileAudioDevice::shared().clockInputOpened(m_start);
+    }
+    return status;
 }
 
 std::size_t FileAudioInputDriver::read(void* data, std::size_t bytes)
 {
     const std::size_t frame = std::max<std::uint32_t>(1, m_format.bytesPerFrame);
     bytes -= bytes % frame;
+    if (m_config.pace == AudioBackend::Pace::Clock) {
+        const double now = Clock::shared().now();
+        const auto due = std::int64_t(std::floor(std::max(0.0, now - m_start) * m_format.sampleRate));
+        const auto frames = std::min<std::int64_t>(std::int64_t(bytes / frame), std::max<std::int64_t>(0, due - m_delivered));
+        if (frames == 0) {
+            // Everything up to now went out, and what was handed out before has been dealt with.
+            FileAudioDevice::shared().clockInputCaughtUp(now);
+            return 0;
+        }
+        bytes = std::size_t(frames) * frame;
+        m_delivered += frames;
+    }
     FileAudioDevice::shared().readInput(data, bytes);
     if (m_config.pace == AudioBackend::Pace::Realtime) {
         const double seconds = double(bytes / frame) / m_format.sampleRate;
@@ -32,6 +53,14 @@ std::size_t FileAudioInputDriver::read(void* data, std::size_t bytes)
         std::this_thread::sleep_until(m_due);
     }
     return bytes;
+}
+
+void FileAudioInputDriver::close()
+{
+    if (m_registered) {
+        m_registered = false;
+        FileAudioDevice::shared().clockInputClosed();
+    }
 }
 
 }

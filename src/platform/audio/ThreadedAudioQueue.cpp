@@ -9,6 +9,8 @@ namespace platform {
 namespace {
 // How often a thread whose driver needs Qt events wakes up to process them.
 constexpr auto kEventPumpInterval = std::chrono::milliseconds(5);
+// How often an input whose audio arrives without a wake-up is looked at again.
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
 }
 
 template <class Interface, class Driver>
@@ -87,6 +89,8 @@ void ThreadedAudioQueue<Interface, Driver>::waitLocked(std::unique_lock<std::mut
         QCoreApplication::processEvents();
         lock.lock();
         m_wake.wait_for(lock, kEventPumpInterval);
+    } else if (polls()) {
+        m_wake.wait_for(lock, kPollInterval);
     } else {
         m_wake.wait(lock);
     }

@@ -51,6 +51,13 @@ protected:
     // Waits for a wake-up; a driver living on Qt objects gets its events processed meanwhile.
     void waitLocked(std::unique_lock<std::mutex>& lock);
     bool onOwnThread() const;
+    bool polls() const
+    {
+        if constexpr (requires { m_driver->polls(); })
+            return m_driver->polls();
+        else
+            return false;
+    }
     void joinThread();
 
     const AudioStreamBasicDescription m_format;

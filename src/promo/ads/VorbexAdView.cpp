@@ -135,10 +135,7 @@ void VorbexAdView::getNewAdFromServer()
     auto request = VXAsyncHttpRequest::create(url, personalised ? "POST" : "GET");
     request->setRequestId(requestId);
     request->setTimeoutInterval(kRequestTimeout);
-    request->setCallback([self = QPointer<VorbexAdView>(this)](VXAsyncHttpRequest& r) {
-        if (self)
-            self->gotNewAdFromServer(r);
-    });
+    request->setCallback(static_cast<const platform::RunLoopOwner*>(this), [this](VXAsyncHttpRequest& r) { gotNewAdFromServer(r); });
     std::optional<QString> body;
     if (personalised)
         body = "ia=" + VXAppsGridInstalls::sharedInstalls().getInstalledAppsArray().join(',');
@@ -182,10 +179,7 @@ void VorbexAdView::getNewAdImage(const QString& url, int requestId)
     request->setMaximumBodySize(VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("AdMaximumImageBytes"), kDefaultMaximumImageBytes));
     request->setRequestId(requestId);
     request->setTimeoutInterval(kRequestTimeout);
-    request->setCallback([self = QPointer<VorbexAdView>(this)](VXAsyncHttpRequest& r) {
-        if (self)
-            self->gotNewAdImage(r);
-    });
+    request->setCallback(static_cast<const platform::RunLoopOwner*>(this), [this](VXAsyncHttpRequest& r) { gotNewAdImage(r); });
     request->sendRequest();
 }
 
@@ -293,10 +287,7 @@ void VorbexAdView::mousePressEvent(QMouseEvent* event)
             if (m_delegate)
                 m_delegate->VorbexAdWillPresentFullScreen(*this);
             g_smsHandler->showSms(*message, window(), QString::fromLatin1(kVorbexAdAnalyticsSource), m_adActionUrl,
-                [self = QPointer<VorbexAdView>(this)] {
-                    if (self)
-                        self->messageComposerDidFinish();
-                });
+                bindOwned([this] { messageComposerDidFinish(); }));
             return;
         }
         VXHttpProxyHelper::openUrl(m_adActionUrl);

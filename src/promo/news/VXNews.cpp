@@ -476,11 +476,10 @@ bool VXNews::openNewsUrl(const VXNewsItem& item, VXNewsViewController* screen)
             return true;
     }
     if (auto message = getSmsMsgFromUrl(url)) {
-        QPointer<VXNewsViewController> target = screen;
-        showSmsWithMSg(*message, [target](int result) {
-            if (target)
-                target->messageComposeViewControllerDidFinish(result);
-        }, QStringLiteral("news"), url);
+        std::function<void(int)> finished;
+        if (screen)
+            finished = screen->bindOwned([screen](int result) { screen->messageComposeViewControllerDidFinish(result); });
+        showSmsWithMSg(*message, std::move(finished), QStringLiteral("news"), url);
         return false;
     }
     VXHttpProxyHelper::openUrl(url);

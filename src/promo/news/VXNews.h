@@ -23,8 +23,8 @@ class QWidget;
 // when a splash became ready soon enough after launch, shows the pending splash on request,
 // performs the splash's action and remembers what was shown ("newsurl.plist"). It also shows the
 // grid's one-time in-app promotion alert. Files are written whole (temporary file, then rename).
-// One per process through sharedNews(); always owned by a shared_ptr (downloads call back through a
-// weak reference). Main thread only.
+// One per process through sharedNews(); always owned by a shared_ptr (the news screen holds a weak
+// reference; downloads and alerts call back bound to this owner). Main thread only.
 
 namespace zolto {
 

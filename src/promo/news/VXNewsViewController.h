@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/RunLoop.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -27,7 +29,8 @@ namespace zolto {
 class VXNews;
 class VXNewsItem;
 
-class VXNewsViewController : public QWidget {
+// Late answers meant for the screen are bound to it (bindOwned) and dropped once it is gone.
+class VXNewsViewController : public QWidget, public platform::RunLoopOwner {
     Q_OBJECT
 public:
     static inline const QString kMoreInfo = QStringLiteral("More info");

@@ -145,11 +145,7 @@ void TapJoyOffers::gotNewCurrentOffer(const std::shared_ptr<AppCircleOffer>& off
 {
     m_currentOffer = offer;
     if (offer && offer->appIcon.isNull() && !offer->appIconURL.isEmpty()) {
-        std::weak_ptr<TapJoyOffers> weak = weak_from_this();
-        AppCircleOffer::loadAppIcon(offer, [weak, offer] {
-            if (auto self = weak.lock())
-                self->notifyNewOfferAvailable(offer);
-        });
+        AppCircleOffer::loadAppIcon(offer, m_lateCalls.bindOwned([this, offer] { notifyNewOfferAvailable(offer); }));
         return;
     }
     notifyNewOfferAvailable(offer);

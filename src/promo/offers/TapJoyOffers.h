@@ -3,6 +3,7 @@
 #include "promo/offers/AppCircleOffer.h"
 #include "promo/offers/AppCircleOfferDelegate.h"
 #include "promo/offers/OfferWallServiceClient.h"
+#include "platform/core/RunLoop.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -72,6 +73,8 @@ private:
     std::shared_ptr<AppCircleOffer> m_featuredAppOffer;
     std::shared_ptr<AppCircleOffer> m_adAppOffer;
     std::shared_ptr<AppCircleOffer> m_currentOffer;
+    // Icon answers: dropped once this is gone.
+    platform::RunLoopOwner m_lateCalls;
 };
 
 }
