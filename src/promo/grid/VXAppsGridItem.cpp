@@ -112,7 +112,14 @@ bool VXAppsGridItem::openAppStoreUrl() const
 
 bool VXAppsGridItem::openAppDeviceUrl() const
 {
-    return !m_appDeviceURL.isNull() && VXHttpProxyHelper::openUrl(m_appDeviceURL);
+    if (m_appDeviceURL.isNull())
+        return false;
+    // An app link opens only when the app's scheme is one the settings list as installed; any other
+    // address keeps to the web addresses the proxy helper lets through.
+    const QUrl url(m_appDeviceURL, QUrl::StrictMode);
+    if (url.isValid() && isAppInstalled())
+        return platform::UrlOpener::openUrl(url);
+    return VXHttpProxyHelper::openUrl(m_appDeviceURL);
 }
 
 std::optional<QString> VXAppsGridItem::storeIdFromStoreUrl(const QString& storeUrl)

@@ -45,12 +45,15 @@ void VXShadowLabel::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(fittedFont());
+    const QFont font = fittedFont();
+    painter.setFont(font);
     const QRect r = rect();
+    // A line too long even at the smallest size ends with an ellipsis.
+    const QString shown = m_maximumLines == 1 ? QFontMetrics(font).elidedText(text(), Qt::ElideRight, r.width()) : text();
     painter.setPen(Qt::black);
-    painter.drawText(r.translated(1, 1), textFlags(), text());
+    painter.drawText(r.translated(1, 1), textFlags(), shown);
     painter.setPen(Qt::white);
-    painter.drawText(r, textFlags(), text());
+    painter.drawText(r, textFlags(), shown);
 }
 
 }
