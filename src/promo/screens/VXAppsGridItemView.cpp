@@ -113,7 +113,8 @@ void VXAppsGridItemView::setGridItem(const std::shared_ptr<VXAppsGridItem>& item
     m_gridItem = item;
     m_iconButton->setImage(item->iconImage());
     if (item->iconImage().isNull()) {
-        setIconImage(VXAppsGrid::getGridImage(item->iconURL(), std::weak_ptr<int>(m_alive),
+        // The download answers only while the tile lives (its late calls end with it).
+        setIconImage(VXAppsGrid::getGridImage(item->iconURL(), static_cast<const platform::RunLoopOwner*>(this),
             [this](VXAsyncHttpRequest& request) { iconLoadCallback(request); }));
     }
     m_iconLabel->setText(item->title());
@@ -150,7 +151,7 @@ void VXAppsGridItemView::iconLoadCallback(VXAsyncHttpRequest& request)
         return;
     if (!VXHttpProxyHelper::areUrlsEqual(request.urlStr(), m_gridItem->iconURL()) || !m_gridItem->iconImage().isNull())
         return;
-    setIconImage(VXAppsGrid::getGridImage(m_gridItem->iconURL(), {}, nullptr));
+    setIconImage(VXAppsGrid::getGridImage(m_gridItem->iconURL(), nullptr, nullptr));
 }
 
 void VXAppsGridItemView::iconSelected()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/RunLoop.h"
+
 #include <QAbstractButton>
 #include <QImage>
 #include <QWidget>
@@ -39,7 +41,7 @@ private:
     QImage m_frame;
 };
 
-class VXAppsGridItemView : public QWidget {
+class VXAppsGridItemView : public QWidget, public platform::RunLoopOwner {
 public:
     class Delegate {
     public:
@@ -83,8 +85,6 @@ private:
     platform::ImageView* m_imgCheck = nullptr;
     Delegate* m_delegate = nullptr;
     bool m_isTablet = false;
-    // Downloads answer only while this lives.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }
