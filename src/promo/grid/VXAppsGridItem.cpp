@@ -114,10 +114,10 @@ bool VXAppsGridItem::openAppDeviceUrl() const
 {
     if (m_appDeviceURL.isNull())
         return false;
-    // An app link opens only when the app's scheme is one the settings list as installed; any other
-    // address keeps to the web addresses the proxy helper lets through.
+    // Another app's link opens only when its scheme is one the settings list as installed; this
+    // app's own link and any other address keep to the web addresses the proxy helper lets through.
     const QUrl url(m_appDeviceURL, QUrl::StrictMode);
-    if (url.isValid() && isAppInstalled())
+    if (url.isValid() && !isThisAppItem() && isAppInstalled())
         return platform::UrlOpener::openUrl(url);
     return VXHttpProxyHelper::openUrl(m_appDeviceURL);
 }
