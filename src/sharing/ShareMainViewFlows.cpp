@@ -1,9 +1,8 @@
-// The sharing screen's entries into the YouTube and Facebook flows and the rate prompt. Until a
+// The sharing screen's entries into the YouTube flow and the rate prompt. Until a
 // flow is in place its entry goes back to the share menu, so the screen never strands the user.
 #include "sharing/ShareMainView.h"
 
 #include "platform/core/Log.h"
-#include "sharing/FacebookUploadFinished.h"
 #include "sharing/SharingSessionData.h"
 #include "sharing/YouTubeUploadFinished.h"
 
@@ -30,38 +29,6 @@ void ShareMainView::justShowYouTubeFinished()
     showPanel(m_uploadYouTubeFinished);
 }
 
-void ShareMainView::startFacebookFlow()
-{
-    notAvailable("the Facebook upload");
-    closeShareMainViewWithActionSheetBackOn();
-}
-
-void ShareMainView::publishYouTubeVideoOnFacebook()
-{
-    notAvailable("publishing on Facebook");
-}
-
-void ShareMainView::facebookLogin()
-{
-    notAvailable("the Facebook log-in");
-    closeShareMainViewWithActionSheetBackOn();
-}
-
-void ShareMainView::logoutAndStartFacebookLogin()
-{
-    callLater(0.2, [this] { facebookLogin(); });
-}
-
-void ShareMainView::checkUploadLimit()
-{
-    startFacebookFlow();
-}
-
-void ShareMainView::openFacebookLikeLink()
-{
-    notAvailable("the Facebook page");
-}
-
 void ShareMainView::openYouTubeAccountLinkPage()
 {
     notAvailable("the YouTube account page");
@@ -82,27 +49,9 @@ void ShareMainView::stopUploadClicked()
     notAvailable("stopping an upload");
 }
 
-void ShareMainView::cancelFacebookUpload()
-{
-    notAvailable("cancelling a Facebook upload");
-    removeFacebookBackground();
-    closeShareMainViewWithActionSheetBackOn();
-}
-
 void ShareMainView::showSendMail()
 {
     notAvailable("mailing a link");
-}
-
-void ShareMainView::closeFacebookUploadFinish()
-{
-    m_facebookUploadFinished->hide();
-    closeShareMainViewWithActionSheetBackOn();
-}
-
-void ShareMainView::shareToFacebook()
-{
-    publishYouTubeVideoOnFacebook();
 }
 
 void ShareMainView::closeUploadYouTubeFinished()

@@ -91,7 +91,7 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
     const Case cases[] = {
         { ShareType::PhotoAlbum, 0, true, false },
         { ShareType::Email, 0, false, true },
-        { ShareType::Facebook, 1, false, false }, // its flow comes back to the menu until it is there
+        { ShareType::Facebook, 1, false, false }, // without a Facebook session it comes back to the menu
         { ShareType::YouTube, 1, false, false },
     };
     for (const Case& c : cases) {

@@ -306,6 +306,18 @@ void filmGlyph(QPainter& p)
     p.drawRect(QRectF(14, 34, 72, 32));
 }
 
+// The frame behind a comment field: a dark, slightly see-through box with a light rim.
+QImage commentField(QSize size)
+{
+    return canvas(size, [](QPainter& p, QSizeF s) {
+        QRectF r = QRectF(QPointF(0, 0), s).adjusted(1.5, 1.5, -1.5, -1.5);
+        const double radius = std::min(s.width(), s.height()) * 0.08;
+        p.setPen(QPen(QColor(255, 255, 255, 150), 2));
+        p.setBrush(QColor(20, 34, 26, 200));
+        p.drawRoundedRect(r, radius, radius);
+    });
+}
+
 // A wordmark: "powered by" over the service's glyph and name.
 QImage poweredBy(QSize size, const QString& name, const std::function<void(QPainter&)>& glyph)
 {
@@ -375,6 +387,8 @@ std::vector<Icon> renderShareArt()
     add("youtubeLogoIpad.png", poweredBy({ 300, 70 }, "YouTube", youtubeGlyph));
     add("poweredByFacebook.png", poweredBy({ 200, 50 }, "Facebook", facebookGlyph));
     add("poweredByFBLogoIpad.png", poweredBy({ 300, 70 }, "Facebook", facebookGlyph));
+    add("shareDescriptionTextField.png", commentField({ 280, 120 }));
+    add("shareDescriptionTextFieldIpad.png", commentField({ 440, 160 }));
     return art;
 }
 
