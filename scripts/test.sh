@@ -11,7 +11,11 @@ build="${ZOLTO_BUILD_DIR:-$root/build}"
 labels=()
 timeout=300
 case "${1:-}" in
-  --sanitize) build="${ZOLTO_BUILD_DIR:-$root/build-asan}" ;;
+  --sanitize)
+    build="${ZOLTO_BUILD_DIR:-$root/build-asan}"
+    # Undefined behaviour only prints by default; here it fails the test that ran into it.
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    ;;
   --tsan)
     build="${ZOLTO_BUILD_DIR:-$root/build-tsan}"
     labels=(-L '^(voice|timeline|scene|parrot)$')

@@ -1,5 +1,6 @@
 #include "animation/SoundAnimation.h"
 
+#include "animation/FramePatchCache.h"
 #include "animation/MemImageCache.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Clock.h"
@@ -33,7 +34,12 @@ struct EngineState {
     QImage startImage;
     bool cacheEnabled = true;
     std::unique_ptr<MemImageCache> cache;
+    // Character frames as patches on the start picture (made on first use).
+    std::unique_ptr<FramePatchCache> patches;
 };
+
+// Room for the patches of the idle animations (about two full frames at the start picture's size).
+constexpr int kPatchBudgetFrames = 2;
 
 EngineState& engine()
 {
@@ -322,7 +328,27 @@ void SoundAnimation::addCurrentFrameToRecording()
 
 QImage SoundAnimation::loadImageWithPath(const QString& path)
 {
-    return m_isCachedAnimation ? loadCachedImageWithPath(path) : loadImageFromPathRetina(path);
+    return m_isCachedAnimation ? loadCachedImageWithPath(path) : loadFrameImage(path);
+}
+
+QImage SoundAnimation::loadFrameImage(const QString& path)
+{
+    EngineState& state = engine();
+    const double scale = state.retina.load() ? 2.0 : 1.0;
+    if (!state.patches) {
+        if (state.startImage.isNull())
+            return loadImageFromPathRetina(path);
+        QImage base = state.startImage.devicePixelRatio() == scale ? state.startImage
+                                                                   : platform::ImageLoader::load(state.startImagePath, scale);
+        const qsizetype budget = base.sizeInBytes() * kPatchBudgetFrames;
+        state.patches = std::make_unique<FramePatchCache>(base, budget);
+    }
+    return state.patches->load(path, scale);
+}
+
+const FramePatchCache* SoundAnimation::framePatchCache()
+{
+    return engine().patches.get();
 }
 
 platform::ImageView* SoundAnimation::layerView() const
@@ -409,6 +435,7 @@ void SoundAnimation::setAnimationStartImagePath(const QString& path)
     engine().startImagePath = path;
     // At the file's own scale: the start picture is not rescaled for the retina folder.
     engine().startImage = platform::ImageLoader::load(path);
+    engine().patches.reset();
     AnimRecording::setIdleImagePath(path);
 }
 
@@ -456,6 +483,7 @@ void SoundAnimation::loadAllImagesIntoCacheNow()
 void SoundAnimation::clearStaticContent()
 {
     engine().cache.reset();
+    engine().patches.reset();
 }
 
 // ---- frame-list editing ----

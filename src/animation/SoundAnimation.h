@@ -25,6 +25,7 @@ class ImageView;
 namespace zolto {
 
 class SoundAnimation;
+class FramePatchCache;
 class RectCoord; // a sprite frame's rectangle, from the sprite animations' coordinate tables
 
 // A sound list entry: a name or path, or nothing (an entry that plays no sound).
@@ -107,6 +108,11 @@ public:
     // The number of frames that should have been played by now.
     int animationTimeFrameNumber() const;
     virtual QImage loadImageWithPath(const QString& path);
+    // A frame of the scene's animations: kept as a patch on the start picture once that is set (see
+    // FramePatchCache), else read from its file.
+    static QImage loadFrameImage(const QString& path);
+    // The patches of the frames shown so far; null before the first frame after a start picture.
+    static const FramePatchCache* framePatchCache();
 
     // ---- properties ----
     const QStringList& images() const { return m_images; }
@@ -195,7 +201,7 @@ public:
     static QImage loadCachedImageWithPath(const QString& path);
     static void enableImageCache(bool enable);
     void loadAllImagesIntoCacheNow();
-    // Releases the frame-image cache; the next cached load starts an empty one.
+    // Releases the frame-image cache and the frame patches; the next load starts empty ones.
     static void clearStaticContent();
 
     // ---- frame-list editing: ranges are from (included) .. to (excluded) ----

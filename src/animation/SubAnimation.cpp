@@ -2,6 +2,7 @@
 
 #include "animation/RectCoord.h"
 #include "animation/SubAnimFrameCoords.h"
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Device.h"
 #include "platform/core/Paths.h"
 
@@ -56,9 +57,10 @@ SubAnimation::SubAnimation(const QString& relativeFolder, bool isIPad)
     QStringList lines;
     if (!tables.isEmpty()) {
         const QString table = tables[isIPad && tables.size() > 1 ? 1 : 0];
-        QFile file(dir.filePath(table));
-        if (file.open(QIODevice::ReadOnly))
-            lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+        // Add-on data may come from outside: a pipe or an oversized table counts as none.
+        const platform::BoundedFile::Result file = platform::BoundedFile::read(dir.filePath(table), SubAnimFrameCoords::kMaximumFileLength);
+        if (file.ok())
+            lines = QString::fromLatin1(file.data).split(QLatin1Char('\n'));
     }
     m_subAnimationFrames.reserve(std::size_t(images.size()));
     for (int i = 0; i < images.size(); ++i) {

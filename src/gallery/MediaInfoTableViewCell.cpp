@@ -2,6 +2,7 @@
 
 #include "gallery/GalleryWidgets.h"
 #include "gallery/MyMediaList.h"
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
 #include "platform/core/NotificationCenter.h"
@@ -142,9 +143,8 @@ QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owne
     const QString key = getKeyFromUrl(media.thumbnailUrl);
     if (key.isEmpty())
         return {};
-    const QString path = getIconStringPath(key);
-    if (QFileInfo::exists(path)) {
-        QImage image(path);
+    if (QFileInfo::exists(getIconStringPath(key))) {
+        const QImage image = cachedIcon(media.thumbnailUrl);
         if (!image.isNull())
             return image;
     }
@@ -152,12 +152,27 @@ QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owne
     if (!callback)
         return {};
     auto request = VXAsyncHttpRequest::createWithStringURL(media.thumbnailUrl);
+    request->setMaximumBodySize(maximumThumbnailBytes());
     request->setRequestIdStr(media.videoId);
     // The file is keyed by the record's address, not by the (possibly rewritten) request address.
     const QString thumbnailUrl = media.thumbnailUrl;
     request->setCallback(owner, [callback, thumbnailUrl](VXAsyncHttpRequest& q) { callback(q, thumbnailUrl); });
     request->sendRequest();
     return {};
+}
+
+qint64 MediaInfoTableViewCell::maximumThumbnailBytes()
+{
+    return VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GalleryMaximumThumbnailBytes"), kDefaultMaximumThumbnailBytes);
+}
+
+QImage MediaInfoTableViewCell::cachedIcon(const QString& thumbnailUrl)
+{
+    const QString key = getKeyFromUrl(thumbnailUrl);
+    if (key.isEmpty())
+        return {};
+    const platform::BoundedFile::Result file = platform::BoundedFile::read(getIconStringPath(key), maximumThumbnailBytes());
+    return file.ok() ? QImage::fromData(file.data) : QImage();
 }
 
 bool MediaInfoTableViewCell::saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl)
@@ -285,7 +300,7 @@ void MediaInfoTableViewCell::iconLoadCallback(VXAsyncHttpRequest& request, const
     if (request.isHTTPSuccess()) {
         // The row may show another record by now: then the answer only filled the cache.
         if (m_mediaInfo && m_mediaInfo->thumbnailUrl == thumbnailUrl) {
-            const QImage image(getIconStringPath(getKeyFromUrl(thumbnailUrl)));
+            const QImage image = cachedIcon(thumbnailUrl);
             if (!image.isNull()) {
                 setSpinning(false);
                 m_imgView->setImage(image);
@@ -460,7 +475,7 @@ void MediaInfoTableViewCell::hideEmbeded()
     showButtons(false);
     showAdditionalInfo(true);
     if (m_imgView->image().isNull() && m_mediaInfo && !getKeyFromUrl(m_mediaInfo->thumbnailUrl).isEmpty()) {
-        const QImage image(getIconStringPath(getKeyFromUrl(m_mediaInfo->thumbnailUrl)));
+        const QImage image = cachedIcon(m_mediaInfo->thumbnailUrl);
         if (!image.isNull())
             m_imgView->setImage(image);
         else

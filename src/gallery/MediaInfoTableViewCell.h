@@ -83,6 +83,9 @@ public:
     static constexpr double kFlagHoldSeconds = 3.0;
     enum ButtonTag { kLikeTag = 1, kUnlikeTag = 2, kFlagTag = 5 };
     static constexpr int kFlagHintAlertTag = 10;
+    // A row's thumbnail is a small picture: a megabyte is far above any real one. Setting
+    // "GalleryMaximumThumbnailBytes" bounds downloads and cached files alike.
+    static constexpr qint64 kDefaultMaximumThumbnailBytes = 1024 * 1024;
 
     MediaInfoTableViewCell(const QString& reuseIdentifier, std::shared_ptr<MediaInfo> mediaInfo, QWidget* parent = nullptr);
     ~MediaInfoTableViewCell() override;
@@ -94,6 +97,10 @@ public:
     // replaced by the address's SHA-1.
     static QString getKeyFromUrl(const QString& url);
     static QString getIconStringPath(const QString& key);
+    static qint64 maximumThumbnailBytes();
+    // The cached thumbnail of the address; null when there is none, or it is no regular file within
+    // the bound, or no picture.
+    static QImage cachedIcon(const QString& thumbnailUrl);
     // The cached picture, or a null image after starting a download when a callback is given; the
     // callback is dropped once owner cancelled its late calls (platform::RunLoop::cancelAll).
     using IconCallback = std::function<void(VXAsyncHttpRequest&, const QString& thumbnailUrl)>;

@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kArchiveRows = "mr";
 constexpr int kTimeoutMs = 60000;
+// The answer's body is never used; a server that sends more than this is cut off.
+constexpr qint64 kMaximumAnswerBytes = 64 * 1024;
 
 QNetworkAccessManager* networkManager()
 {
@@ -108,6 +110,13 @@ bool MediaReport::sendData()
     request.setRawHeader("Connection", "close");
     QNetworkReply* reply = networkManager()->post(request, body);
     ++m_sending;
+    // Read and dropped as it comes, so Qt never keeps more than a little of it.
+    reply->setReadBufferSize(kMaximumAnswerBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, m_context.get(), [reply, dropped = qint64(0)]() mutable {
+        dropped += reply->skip(reply->bytesAvailable());
+        if (dropped > kMaximumAnswerBytes)
+            reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::finished, m_context.get(), [this, reply, sent = std::move(sent)] {
         reply->deleteLater();
         --m_sending;

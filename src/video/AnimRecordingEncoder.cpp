@@ -16,10 +16,14 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -53,10 +57,21 @@ void runOnMainThreadAndWait(std::function<void()> fn, const std::function<bool()
     }
 }
 
+// The composed frames are scratch files of one run, deleted when it ends: written under a name of
+// their own and renamed, so no reader sees half a frame, but not synced to disk (a sync per frame
+// made the disk, not the composition, the slow part of an encoding).
 bool writeFileAtomically(const QString& path, const QByteArray& data)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    static std::atomic<quint64> serial { 0 };
+    const QString part = QString("%1.%2.part").arg(path).arg(serial.fetch_add(1));
+    QFile file(part);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError
+        && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok)
+        QFile::remove(part);
+    return ok;
 }
 
 }
@@ -169,7 +184,23 @@ void AnimRecordingEncoder::deleteFilesForVideoEncoding()
 
 // ---- composition ----
 
-QImage AnimRecordingEncoder::mergeLayers(const AnimLayeredImage& image)
+QImage AnimRecordingEncoder::OverlayCache::load(const QString& path)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_images.constFind(path); it != m_images.cend())
+            return it.value();
+    }
+    QImage image = SoundAnimation::loadImageFromPathRetina(path);
+    std::lock_guard lock(m_mutex);
+    if (!image.isNull() && m_bytes + image.sizeInBytes() <= kBytes && !m_images.contains(path)) {
+        m_images.insert(path, image);
+        m_bytes += image.sizeInBytes();
+    }
+    return image;
+}
+
+QImage AnimRecordingEncoder::mergeLayers(const AnimLayeredImage& image, OverlayCache* overlays)
 {
     QImage base = SoundAnimation::loadImageFromPathRetina(image.baseImagePath());
     if (base.isNull())
@@ -183,7 +214,7 @@ QImage AnimRecordingEncoder::mergeLayers(const AnimLayeredImage& image)
     for (const AnimRecordingImage& layer : image.layeredImages()) {
         if (layer.isNullImage())
             continue;
-        QImage overlay = SoundAnimation::loadImageFromPathRetina(layer.imagePath());
+        QImage overlay = overlays ? overlays->load(layer.imagePath()) : SoundAnimation::loadImageFromPathRetina(layer.imagePath());
         if (overlay.isNull())
             continue;
         painter.setOpacity(layer.imageOpacity());
@@ -214,7 +245,7 @@ QString AnimRecordingEncoder::getJpgDataForLayeredImage(const AnimLayeredImage& 
     QByteArray* outData)
 {
     if (image.hasLayers()) {
-        QByteArray data = resizeAndRecompressImageFrame(mergeLayers(image), size);
+        QByteArray data = resizeAndRecompressImageFrame(mergeLayers(image, &m_overlays), size);
         QString path = AnimRecording::layersPathAR(QString::asprintf(kComposedFramePattern, frameNumber));
         if (data.isEmpty() || !writeFileAtomically(path, data))
             return {};
@@ -292,6 +323,11 @@ bool AnimRecordingEncoder::composeFramesForMP4()
         if (operation->imgPath().isEmpty() && !operation->isFinished())
             pool.start(operation.get());
     pool.waitForDone();
+#ifdef __GLIBC__
+    // The workers' freed pictures stay in their threads' malloc arenas; hand them back before the
+    // transcoder, the largest user of memory, starts.
+    malloc_trim(0);
+#endif
 
     bool ok = true;
     for (auto& operation : operations) {

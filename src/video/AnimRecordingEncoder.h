@@ -3,11 +3,13 @@
 #include "timeline/AnimRecording.h"
 #include "video/AviWriter.h"
 
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 // Turns a stopped recording into a video file: composes every frame that has overlays into a JPEG
@@ -41,9 +43,23 @@ public:
     // Composes (or, for a plain frame, resizes once per encoding) one frame into "vxarl"; answers
     // the JPEG's path, empty when it could not be made. Thread-safe for distinct frame numbers.
     QString getJpgDataForLayeredImage(const AnimLayeredImage& image, QSize size, int frameNumber, QByteArray* outData);
+    // Overlay pictures read once per encoder: a sprite is drawn on many frames. Bounded, as some
+    // recordings overlay many different pictures. Thread-safe.
+    class OverlayCache {
+    public:
+        static constexpr qsizetype kBytes = 4 * 1024 * 1024;
+        QImage load(const QString& path);
+
+    private:
+        std::mutex m_mutex; // guards the two below
+        QHash<QString, QImage> m_images;
+        qsizetype m_bytes = 0;
+    };
+
     // The frame drawn at the base image's size in points: the base, then each overlay at its
-    // position with its opacity. Null when the base image cannot be read.
-    static QImage mergeLayers(const AnimLayeredImage& image);
+    // position with its opacity, read through overlays when given. Null when the base image cannot
+    // be read.
+    static QImage mergeLayers(const AnimLayeredImage& image, OverlayCache* overlays = nullptr);
     QByteArray resizeAndRecompressImageFrame(const QImage& image, QSize size) const;
     // Reports k frames done of the current phase to the delegate.
     void updateProgress(int framesDone);
@@ -91,6 +107,7 @@ private:
     int m_compositionThreads = 0;
     QString m_lastError;
     const std::atomic<bool>* m_cancelled = nullptr;
+    OverlayCache m_overlays;
 };
 
 }

@@ -95,6 +95,22 @@ TEST_F(SubAnimationTest, TheDeviceChoosesTheTableAndMissingLinesGiveZeroRectangl
     }
 }
 
+TEST_F(SubAnimationTest, AnOversizedTableOrADeviceInItsPlaceGivesZeroRectangles)
+{
+    QString big;
+    while (big.size() <= SubAnimFrameCoords::kMaximumFileLength)
+        big += "1,2,3,4\n";
+    addFolder("walk/big", { "a.png", "coords.csv" }, { { "coords.csv", big } });
+    addFolder("walk/zero", { "a.png" });
+    ASSERT_TRUE(QFile::link("/dev/zero", addons.filePath("walk/zero/coords.csv")));
+    for (const char* key : { "walk/big", "walk/zero" }) {
+        SCOPED_TRACE(key);
+        SubAnimation sub(key, false);
+        ASSERT_EQ(sub.subAnimationFrames().size(), 1u);
+        EXPECT_EQ(sub.subAnimationFrames()[0].frame(), QRectF());
+    }
+}
+
 TEST_F(SubAnimationTest, NamesThatLeaveTheAddOnFolderLoadNothing)
 {
     addFolder("walk/hat", { "a.png", "coords.csv" }, { { "coords.csv", "1,2,3,4" } });

@@ -31,11 +31,16 @@ void initialize()
 QString writeScratch(const QString& name, const std::uint8_t* data, std::size_t size)
 {
     const QString path = QDir(g_home->path()).filePath(name);
+    writeScratchAt(path, data, size);
+    return path;
+}
+
+void writeScratchAt(const QString& path, const std::uint8_t* data, std::size_t size)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(reinterpret_cast<const char*>(data), qint64(size));
-    return path;
 }
 
 }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace zolto;
 using zolto::test::FakePromoServer;
@@ -248,6 +249,57 @@ TEST_F(GalleryScreen, RowsShowThumbnailsFromTheServerAndThenFromTheCache)
     ASSERT_TRUE(again.mediaCell(0));
     EXPECT_FALSE(again.mediaCell(0)->imageView()->image().isNull());
     EXPECT_EQ(server.requestCount("/thumb/a.png"), 1);
+}
+
+TEST_F(GalleryScreen, AThumbnailPastItsBoundIsNeitherShownNorCached)
+{
+    test::PromoTestEnvironment env;
+    FakePromoServer server;
+    env.setHosts(server.host(), "");
+    env.set("GALLERYMAXIMUMTHUMBNAILBYTES", "4000");
+    FakePromoServer::Answer endless;
+    endless.endless = true;
+    endless.contentType = "image/png";
+    server.setAnswer("/thumb/endless.png", endless);
+    // A real picture, but past the bound.
+    QImage big(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    QByteArray bigBytes;
+    QBuffer buffer(&bigBytes);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "PNG");
+    ASSERT_GT(bigBytes.size(), 4000);
+    server.setAnswer("/thumb/big.png", { 200, bigBytes, "image/png" });
+    serveThumbs(server, { "small" });
+    loadLists(server, { "endless", "big", "small" }, {});
+    auto top = MediaList::sharedMediaList().list(MediaList::kTopList);
+    {
+        MediaListTableView table(QRect(0, 0, 320, 400), top);
+        table.show();
+        ASSERT_TRUE(test::spinUntil([&] { return !table.mediaCell(2)->imageView()->image().isNull(); }, 20000));
+        ASSERT_TRUE(test::spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 20000));
+        for (int row : { 0, 1 }) {
+            EXPECT_TRUE(table.mediaCell(row)->imageView()->image().isNull()) << row;
+            EXPECT_TRUE(table.mediaCell(row)->isSpinning()) << row;
+        }
+    }
+    EXPECT_EQ(QDir(MediaInfoTableViewCell::iconStorePath()).entryList(QDir::Files).size(), 1) << "only the small one";
+
+    // A cached file past the bound, or a pipe in its place, is no thumbnail and is not read whole.
+    const QString bigPath = MediaInfoTableViewCell::getIconStringPath(MediaInfoTableViewCell::getKeyFromUrl(server.url("/thumb/big.png")));
+    QFile file(bigPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bigBytes);
+    file.close();
+    EXPECT_TRUE(MediaInfoTableViewCell::cachedIcon(server.url("/thumb/big.png")).isNull());
+    env.set("GALLERYMAXIMUMTHUMBNAILBYTES", QString::number(bigBytes.size()));
+    EXPECT_FALSE(MediaInfoTableViewCell::cachedIcon(server.url("/thumb/big.png")).isNull());
+    ASSERT_TRUE(QFile::remove(bigPath));
+    ASSERT_EQ(mkfifo(QFile::encodeName(bigPath).constData(), 0600), 0);
+    EXPECT_TRUE(MediaInfoTableViewCell::cachedIcon(server.url("/thumb/big.png")).isNull());
+    QFile::remove(bigPath);
 }
 
 TEST_F(GalleryScreen, AnUnreachableVideoLeavesTheServerListsButStaysLiked)

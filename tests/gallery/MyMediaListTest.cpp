@@ -267,10 +267,13 @@ TEST_F(VoteReports, RowsStayDirtyUnlessTheServerTookThem)
     FakePromoServer::Answer cut;
     cut.cut = true;
     cut.body = QByteArray(4096, 'x');
+    FakePromoServer::Answer endless;
+    endless.endless = true;
     const Case cases[] = {
         { "server error", error, false },
         { "not found", missing, false },
         { "answer cut after its headers", cut, true },
+        { "answer without end, cut off by the client", endless, true },
     };
     int sent = 0;
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // answer of 100,000 items and answers of the wrong shape. Every download stays within its bound and
 // fails the way a network failure does; the last good grid stays in place.
 #include "PromoTestEnvironment.h"
+#include "promo/NewsFixture.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
 #include "promo/grid/VXAppsGridItem.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace zolto;
 using namespace zolto::test;
@@ -33,6 +36,23 @@ QByteArray png(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A real picture that does not compress: random pixels, about 4 bytes each.
+QByteArray noisyPng(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size; ++x)
+            line[x] = random.generate();
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -286,4 +306,45 @@ TEST_F(HostileServerTest, AnOversizedGridAnswerIsAFailedRefresh)
     cache.close();
     auto fresh = std::make_shared<VXAppsGrid>();
     EXPECT_FALSE(fresh->updateAppsGridFromFile());
+}
+
+namespace {
+class HostileNewsServer : public ::testing::Test, public NewsFixture { };
+}
+
+TEST_F(HostileNewsServer, ASplashPicturePastItsBoundIsNeverKept)
+{
+    writeGridCache();
+    Answer endless;
+    endless.endless = true;
+    endless.contentType = "image/png";
+    server.setAnswer("/news/endless.png", endless);
+    const QByteArray large = noisyPng(600);
+    ASSERT_GT(large.size(), VXNews::kDefaultMaximumImageBytes);
+    server.setPicture("/news/large.png", large);
+    auto news = launch();
+    qint64 timestamp = 1;
+    for (const char* path : { "/news/endless.png", "/news/large.png" }) {
+        SCOPED_TRACE(path);
+        news->processNewsData(QJsonValue(item(timestamp++, path)));
+        ASSERT_TRUE(spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 20000));
+        EXPECT_EQ(server.requestCount(path), 1);
+        EXPECT_FALSE(QFile::exists(VXNews::dataSplashImagePath()));
+        EXPECT_FALSE(news->hasPendingNewsToShow());
+        EXPECT_EQ(delegate.ready, 0);
+    }
+
+    // A picture within the bound is kept and shown; the bound is a setting, and a kept file past it
+    // (or a pipe in its place) shows as no picture instead of being read.
+    news->processNewsData(QJsonValue(item(timestamp++)));
+    ASSERT_TRUE(waitForPicture());
+    EXPECT_TRUE(news->hasPendingNewsToShow());
+    EXPECT_FALSE(news->getNewsUIImage().isNull());
+    env.set("NEWSMAXIMUMIMAGEBYTES", "100");
+    EXPECT_EQ(VXNews::maximumImageBytes(), 100);
+    EXPECT_TRUE(news->getNewsUIImage().isNull());
+    env.set("NEWSMAXIMUMIMAGEBYTES", "");
+    ASSERT_TRUE(QFile::remove(VXNews::dataSplashImagePath()));
+    ASSERT_EQ(mkfifo(QFile::encodeName(VXNews::dataSplashImagePath()).constData(), 0600), 0);
+    EXPECT_TRUE(news->getNewsUIImage().isNull());
 }

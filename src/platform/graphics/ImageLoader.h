@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QSizeF>
 #include <QString>
 
@@ -13,6 +14,9 @@ class ImageLoader {
 public:
     // The image at path with the given scale; a null image when the file is missing or unreadable.
     static QImage load(const QString& path, double scale = 1.0);
+    // A copy of base with patch drawn over it, its top-left corner at the pixel at, at the given
+    // scale. Like a read, a large copy reuses the memory of a released frame.
+    static QImage withPatch(const QImage& base, const QImage& patch, QPoint at, double scale = 1.0);
     // The size in points: pixels divided by the image's scale.
     static QSizeF pointSize(const QImage& image);
 };

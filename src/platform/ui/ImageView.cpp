@@ -1,9 +1,11 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/graphics/ImageDiff.h"
 #include "platform/graphics/ImageLoader.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -22,9 +24,29 @@ ImageView::ImageView(const QImage& image, QWidget* parent)
 
 void ImageView::setImage(const QImage& image)
 {
-    m_image = image;
+    const QImage previous = std::exchange(m_image, image);
     ++m_imageChangeCount;
-    update();
+    if (!isVisible())
+        return; // shown whole once it becomes visible
+    if (previous.isNull() || image.isNull() || previous.cacheKey() == image.cacheKey() || previous.size() != image.size()
+        || previous.devicePixelRatio() != image.devicePixelRatio()) {
+        update();
+        return;
+    }
+    // Most frames of an animation change a small part of the picture; only that part is redrawn,
+    // and a frame equal to the one shown is not redrawn at all.
+    const QRect pixels = changedPixels(previous, image);
+    if (pixels.isEmpty())
+        return;
+    const QRectF target = imageRect();
+    if (target.isEmpty())
+        return;
+    const double sx = target.width() / image.width();
+    const double sy = target.height() / image.height();
+    const QRectF changed(target.x() + pixels.x() * sx, target.y() + pixels.y() * sy, pixels.width() * sx, pixels.height() * sy);
+    // Smooth scaling blends each drawn point with its neighbours, so a changed pixel reaches a
+    // little beyond its own square.
+    update(changed.adjusted(-2, -2, 2, 2).toAlignedRect() & rect());
 }
 
 void ImageView::setContentMode(ContentMode mode)

@@ -179,6 +179,7 @@ void VorbexAdView::getNewAdImage(const QString& url, int requestId)
     }
     auto request = VXAsyncHttpRequest::create(url, "GET");
     request->setIsContentTypeJSON(false);
+    request->setMaximumBodySize(VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("AdMaximumImageBytes"), kDefaultMaximumImageBytes));
     request->setRequestId(requestId);
     request->setTimeoutInterval(kRequestTimeout);
     request->setCallback([self = QPointer<VorbexAdView>(this)](VXAsyncHttpRequest& r) {

@@ -43,6 +43,8 @@ public:
     static constexpr int kFormatTablet = 21;
     static constexpr int kFormatPhone = 11;
     static constexpr double kRequestTimeout = 10.0;
+    // A banner picture is a few kilobytes; setting "AdMaximumImageBytes" bounds its download.
+    static constexpr qint64 kDefaultMaximumImageBytes = 1024 * 1024;
     static constexpr double kMinimumRequestSpacing = 20.0;
 
     // Each callback is optional (empty by default) and gets the view.

@@ -393,14 +393,12 @@ bool VXAppsGrid::updateAppsGridFromFile()
 
 qint64 VXAppsGrid::maximumAnswerBytes()
 {
-    const qint64 bytes = platform::Settings::shared().integer(QStringLiteral("GridMaximumAnswerBytes"), kDefaultMaximumAnswerBytes);
-    return bytes > 0 ? bytes : kDefaultMaximumAnswerBytes;
+    return VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GridMaximumAnswerBytes"), kDefaultMaximumAnswerBytes);
 }
 
 qint64 VXAppsGrid::maximumIconBytes()
 {
-    const qint64 bytes = platform::Settings::shared().integer(QStringLiteral("GridMaximumIconBytes"), kDefaultMaximumIconBytes);
-    return bytes > 0 ? bytes : kDefaultMaximumIconBytes;
+    return VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GridMaximumIconBytes"), kDefaultMaximumIconBytes);
 }
 
 bool VXAppsGrid::isUsableAnswer(const QJsonObject& answer)

@@ -97,8 +97,13 @@ VXAsyncHttpRequest::VXAsyncHttpRequest(const QString& url, const QString& httpMe
 
 qint64 VXAsyncHttpRequest::defaultMaximumBodySize()
 {
-    const qint64 bytes = platform::Settings::shared().integer(QStringLiteral("HttpMaximumBodyBytes"), kDefaultMaximumBodySize);
-    return bytes > 0 ? bytes : kDefaultMaximumBodySize;
+    return maximumBodySizeSetting(QStringLiteral("HttpMaximumBodyBytes"), kDefaultMaximumBodySize);
+}
+
+qint64 VXAsyncHttpRequest::maximumBodySizeSetting(const QString& setting, qint64 fallback)
+{
+    const qint64 bytes = platform::Settings::shared().integer(setting, fallback);
+    return bytes > 0 ? bytes : fallback;
 }
 
 double VXAsyncHttpRequest::defaultDeadline()

@@ -117,6 +117,8 @@ public:
     // The defaults for new requests: the settings, else the constants above.
     static qint64 defaultMaximumBodySize();
     static double defaultDeadline();
+    // A byte bound of one kind of download: the named setting when it is positive, else fallback.
+    static qint64 maximumBodySizeSetting(const QString& setting, qint64 fallback);
 
     // The key two equal requests share.
     QString requestHashWithBody(const std::optional<QString>& body) const;

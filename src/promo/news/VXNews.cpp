@@ -1,5 +1,6 @@
 #include "promo/news/VXNews.h"
 
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
 #include "platform/core/Strings.h"
@@ -170,6 +171,11 @@ QString VXNews::shownUrlsFilePath()
     return VXUtils::documentsPath(kVXNewsShownUrlsFileName);
 }
 
+qint64 VXNews::maximumImageBytes()
+{
+    return VXAsyncHttpRequest::maximumBodySizeSetting(kVXNewsMaximumImageBytesSetting, kDefaultMaximumImageBytes);
+}
+
 std::optional<QVariantMap> VXNews::getNewsSplashDict()
 {
     return readDictionary(dataSplashFilePath());
@@ -322,6 +328,7 @@ void VXNews::getNewsSplashImageFromServer(const VXNewsItem& item, const QVariant
         url = platform::Settings::shared().string(kVXNewsPlaceholderImageSetting);
     auto request = VXAsyncHttpRequest::createWithStringURL(url);
     request->setIsContentTypeJSON(false);
+    request->setMaximumBodySize(maximumImageBytes());
     request->setRequestIdStr(dictionary);
     request->setCallback(static_cast<const platform::RunLoopOwner*>(this),
         [this](VXAsyncHttpRequest& r) { gotNewsSplashImageFromServer(r); });
@@ -394,7 +401,9 @@ QImage VXNews::getNewsUIImage()
 {
     const QString tmp = VXUtils::documentsPath(kVXNewsTmpImageFileName);
     QFile::remove(tmp);
-    if (!QFile::copy(dataSplashImagePath(), tmp))
+    // A pipe or an oversized file in place of the kept picture counts as no picture.
+    if (platform::BoundedFile::check(dataSplashImagePath(), maximumImageBytes()) != platform::BoundedFile::Status::Ok
+        || !QFile::copy(dataSplashImagePath(), tmp))
         return {};
     QImage image = platform::ImageLoader::load(tmp);
     if (image.isNull())

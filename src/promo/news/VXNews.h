@@ -39,6 +39,8 @@ inline constexpr const char* kVXNewsShownUrlsFileName = "newsurl.plist";
 inline constexpr const char* kVXNewsTmpImageFileName = "tmpImg";
 // The setting naming the picture address used for news without a picture (nothing need answer it).
 inline constexpr const char* kVXNewsPlaceholderImageSetting = "NewsPlaceholderImageUrl";
+// The setting bounding the splash picture in bytes, downloaded or kept.
+inline constexpr const char* kVXNewsMaximumImageBytesSetting = "NewsMaximumImageBytes";
 
 class VXNews : public std::enable_shared_from_this<VXNews>,
                public VXGridContentListener,
@@ -49,6 +51,8 @@ public:
     static constexpr double kStartupWindowLonger = 30.0;
     static constexpr double kPresentationDelay = 0.5;
     static constexpr int kInAppNewsAlertTag = 6876;
+    // A splash picture is 388 x 388 pixels at most; a megabyte is far above any real one.
+    static constexpr qint64 kDefaultMaximumImageBytes = 1024 * 1024;
     static inline const QString kSmsScheme = QStringLiteral("vxmsg://");
     static inline const QString kRedirectUrlPrefix = QStringLiteral("redirectUrl=");
     static inline const QString kNewsScreenEvent = QStringLiteral("NewsScreen");
@@ -72,6 +76,7 @@ public:
     static QString dataSplashFilePath();
     static QString dataSplashImagePath();
     static QString shownUrlsFilePath();
+    static qint64 maximumImageBytes();
     static std::optional<QVariantMap> getNewsSplashDict();
     static QString getNewsLastTimeUpdatedStr();
     static void invalidateLastCheckDate();

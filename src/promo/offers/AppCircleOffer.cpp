@@ -2,6 +2,7 @@
 
 #include "promo/http/VXHttpProxyHelper.h"
 #include "platform/core/RunLoop.h"
+#include "promo/grid/VXAppsGrid.h"
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/util/VXJSONArrayExt.h"
 #include "promo/util/VXWebUrl.h"
@@ -33,6 +34,8 @@ void AppCircleOffer::loadAppIcon(const std::shared_ptr<AppCircleOffer>& offer, s
     }
     auto request = VXAsyncHttpRequest::create(offer->appIconURL, "GET");
     request->setIsContentTypeJSON(false);
+    // An app icon like the grid's, under the same bound.
+    request->setMaximumBodySize(VXAppsGrid::maximumIconBytes());
     request->setCallback([offer, done = std::move(done)](VXAsyncHttpRequest& r) {
         if (r.isHTTPSuccess())
             offer->appIcon = QImage::fromData(r.receivedData());

@@ -186,9 +186,13 @@ TEST_F(VorbexAdViewTest, AMalformedAnswerFailsTheLoad)
         { "no actionURL", body(adJson("/img.png").replace("actionURL", "action")), kVorbexAdErrorMalformedJson },
         { "a local file", body(R"({"ad":[{"imageURL":"file:///etc/hostname","actionURL":"http://a.invalid/"}]})"), kVorbexAdErrorMalformedJson },
         { "not an image", body(adJson("/ad-text")), kVorbexAdErrorMalformedImage },
+        { "a picture without end", body(adJson("/ad-endless")), VXAsyncHttpRequest::kBodyTooLargeError },
         { "server error", body("{}", 500), nullptr },
     };
     server.setAnswer("/ad-text", body("plain text", 200, "text/plain"));
+    Answer endless = body("", 200, "image/png");
+    endless.endless = true;
+    server.setAnswer("/ad-endless", endless);
     for (const Case& c : cases) {
         server.setAnswer("/bad", c.answer);
         Recorder recorder;
