@@ -212,8 +212,7 @@ void ChirrixViewController::initViews()
         m_videoRecorder->setUpRecordVideoButton();
         initCharacterViews();
     }
-    if (QWidget* grid = outlet("btnGrid"))
-        grid->hide(); // shown once the grid gives it a picture
+    m_promotion->setUpGridButton(outlet("btnGrid")); // shown once the grid gives it a picture
     m_promotion->setUpAboutButton(outlet(kOutletAboutButton));
     m_galleryHost->createMediaView();
     m_galleryHost->showBtnMediaPreview(true);

@@ -206,6 +206,7 @@ public:
     bool animationsPaused() const { return m_animationsPaused; }
     bool violenceEnabled() const { return m_violenceEnabled; }
     bool mediaPreviewEnabled() const { return m_mediaPreviewEnabled; }
+    bool basicControlsHidden() const { return m_basicControlsHidden; }
     bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
     void setDidStartViaOpenURL(bool v) { m_didStartViaOpenURL = v; }
     int idleNextInterval() const;

@@ -25,6 +25,16 @@ ScenePromotionScreens::ScenePromotionScreens(ChirrixViewController& scene)
         if (m_aboutButton)
             m_aboutButton->setBackgroundImage(QImage(platform::LayoutLoader::imagePath(image)));
     };
+    makeAppsGridScreen = [this]() -> QWidget* {
+        auto* grid = new VXAppsGridViewController(m_scene.view());
+        grid->setDelegate(this);
+        return grid;
+    };
+    appsGridHasItemsToDisplay = [] { return VXAppsGridViewController::hasItemsToDisplay(); };
+    appsGridDidAppear = [](QWidget* screen) {
+        auto* grid = qobject_cast<VXAppsGridViewController*>(screen);
+        return !grid || grid->didAppear();
+    };
 }
 
 ScenePromotionScreens::~ScenePromotionScreens()
@@ -34,6 +44,10 @@ ScenePromotionScreens::~ScenePromotionScreens()
     NewsletterController::sharedNewsletter().forgetPresenter(this);
     if (m_about)
         m_about->setDelegate(nullptr);
+    if (auto* grid = qobject_cast<VXAppsGridViewController*>(m_grid.data()))
+        grid->setDelegate(nullptr);
+    if (VXAppsGrid::hasSharedAppsGrid() && VXAppsGrid::sharedAppsGrid().delegate() == this)
+        VXAppsGrid::sharedAppsGrid().setDelegate(nullptr);
 }
 
 // ---- Controls ----
@@ -74,6 +88,65 @@ void ScenePromotionScreens::toggleControls(bool show)
         if (show)
             m_aboutButton->raise();
     }
+    if (show)
+        showGridButton();
+    else if (m_btnGrid)
+        m_btnGrid->hide();
+}
+
+QRect ScenePromotionScreens::gridButtonFrame()
+{
+    return platform::Device::isTablet() ? QRect(648, 0, 120, 120) : QRect(260, 0, 60, 60);
+}
+
+void ScenePromotionScreens::setUpGridButton(QWidget* layoutButton)
+{
+    if (!m_btnGrid) {
+        // The layout's button has no picture of its own; the grid's picture goes on this one.
+        if (layoutButton)
+            layoutButton->hide();
+        QWidget* root = layoutButton ? layoutButton->parentWidget() : m_scene.view();
+        if (!root)
+            return;
+        auto* button = new platform::Button(root);
+        button->setObjectName(QStringLiteral("gridButtonPicture"));
+        button->setGeometry(gridButtonFrame());
+        button->hide();
+        QObject::connect(button, &QAbstractButton::pressed, button, [this] { showGrid(); });
+        m_btnGrid = button;
+    }
+    VXAppsGrid::sharedAppsGrid().setDelegate(this);
+    setGridButton();
+}
+
+void ScenePromotionScreens::setGridButton()
+{
+    if (!m_btnGrid)
+        return;
+    const QImage picture = VXAppsGrid::sharedAppsGrid().getGridItemButtonImage();
+    m_btnGrid->setBackgroundImage(picture);
+    m_btnGrid->setImage(QImage());
+    const bool visible = !m_scene.basicControlsHidden() && !picture.isNull();
+    m_btnGrid->setVisible(visible);
+    if (visible)
+        m_btnGrid->raise();
+}
+
+void ScenePromotionScreens::showGridButton()
+{
+    if (!m_btnGrid)
+        return;
+    m_btnGrid->setGeometry(gridButtonFrame());
+    const bool visible = !m_btnGrid->backgroundImage(platform::Button::State::Normal).isNull();
+    m_btnGrid->setVisible(visible);
+    if (visible)
+        m_btnGrid->raise();
+}
+
+void ScenePromotionScreens::gridIconIsAvailable()
+{
+    setGridButton();
+    scheduleAboutButtonImageRotation();
 }
 
 void ScenePromotionScreens::scheduleAboutButtonImageRotation()
@@ -118,7 +191,7 @@ bool ScenePromotionScreens::isOtherScreenPresented() const
         if (screens.isShowing(kind))
             return true;
     QWidget* modal = platform::ModalPresenter::presentedScreen(m_scene.view());
-    return (modal && modal != m_grid) || m_about || m_media;
+    return (modal && modal != m_grid) || m_about;
 }
 
 void ScenePromotionScreens::VorbexNewsNewSplashScreenReady()
@@ -275,27 +348,6 @@ void ScenePromotionScreens::appGridDidClose()
     m_grid = nullptr;
     m_scene.initViews();
     resumeIfPaused();
-}
-
-// ---- Gallery ----
-
-void ScenePromotionScreens::showMedia()
-{
-    m_scene.stopRecording();
-    QWidget* screen = makeMediaScreen ? makeMediaScreen() : nullptr;
-    if (!screen)
-        return;
-    m_media = screen;
-    pauseScene(true);
-    platform::ModalPresenter::present(screen, m_scene.view(), platform::ModalPresenter::Style::FullScreen);
-}
-
-void ScenePromotionScreens::closeMediaView()
-{
-    if (m_media)
-        platform::ModalPresenter::dismiss(m_media);
-    m_media = nullptr;
-    m_scene.resumeAnimations();
 }
 
 }

@@ -4,7 +4,9 @@
 #include "appconfig/VorbexAboutViewController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "promo/grid/VXAppsGridDelegate.h"
 #include "promo/news/VXNewsDelegate.h"
+#include "promo/screens/VXAppsGridViewController.h"
 #include "scene/AboutButtonRotation.h"
 
 #include <QObject>
@@ -14,9 +16,9 @@
 // The screens of the promotion library that the scene opens over itself, and the controls that open
 // them: the news splash (within its guards, retried while an apps grid is still coming in), the
 // newsletter question or the in-app news alert at a quiet moment, the about screen and its button
-// with the picture rotation, and the hooks of the apps grid and the gallery, whose screens come from
-// their own features. Each screen pauses the scene while it is up and resumes it when it reports
-// that it closed. Main thread only.
+// with the picture rotation, and the apps grid with its button (shown once the grid has given it a
+// picture). Each screen pauses the scene while it is up and resumes it when it reports that it
+// closed. Main thread only.
 
 namespace zolto {
 
@@ -25,6 +27,8 @@ class LaunchNews;
 
 class ScenePromotionScreens : public QObject,
                               public VXNewsDelegate,
+                              public VXAppsGridDelegate,
+                              public VXAppsGridViewController::Delegate,
                               public VorbexAboutViewController::Delegate,
                               public NewsletterController::Presenter,
                               public platform::RunLoopOwner {
@@ -43,17 +47,23 @@ public:
     LaunchNews* news() const { return m_news; }
     // Answers whether this launch came from a push notification (the application delegate's).
     std::function<bool()> didReceivePushNotificationQuery;
-    // The apps grid and gallery screens, made by their features; null while they do not exist.
+    // The apps grid screen and what the scene asks of it; the library's grid screen unless replaced.
     std::function<QWidget*()> makeAppsGridScreen;
     std::function<bool()> appsGridHasItemsToDisplay;
     std::function<bool(QWidget*)> appsGridDidAppear;
-    std::function<QWidget*()> makeMediaScreen;
 
     // ---- Controls ----
     // Takes over the layout's about button (its picture changes, so the scene draws its own).
     void setUpAboutButton(QWidget* layoutButton);
     platform::Button* aboutButton() const { return m_aboutButton.data(); }
     void toggleControls(bool show);
+    // Takes over the layout's apps-grid button and makes the scene the grid's delegate.
+    void setUpGridButton(QWidget* layoutButton);
+    void setGridButton();
+    void showGridButton();
+    void gridIconIsAvailable() override;
+    platform::Button* gridButton() const { return m_btnGrid.data(); }
+    static QRect gridButtonFrame();
     AboutButtonRotation& aboutRotation() { return m_rotation; }
     void scheduleAboutButtonImageRotation();
 
@@ -83,13 +93,8 @@ public:
     void showGrid();
     void showAppsGrid();
     void cancelPendingGridAnimation();
-    void appGridDidClose();
+    void appGridDidClose() override;
     QWidget* gridViewController() const { return m_grid.data(); }
-
-    // ---- Gallery ----
-    void showMedia();
-    void closeMediaView();
-    QWidget* mediaView() const { return m_media.data(); }
 
     // Whether a screen other than the apps grid is up over the scene.
     bool isOtherScreenPresented() const;
@@ -108,7 +113,7 @@ private:
     AboutButtonRotation m_rotation;
     QPointer<VorbexAboutViewController> m_about;
     QPointer<QWidget> m_grid;
-    QPointer<QWidget> m_media;
+    QPointer<platform::Button> m_btnGrid;
     platform::TimerId m_pendingGrid = 0;
     platform::TimerId m_pendingSplashRetry = 0;
     int m_splashRetries = 0;

@@ -7,6 +7,7 @@
 #include "ShareArt.h"
 #include "Kitchen.h"
 #include "Layouts.h"
+#include "GridArt.h"
 #include "NewsArt.h"
 #include "Parrot.h"
 #include "PromoArt.h"
@@ -351,6 +352,8 @@ int main(int argc, char** argv)
     jobs.push_back([&root] {
         mkdirs(root + "/VXResources.bundle/images");
         for (const Icon& art : renderNewsArt())
+            saveImage(art.image, root + "/" + art.file, art.file.endsWith(".jpg") ? "jpg" : "png", art.file.endsWith(".jpg") ? kJpegQuality : -1);
+        for (const Icon& art : renderGridArt())
             saveImage(art.image, root + "/" + art.file, art.file.endsWith(".jpg") ? "jpg" : "png", art.file.endsWith(".jpg") ? kJpegQuality : -1);
     });
     runJobs(jobs, threads);

@@ -112,7 +112,14 @@ bool VXAppsGridItem::openAppStoreUrl() const
 
 bool VXAppsGridItem::openAppDeviceUrl() const
 {
-    return !m_appDeviceURL.isNull() && VXHttpProxyHelper::openUrl(m_appDeviceURL);
+    if (m_appDeviceURL.isNull())
+        return false;
+    // Another app's link opens only when its scheme is one the settings list as installed; this
+    // app's own link and any other address keep to the web addresses the proxy helper lets through.
+    const QUrl url(m_appDeviceURL, QUrl::StrictMode);
+    if (url.isValid() && !isThisAppItem() && isAppInstalled())
+        return platform::UrlOpener::openUrl(url);
+    return VXHttpProxyHelper::openUrl(m_appDeviceURL);
 }
 
 std::optional<QString> VXAppsGridItem::storeIdFromStoreUrl(const QString& storeUrl)

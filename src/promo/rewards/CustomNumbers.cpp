@@ -5,7 +5,12 @@
 namespace zolto {
 
 CustomNumbers::CustomNumbers(const QString& numbersImage, int width, int height, int spacing)
-    : m_strip(numbersImage)
+    : CustomNumbers(NumberStrip(numbersImage), width, height, spacing)
+{
+}
+
+CustomNumbers::CustomNumbers(NumberStrip strip, int width, int height, int spacing)
+    : m_strip(std::move(strip))
     , m_imagesArray(m_strip.digits(spacing, width, height))
     , m_imgHeight(height)
 {

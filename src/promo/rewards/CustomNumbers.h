@@ -16,6 +16,7 @@ namespace zolto {
 class CustomNumbers {
 public:
     CustomNumbers(const QString& numbersImage, int width, int height, int spacing);
+    CustomNumbers(NumberStrip strip, int width, int height, int spacing);
 
     // Null below 0, above 1,000,000 or when the strip is missing.
     QImage getImageForNumber(int value);

@@ -15,6 +15,12 @@ NumberStrip::NumberStrip(const QString& name)
 {
 }
 
+NumberStrip::NumberStrip(const QImage& strip)
+    : m_strip(strip)
+    , m_isRetina(VXUtils::isRetinaImage(strip))
+{
+}
+
 QImage NumberStrip::cell(int index, int step, int width, int height) const
 {
     const int f = m_isRetina ? 2 : 1;

@@ -17,6 +17,8 @@ public:
 
     // The named strip; isRetina tells whether it is a double-resolution picture.
     explicit NumberStrip(const QString& name);
+    // A strip already loaded; its scale says whether it is double-resolution.
+    explicit NumberStrip(const QImage& strip);
 
     bool isNull() const { return m_strip.isNull(); }
     bool isRetina() const { return m_isRetina; }
