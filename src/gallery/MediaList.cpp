@@ -83,8 +83,10 @@ void MediaList::removeMedia(const QString& videoId)
 {
     if (!m_mediaArray)
         return;
+    // The id may belong to a record these lists own: copy it before the first erase frees it.
+    const QSet<QString> ids { videoId };
     for (auto& list : *m_mediaArray)
-        filterArray(*list, { videoId });
+        filterArray(*list, ids);
 }
 
 void MediaList::removeMediaFromMyList(const QString& videoId)
@@ -97,8 +99,9 @@ void MediaList::removeMediaFromServerLists(const QString& videoId)
 {
     if (!m_mediaArray)
         return;
-    filterArray(*(*m_mediaArray)[kTopList], { videoId });
-    filterArray(*(*m_mediaArray)[kNewList], { videoId });
+    const QSet<QString> ids { videoId };
+    filterArray(*(*m_mediaArray)[kTopList], ids);
+    filterArray(*(*m_mediaArray)[kNewList], ids);
 }
 
 }

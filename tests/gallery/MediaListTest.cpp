@@ -159,6 +159,21 @@ TEST_F(GalleryModel, RemovingAVideoTakesItFromEveryListOrOnlyTheLikedOne)
     EXPECT_EQ(ids(media.list(MediaList::kTopList)), QStringList { "t" });
 }
 
+TEST_F(GalleryModel, RemovingByTheIdOfARecordTheListsOwnIsSafe)
+{
+    // The id passed in may be the field of a record the first erase frees.
+    MediaList& media = MediaList::sharedMediaList();
+    media.updateListWithJson(lists(QJsonArray { item("x"), item("t") }, QJsonArray { item("x"), item("n") }));
+    media.removeMediaFromServerLists(media.list(MediaList::kTopList)->front()->videoId);
+    EXPECT_EQ(ids(media.list(MediaList::kTopList)), QStringList { "t" });
+    EXPECT_EQ(ids(media.list(MediaList::kNewList)), QStringList { "n" });
+
+    media.updateListWithJson(lists(QJsonArray { item("x"), item("t") }, QJsonArray { item("x"), item("n") }));
+    media.removeMedia(media.list(MediaList::kTopList)->front()->videoId);
+    EXPECT_EQ(ids(media.list(MediaList::kTopList)), QStringList { "t" });
+    EXPECT_EQ(ids(media.list(MediaList::kNewList)), QStringList { "n" });
+}
+
 TEST_F(GalleryModel, AReportedVideoStaysOutOfTheServerListsAfterARestart)
 {
     const QJsonValue answer = lists(QJsonArray { item("bad"), item("good") }, QJsonArray { item("bad") });
