@@ -344,7 +344,7 @@ FacebookRequest* FacebookClient::startRequest(const QUrl& url, const QVariantMap
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         // Not configured: fails like a dead network, after the caller has its request.
         std::weak_ptr<FacebookRequest> weak = request;
-        QMetaObject::invokeMethod(this, [this, weak] {
+        QMetaObject::invokeMethod(this, [weak] {
             if (auto r = weak.lock(); r && !r->m_finished) {
                 r->m_finished = true;
                 FacebookRequest::Delegate* d = r->m_delegate;
