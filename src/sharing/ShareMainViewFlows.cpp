@@ -1,8 +1,9 @@
-// The sharing screen's entries into the YouTube and Facebook flows and the rate prompt. Until a
-// flow is in place its entry goes back to the share menu, so the screen never strands the user.
+// The sharing screen's entries into the Facebook flow. Until the flow is in place its entry goes
+// back to the share menu, so the screen never strands the user.
 #include "sharing/ShareMainView.h"
 
 #include "platform/core/Log.h"
+#include "platform/services/CredentialStore.h"
 #include "sharing/FacebookUploadFinished.h"
 #include "sharing/SharingSessionData.h"
 #include "sharing/YouTubeUploadFinished.h"
@@ -16,18 +17,6 @@ void notAvailable(const char* step)
     platform::Log::print("sharing: %s is not available\n", step);
 }
 
-}
-
-void ShareMainView::showYouTubeForm()
-{
-    notAvailable("the YouTube upload");
-    closeShareMainViewWithActionSheetBackOn();
-}
-
-void ShareMainView::justShowYouTubeFinished()
-{
-    m_uploadYouTubeFinished->loadViewWithDelegate(this);
-    showPanel(m_uploadYouTubeFinished);
 }
 
 void ShareMainView::startFacebookFlow()
@@ -62,36 +51,11 @@ void ShareMainView::openFacebookLikeLink()
     notAvailable("the Facebook page");
 }
 
-void ShareMainView::openYouTubeAccountLinkPage()
-{
-    notAvailable("the YouTube account page");
-}
-
-void ShareMainView::showRatePromptOrReturn()
-{
-    backToMenuForMenuTypes();
-}
-
-void ShareMainView::userAnsweredRatePrompt(bool)
-{
-    backToMenuForMenuTypes();
-}
-
-void ShareMainView::stopUploadClicked()
-{
-    notAvailable("stopping an upload");
-}
-
 void ShareMainView::cancelFacebookUpload()
 {
     notAvailable("cancelling a Facebook upload");
     removeFacebookBackground();
     closeShareMainViewWithActionSheetBackOn();
-}
-
-void ShareMainView::showSendMail()
-{
-    notAvailable("mailing a link");
 }
 
 void ShareMainView::closeFacebookUploadFinish()
@@ -105,10 +69,6 @@ void ShareMainView::shareToFacebook()
     publishYouTubeVideoOnFacebook();
 }
 
-void ShareMainView::closeUploadYouTubeFinished()
-{
-    m_uploadYouTubeFinished->hide();
-    closeShareMainViewWithActionSheetBackOn();
-}
+void ShareMainView::logOutFacebook() { platform::CredentialStore::shared().remove(QStringLiteral("facebook-accessToken")); }
 
 }
