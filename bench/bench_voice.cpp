@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     out->setKeepsHeaderCurrent(false);
 
     SoundProcessing processor(std::uint32_t(15 * s_APP_RECORD_SAMPLE_RATE), 2048);
-    processor.SetSoundMode(slowed ? SoundModeSlowed : SoundModeSpedUp);
+    processor.SetSoundMode(slowed ? SoundMode::Slowed : SoundMode::SpedUp);
     // The recorder's buffer: ceil(0.1 s x rate) frames, 2206 at 22050 Hz.
     const auto bufferFrames = std::uint32_t(std::ceil(double(AQRecorder::kBufferDurationSeconds) * format.sampleRate));
     std::vector<std::int16_t> buffer(bufferFrames);
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
             start += n;
         }
         ++utterances;
-        processor.mClearRequested = true;
+        processor.requestClear();
     };
 
     std::int64_t position = 0;
@@ -75,12 +75,12 @@ int main(int argc, char** argv)
         position += n;
         if (n < bufferFrames) {
             std::memset(buffer.data() + n, 0, (bufferFrames - n) * sizeof(std::int16_t));
-            if (!processor.mSpeechStarted)
+            if (!processor.speechStarted())
                 break;
             ++trailing;
         }
         processor.Add16BitData(buffer.data(), bufferFrames);
-        if (processor.mUtteranceDone)
+        if (processor.utteranceDone())
             say();
     }
     if (out->close() != platform::kAudioNoErr) {

@@ -25,7 +25,7 @@ TalkAnimation::TalkAnimation(int imagesType, const QString& folder)
     setRepeatCount(0);
     setImagesFolderName(folder);
     setImages(getImagesFromFolder(folder));
-    m_mAudioChunks = std::make_shared<const std::vector<int>>();
+    mAudioChunks = std::make_shared<const std::vector<int>>();
 }
 
 void TalkAnimation::setAudioChunks(const int* chunks, int count, int chunksToRepeatAtEnd)
@@ -49,13 +49,13 @@ void TalkAnimation::setAudioChunks(std::shared_ptr<const std::vector<int>> chunk
     if (!chunks)
         chunks = std::make_shared<const std::vector<int>>();
     std::lock_guard guard(m_chunksMutex);
-    m_mAudioChunks = std::move(chunks);
+    mAudioChunks = std::move(chunks);
 }
 
 std::shared_ptr<const std::vector<int>> TalkAnimation::audioChunks() const
 {
     std::lock_guard guard(m_chunksMutex);
-    return m_mAudioChunks;
+    return mAudioChunks;
 }
 
 int TalkAnimation::frameIndexForValue(int value)

@@ -27,6 +27,8 @@ public:
     // imagesType 0: ".jpg" frames, else ".png". Endless, silent.
     explicit TalkAnimation(int imagesType, const QString& folder = kDefaultFolder);
 
+    // The voice processor's processing lock once the scene hands it this animation (see the lock
+    // order in timeline/AnimRecording.h).
     std::recursive_mutex& lock() { return m_lock; }
 
     // Replaces the level values (one per 0.1 s): the first count values (at least one), then the
@@ -48,8 +50,8 @@ public:
 
 private:
     std::recursive_mutex m_lock;
-    mutable std::mutex m_chunksMutex; // guards the pointer m_mAudioChunks, not the list it points to
-    std::shared_ptr<const std::vector<int>> m_mAudioChunks;
+    mutable std::mutex m_chunksMutex; // guards the pointer mAudioChunks, not the list it points to
+    std::shared_ptr<const std::vector<int>> mAudioChunks;
     std::atomic<int> m_totalFramesPlayed { 0 };
 };
 

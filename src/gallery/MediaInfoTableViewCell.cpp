@@ -137,7 +137,7 @@ QString MediaInfoTableViewCell::getIconStringPath(const QString& key)
     return iconStorePath() + "/" + QFileInfo(key).fileName();
 }
 
-QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, std::weak_ptr<const void> target, IconCallback callback)
+QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owner, IconCallback callback)
 {
     const QString key = getKeyFromUrl(media.thumbnailUrl);
     if (key.isEmpty())
@@ -155,7 +155,7 @@ QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, std::weak_ptr<co
     request->setRequestIdStr(media.videoId);
     // The file is keyed by the record's address, not by the (possibly rewritten) request address.
     const QString thumbnailUrl = media.thumbnailUrl;
-    request->setCallback(std::move(target), [callback, thumbnailUrl](VXAsyncHttpRequest& q) { callback(q, thumbnailUrl); });
+    request->setCallback(owner, [callback, thumbnailUrl](VXAsyncHttpRequest& q) { callback(q, thumbnailUrl); });
     request->sendRequest();
     return {};
 }
@@ -268,12 +268,9 @@ void MediaInfoTableViewCell::getIconImage()
         setSpinning(true);
         return;
     }
-    std::weak_ptr<int> alive = m_alive;
-    const QImage image = getImage(*m_mediaInfo, std::weak_ptr<const void>(m_alive),
-        [this, alive](VXAsyncHttpRequest& q, const QString& url) {
-            if (!alive.expired())
-                iconLoadCallback(q, url);
-        });
+    // A row that is gone is not called back.
+    const QImage image = getImage(*m_mediaInfo, static_cast<const platform::RunLoopOwner*>(this),
+        [this](VXAsyncHttpRequest& q, const QString& url) { iconLoadCallback(q, url); });
     if (!image.isNull()) {
         setSpinning(false);
         m_imgView->setImage(image);

@@ -94,9 +94,10 @@ public:
     // replaced by the address's SHA-1.
     static QString getKeyFromUrl(const QString& url);
     static QString getIconStringPath(const QString& key);
-    // The cached picture, or a null image after starting a download when a callback is given.
+    // The cached picture, or a null image after starting a download when a callback is given; the
+    // callback is dropped once owner cancelled its late calls (platform::RunLoop::cancelAll).
     using IconCallback = std::function<void(VXAsyncHttpRequest&, const QString& thumbnailUrl)>;
-    static QImage getImage(const MediaInfo& media, std::weak_ptr<const void> target, IconCallback callback);
+    static QImage getImage(const MediaInfo& media, const void* owner, IconCallback callback);
     // Writes the bytes of a successful download for the address, atomically.
     static bool saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl);
 
@@ -165,8 +166,6 @@ private:
     bool m_autostart = true;
     bool m_isPromoShown = false;
     bool m_spinning = false;
-    // Downloads hold only a weak reference, so a row that is gone is not called back.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     QPointer<platform::AlertView> m_confirmAlert;
 
     platform::ImageView* m_imgView = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/PushRegistry.h"
@@ -20,6 +21,7 @@
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
+#include "video/EncodingJob.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -76,6 +78,7 @@ ChirrixAppDelegate::ChirrixAppDelegate(Services services)
 
 ChirrixAppDelegate::~ChirrixAppDelegate()
 {
+    platform::RunLoop::main().cancelAll(this); // late answers (push registration) find us gone
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_window && m_appViewController && m_window->rootView() == m_appViewController->view()) {
         // The window owns the scene's view; give it an empty one so the scene can go first.
@@ -206,16 +209,9 @@ void ChirrixAppDelegate::registerForPushNotifications()
     m_didRequestPushRegistration = true;
     constexpr int kBadgeSoundAlert = 7;
     // The answer comes on a later turn; a delegate gone by then (tests) is not called.
-    std::weak_ptr<int> alive = m_alive;
     platform::PushRegistry::shared().registerForRemoteNotifications(kBadgeSoundAlert,
-        [this, alive](const QByteArray& token) {
-            if (!alive.expired())
-                didRegisterForRemoteNotifications(token);
-        },
-        [this, alive](const QString& error) {
-            if (!alive.expired())
-                didFailToRegisterForRemoteNotifications(error);
-        });
+        platform::RunLoop::bind(this, [this](const QByteArray& token) { didRegisterForRemoteNotifications(token); }),
+        platform::RunLoop::bind(this, [this](const QString& error) { didFailToRegisterForRemoteNotifications(error); }));
 }
 
 void ChirrixAppDelegate::didRegisterForRemoteNotifications(const QByteArray& token)
@@ -377,6 +373,8 @@ void ChirrixAppDelegate::applicationWillTerminate()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     saveSharingData();
     VXAnalitics::sharedVXAnalitics().logAppStats();
+    // An encoding still running stops at its next frame and removes what it wrote.
+    EncodingJob::cancelAndJoinAll();
 }
 
 bool ChirrixAppDelegate::shouldAutorotateToInterfaceOrientation(int orientation) const

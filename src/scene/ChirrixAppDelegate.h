@@ -113,7 +113,6 @@ private:
     bool m_isSingleSignOnStart = false;
     bool m_didDisplayTypeChange = false;
     bool m_didRequestPushRegistration = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // weakly held by late callbacks
     bool m_didTerminate = false;
     bool m_applicationActive = true;
     std::unique_ptr<ReachabilityObserver> m_reachObserver;

@@ -49,7 +49,6 @@ bool hasSounds(const SoundAnimation* animation)
 
 ChirrixViewController::ChirrixViewController(const QString& nibName)
     : m_nibName(nibName)
-    , m_self(std::make_shared<ChirrixViewController*>(this))
 {
     m_view = new QWidget;
     m_view->setObjectName("ChirrixViewControllerView");
@@ -77,9 +76,9 @@ ChirrixViewController::ChirrixViewController(const QString& nibName)
 
 ChirrixViewController::~ChirrixViewController()
 {
-    *m_self = nullptr;
-    cancelDelayedCalls();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    cancelDelayedCalls();
+    m_lateCalls.cancelDelayedCalls();
     // Animations may still have frame timers running; they must not call back into a half-destroyed
     // scene.
     for (auto& animation : m_animations) {
@@ -241,23 +240,19 @@ void ChirrixViewController::initViews()
         m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
         m_audioController = std::make_unique<SpeakHereController>();
         // The voice processor feeds the talk animation its mouth levels and locks on it.
-        if (SoundProcessing* voice = m_audioController->recorder().mSoundProcessing.get())
-            voice->setTalkAnimation(m_talkAnimation);
+        m_audioController->recorder().soundProcessing().setTalkAnimation(m_talkAnimation);
         m_audioController->setDelegate(this);
-        std::weak_ptr<ChirrixViewController*> self = m_self;
+        // Dropped once the scene is gone, wherever the report comes from.
+        auto started = m_lateCalls.bindOwned([this](double time) { playbackQueueStarted(time); });
         platform::NotificationCenter::defaultCenter().addObserver(this,
-            QString::fromLatin1(AQPlayer::kPlaybackQueueStartedNotification), [self](const platform::Notification& n) {
+            QString::fromLatin1(AQPlayer::kPlaybackQueueStartedNotification), [started](const platform::Notification& n) {
                 double time = n.userInfo.value(QString::fromLatin1(AQPlayer::kDateKey), platform::Clock::shared().now()).toDouble();
-                auto deliver = [self, time] {
-                    if (auto s = self.lock(); s && *s)
-                        (*s)->playbackQueueStarted(time);
-                };
                 // The player may report from its audio thread; the scene's animations live on the
                 // main thread.
                 if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-                    deliver();
+                    started(time);
                 else
-                    platform::RunLoop::main().post(deliver);
+                    platform::RunLoop::main().post([started, time] { started(time); });
             });
         if (!m_didViewUnload)
             resumeAnimations();
@@ -341,7 +336,7 @@ void ChirrixViewController::stopAudioRecording() { m_listenLoop->stopAudioRecord
 void ChirrixViewController::audioInputChanged(SpeakHereController& controller) { m_listenLoop->audioInputChanged(controller); }
 void ChirrixViewController::stopPlayingAudio() { m_listenLoop->stopPlayingAudio(); }
 void ChirrixViewController::play() { m_listenLoop->play(); }
-void ChirrixViewController::setSoundMode(int mode) { m_listenLoop->setSoundMode(mode); }
+void ChirrixViewController::setSoundMode(SoundMode mode) { m_listenLoop->setSoundMode(mode); }
 bool ChirrixViewController::didDetectTalk() const { return m_listenLoop->didDetectTalk(); }
 QString ChirrixViewController::statusText() const { return m_listenLoop->statusText(); }
 void ChirrixViewController::updateStatus() { m_listenLoop->updateStatus(); }
@@ -362,8 +357,8 @@ void ChirrixViewController::setTalkAnimation(TalkAnimation* animation)
         m_currAnimation = animation;
     }
     m_talkAnimation = animation;
-    if (m_audioController && m_audioController->recorder().mSoundProcessing)
-        m_audioController->recorder().mSoundProcessing->setTalkAnimation(animation);
+    if (m_audioController)
+        m_audioController->recorder().soundProcessing().setTalkAnimation(animation);
 }
 
 void ChirrixViewController::setListeningAnim(SoundAnimation* animation)
@@ -649,7 +644,7 @@ bool ChirrixViewController::idleTimerDisabled() const { return m_videoRecorder->
 void ChirrixViewController::showActionSheet() { m_shareMenu->showActionSheet(); }
 void ChirrixViewController::reshowActionSheet() { m_shareMenu->reshowActionSheet(); }
 void ChirrixViewController::showActionSheetIpadOnMainThread() { m_shareMenu->showActionSheetIpadOnMainThread(); }
-void ChirrixViewController::preshareSelectedButton(int index) { m_shareMenu->preshareSelectedButton(index); }
+void ChirrixViewController::preshareSelectedButton(Preshare::PreshareButtonTag tag) { m_shareMenu->preshareSelectedButton(tag); }
 bool ChirrixViewController::actionSheetImageMode() const { return m_shareMenu->actionSheetImageMode(); }
 void ChirrixViewController::setActionSheetImageMode(bool imageMode) { m_shareMenu->setActionSheetImageMode(imageMode); }
 void ChirrixViewController::shareVideo(ShareType shareType) { m_shareMenu->shareVideo(shareType); }

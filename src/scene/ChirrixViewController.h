@@ -5,6 +5,8 @@
 #include "platform/ui/ImageView.h"
 #include "sharing/SharingSessionData.h"
 #include "scene/TouchS.h"
+#include "sharing/Preshare.h"
+#include "voice/SoundProcessing.h"
 #include "voice/SpeakHereController.h"
 
 #include <QPointer>
@@ -39,7 +41,6 @@ namespace zolto {
 class TalkAnimation;
 class SceneTouchFilter;
 class LaunchGrid;
-class Preshare;
 class RecordButton;
 class RecordingAnimation;
 class ShareMainView;
@@ -155,7 +156,7 @@ public:
     void audioInputChanged(SpeakHereController& controller) override;
     virtual void stopPlayingAudio();
     void play();
-    virtual void setSoundMode(int mode);
+    virtual void setSoundMode(SoundMode mode);
     bool didDetectTalk() const;
     void resetIdleTimer();
     void updateStatus();
@@ -265,7 +266,7 @@ public:
     void showActionSheet();
     void reshowActionSheet();
     void showActionSheetIpadOnMainThread();
-    void preshareSelectedButton(int index);
+    void preshareSelectedButton(Preshare::PreshareButtonTag tag);
     bool actionSheetImageMode() const;
     // The menu offers a still picture instead of the video (after a Facebook log-in for a picture).
     void setActionSheetImageMode(bool imageMode);
@@ -392,6 +393,9 @@ private:
     bool m_observingApplicationState = false;
     QString m_lastAlertMessage;
     std::map<Call, std::vector<platform::TimerId>> m_pending;
+    // Owns the late calls that only the scene's destruction drops: a pause cancels every call the
+    // scene itself owns, and a report that comes in after it must still arrive.
+    platform::RunLoopOwner m_lateCalls;
 
     // The collaborators; created with the scene, gone with it.
     std::unique_ptr<SceneScreenHost> m_screens;
@@ -402,8 +406,6 @@ private:
     std::unique_ptr<SceneVideoRecorder> m_videoRecorder;
     std::unique_ptr<ShareMenuHost> m_shareMenu;
     std::unique_ptr<SceneGalleryHost> m_galleryHost;
-    // Lets work posted from the audio threads find out that the scene is gone.
-    std::shared_ptr<ChirrixViewController*> m_self;
 };
 
 }

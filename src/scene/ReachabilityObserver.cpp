@@ -26,7 +26,7 @@ ReachabilityObserver::~ReachabilityObserver()
 
 bool ReachabilityObserver::hasInternetReachability() const
 {
-    return m_internetReach->currentReachabilityStatus() != platform::Reachability::NotReachable;
+    return m_internetReach->currentReachabilityStatus() != platform::Reachability::NetworkStatus::NotReachable;
 }
 
 void ReachabilityObserver::reachabilityChanged(const void* object)

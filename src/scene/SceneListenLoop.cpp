@@ -9,7 +9,6 @@
 #include "voice/SoundProcessing.h"
 
 #include <QLabel>
-#include <mutex>
 
 namespace zolto {
 
@@ -69,7 +68,7 @@ void SceneListenLoop::setShouldListenFlag(bool listen)
             [this] { m_scene.resumeListeningFlag(); });
     } else {
         if (m_scene.m_audioController)
-            m_scene.m_audioController->recorder().mListeningPaused.store(true, std::memory_order_release);
+            m_scene.m_audioController->recorder().setListeningPaused(true);
         m_scene.clearSoundProcesingBuffer();
     }
 }
@@ -77,22 +76,15 @@ void SceneListenLoop::setShouldListenFlag(bool listen)
 void SceneListenLoop::resumeListeningFlag()
 {
     if (!m_scene.m_animationsPaused && m_scene.m_audioController)
-        m_scene.m_audioController->recorder().mListeningPaused.store(false, std::memory_order_release);
+        m_scene.m_audioController->recorder().setListeningPaused(false);
 }
 
 void SceneListenLoop::signalClearSoundProcessingBuffer()
 {
     if (!m_scene.m_audioController)
         return;
-    AQRecorder& recorder = m_scene.m_audioController->recorder();
-    SoundProcessing* voice = recorder.mSoundProcessing.get();
     // The input thread drops the utterance at its next buffer; the scene only raises the request.
-    if (voice)
-        voice->mClearRequested.store(true, std::memory_order_release);
-    recorder.mUtteranceReady.store(false, std::memory_order_release);
-    if (voice)
-        voice->mUtteranceDone.store(false, std::memory_order_release);
-    recorder.mUtteranceReady.store(false, std::memory_order_release);
+    m_scene.m_audioController->recorder().dropUtterance();
 }
 
 void SceneListenLoop::checkIfDoneRecording()
@@ -109,13 +101,13 @@ void SceneListenLoop::checkIfDoneRecording()
         return;
     }
     AQRecorder& recorder = audio->recorder();
-    SoundProcessing* voice = recorder.mSoundProcessing.get();
+    const SoundProcessing& voice = recorder.soundProcessing();
     SoundAnimation* current = m_scene.m_currAnimation;
-    if (voice && voice->mSpeechStarted.load(std::memory_order_acquire) && !voice->mUtteranceDone.load(std::memory_order_acquire)
-        && current != m_scene.m_listeningAnim && current != m_scene.m_talkAnimation)
+    if (voice.speechStarted() && !voice.utteranceDone() && current != m_scene.m_listeningAnim
+        && current != m_scene.m_talkAnimation)
         playListenAnimation();
 
-    if (recorder.mUtteranceReady.load(std::memory_order_acquire)) {
+    if (recorder.utteranceReady()) {
         AnimRecording::sharedRecording().markListeningStop();
         if (playTalkAnimation()) {
             m_scene.performAfter(ChirrixViewController::Call::CheckIfDonePlaying, ChirrixViewController::kPollInterval, [this] { checkIfDonePlaying(); });
@@ -257,27 +249,21 @@ void SceneListenLoop::play()
     updateStatus();
 }
 
-void SceneListenLoop::setSoundMode(int mode)
+void SceneListenLoop::setSoundMode(SoundMode mode)
 {
     if (!m_scene.m_audioController)
         return;
-    SoundProcessing* voice = m_scene.m_audioController->recorder().mSoundProcessing.get();
-    if (!voice)
-        return;
-    std::lock_guard lock(voice->processingLock());
-    voice->SetSoundMode(mode);
+    m_scene.m_audioController->recorder().soundProcessing().SetSoundMode(mode);
 }
 
 bool SceneListenLoop::didDetectTalk() const
 {
-    if (!m_scene.m_audioController || !m_scene.m_audioController->recorder().mSoundProcessing)
-        return false;
-    return m_scene.m_audioController->recorder().mSoundProcessing->mSpeechStarted.load(std::memory_order_acquire);
+    return m_scene.m_audioController && m_scene.m_audioController->recorder().soundProcessing().speechStarted();
 }
 
 QString SceneListenLoop::statusText() const
 {
-    if (recorderRunning() && !m_scene.m_audioController->recorder().mListeningPaused.load(std::memory_order_acquire))
+    if (recorderRunning() && !m_scene.m_audioController->recorder().listeningPaused())
         return ChirrixViewController::kStatusListening;
     if (playerRunning())
         return ChirrixViewController::kStatusPlaying;

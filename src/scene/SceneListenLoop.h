@@ -13,6 +13,7 @@ namespace zolto {
 class ChirrixViewController;
 class SoundAnimation;
 class SpeakHereController;
+enum class SoundMode : int;
 
 class SceneListenLoop {
 public:
@@ -40,7 +41,7 @@ public:
     void stopAudioRecording();
     void audioInputChanged(SpeakHereController& controller);
     void play();
-    void setSoundMode(int mode);
+    void setSoundMode(SoundMode mode);
     bool didDetectTalk() const;
     void updateStatus();
     QString statusText() const;

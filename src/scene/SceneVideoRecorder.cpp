@@ -16,7 +16,6 @@
 
 #include <QLabel>
 #include <cmath>
-#include <mutex>
 
 namespace zolto {
 
@@ -269,19 +268,17 @@ void SceneVideoRecorder::processBufferedAnimationRecording(SoundAnimation* anima
         return;
     if (!m_scene.m_audioController)
         return;
-    SoundProcessing* voice = m_scene.m_audioController->recorder().mSoundProcessing.get();
-    if (!voice)
-        return;
+    SoundProcessing& voice = m_scene.m_audioController->recorder().soundProcessing();
     AnimRecording& recording = AnimRecording::sharedRecording();
-    // The input queue is stopped by now; the lock still keeps out any buffer it was handing over.
-    std::lock_guard lock(voice->processingLock());
+    // The input queue is stopped by now (the pause stopped listening), so the utterance stays as
+    // it is between these steps; each step takes the processing lock itself.
     if (animation == m_scene.m_listeningAnim) {
-        voice->FlushProcessingBuffer();
+        voice.FlushProcessingBuffer();
         recording.markListeningStop();
         m_scene.m_talkAnimation->resetTalkAnimation();
     }
-    recording.addAudioFromSoundProcessingBufferToSoundStartMark(*voice);
-    voice->SyncAnimationFrames();
+    recording.addAudioFromSoundProcessingBufferToSoundStartMark(voice);
+    voice.SyncAnimationFrames();
     int closingLeft = kClosingTalkFrames;
     for (;;) {
         QString path = m_scene.m_talkAnimation->nextFramePath();
@@ -317,7 +314,7 @@ void SceneVideoRecorder::startAnimationReplay()
 
     AQPlayer& player = m_scene.m_audioController->player();
     player.DisposeQueue(true);
-    player.CreateQueueForAnimRecordingBuffer(&recording, m_scene.m_audioController->recorder().mRecordFormat);
+    player.CreateQueueForAnimRecordingBuffer(&recording, m_scene.m_audioController->recorder().recordFormat());
     // The frames after the first wait for the sound, so picture and sound start together.
     replay->setWaitingForSoundSync(true);
     m_scene.play();

@@ -107,14 +107,11 @@ void ShareMenuHost::reshowActionSheet()
 
 void ShareMenuHost::showActionSheetIpadOnMainThread()
 {
-    std::weak_ptr<ChirrixViewController*> self = m_scene.m_self;
-    platform::RunLoop::main().post([self] {
-        if (auto s = self.lock(); s && *s)
-            (*s)->showActionSheet();
-    });
+    ChirrixViewController* scene = &m_scene;
+    m_scene.m_lateCalls.postOwned([scene] { scene->showActionSheet(); });
 }
 
-void ShareMenuHost::preshareSelectedButton(int index)
+void ShareMenuHost::preshareSelectedButton(Preshare::PreshareButtonTag tag)
 {
     if (Preshare* menu = preshare()) {
         // Called from the menu's own button: it goes once the event is over.
@@ -122,40 +119,40 @@ void ShareMenuHost::preshareSelectedButton(int index)
         m_scene.screens().dismiss(SceneScreen::ShareMenu);
     }
     const bool imageMode = m_actionSheetImageMode;
-    switch (index) {
-    case Preshare::PreshareButtonClose:
+    switch (tag) {
+    case Preshare::PreshareButtonTag::Close:
         logShareEvent(ChirrixViewController::kShareClose);
         if (!imageMode)
             AnimRecordingEncoder(AnimRecording::sharedRecording()).deleteFilesForVideoEncoding();
         m_scene.callLater(0.1, [this] { shareMainViewDidClose(); });
         break;
-    case Preshare::PreshareButtonPlay:
+    case Preshare::PreshareButtonTag::Play:
         if (!imageMode) {
             logShareEvent(ChirrixViewController::kSharePlay);
             m_scene.startAnimationReplay();
         }
         break;
-    case Preshare::PreshareButtonSharePhotos:
+    case Preshare::PreshareButtonTag::SharePhotos:
         logShareEvent(ChirrixViewController::kShareLibrary);
-        shareVideo(imageMode ? ShareTypePhotoAlbumImage : ShareTypePhotoAlbum);
+        shareVideo(imageMode ? ShareType::PhotoAlbumImage : ShareType::PhotoAlbum);
         break;
-    case Preshare::PreshareButtonShareMail:
+    case Preshare::PreshareButtonTag::ShareMail:
         logShareEvent(kShareEmail);
-        shareVideo(imageMode ? ShareTypeEmailImage : ShareTypeEmail);
+        shareVideo(imageMode ? ShareType::EmailImage : ShareType::Email);
         break;
-    case Preshare::PreshareButtonShareFacebook:
+    case Preshare::PreshareButtonTag::ShareFacebook:
         logShareEvent(kShareFacebook);
         if (hasInternet())
-            shareVideo(imageMode ? ShareTypeFacebookImage : ShareTypeFacebook);
+            shareVideo(imageMode ? ShareType::FacebookImage : ShareType::Facebook);
         else
             showNoInternetConnectionDialog();
         break;
-    case Preshare::PreshareButtonShareYoutube:
+    case Preshare::PreshareButtonTag::ShareYoutube:
         if (imageMode)
             break;
         logShareEvent(kShareYoutube);
         if (hasInternet())
-            shareVideo(ShareTypeYouTube);
+            shareVideo(ShareType::YouTube);
         else
             showNoInternetConnectionDialog();
         break;
@@ -185,7 +182,7 @@ void ShareMenuHost::alertViewClickedButtonAtIndex(platform::AlertView* alert, in
         m_scene.callLater(0.01, [this] { reshowActionSheet(); });
 }
 
-void ShareMenuHost::shareVideo(int shareType)
+void ShareMenuHost::shareVideo(ShareType shareType)
 {
     m_scene.pauseAnimations();
     if (ShareMainView* old = shareMainView())

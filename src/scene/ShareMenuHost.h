@@ -39,10 +39,10 @@ public:
     void showActionSheet() override;
     void reshowActionSheet();
     void showActionSheetIpadOnMainThread() override;
-    void preshareSelectedButton(int index) override;
+    void preshareSelectedButton(Preshare::PreshareButtonTag tag) override;
     bool actionSheetImageMode() const override { return m_actionSheetImageMode; }
     void setActionSheetImageMode(bool imageMode) { m_actionSheetImageMode = imageMode; }
-    void shareVideo(int shareType);
+    void shareVideo(ShareType shareType);
     void pauseAnimations() override;
     void shareMainViewDidClose() override;
     void resumeAfterShareView();

@@ -39,8 +39,8 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
     m_btnClose = ShareCloseButton::buttonWithParentFrame(rect(), this);
     m_btnClose->setObjectName("btnClose");
     m_btnClose->move(width() - m_btnClose->width(), 0);
-    m_btnClose->setProperty("tag", int(PreshareButtonClose));
-    connect(m_btnClose, &QAbstractButton::pressed, this, [this] { buttonSelected(PreshareButtonClose); });
+    m_btnClose->setProperty("tag", int(PreshareButtonTag::Close));
+    connect(m_btnClose, &QAbstractButton::pressed, this, [this] { buttonSelected(PreshareButtonTag::Close); });
 
     const int x = int((width() - buttonWidth(m_isIpad)) * 0.5);
     int y = firstRowY(m_isIpad, m_imageMode);
@@ -48,19 +48,19 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
     const int step = rowStep(m_isIpad);
 
     if (!m_imageMode)
-        m_btnPlay = makeButton(Strings::localized(kPlayTitle), ShareImages::deviceName(kPlayIcon, kPlayIconIpad), QPoint(x, 80), PreshareButtonPlay);
+        m_btnPlay = makeButton(Strings::localized(kPlayTitle), ShareImages::deviceName(kPlayIcon, kPlayIconIpad), QPoint(x, 80), PreshareButtonTag::Play);
     if (mp4) {
         m_btnSharePhotos = makeButton(Strings::localized(kPhotosTitle), ShareImages::deviceName(kPhotosIcon, kPhotosIconIpad),
-            QPoint(x, y), PreshareButtonSharePhotos);
+            QPoint(x, y), PreshareButtonTag::SharePhotos);
         y += step;
     }
     m_btnShareMail = makeButton(Strings::localized(kMailTitle), ShareImages::deviceName(kMailIcon, kMailIconIpad), QPoint(x, y),
-        PreshareButtonShareMail);
+        PreshareButtonTag::ShareMail);
     m_btnShareFacebook = makeButton(Strings::localized(kFacebookTitle), ShareImages::deviceName(kFacebookIcon, kFacebookIconIpad),
-        QPoint(x, y + step), PreshareButtonShareFacebook);
+        QPoint(x, y + step), PreshareButtonTag::ShareFacebook);
     if (!m_imageMode)
         m_btnShareYoutube = makeButton(Strings::localized(kYouTubeTitle), ShareImages::deviceName(kYouTubeIcon, kYouTubeIconIpad),
-            QPoint(x, y + 2 * step), PreshareButtonShareYoutube);
+            QPoint(x, y + 2 * step), PreshareButtonTag::ShareYoutube);
 
     QImage background = ShareImages::named(kBackground, kBackgroundIpad);
     QSize backgroundSize = ShareImages::pointSize(background);
@@ -86,37 +86,37 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
             b->raise();
 }
 
-platform::Button* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, int tag)
+platform::Button* Preshare::makeButton(const QString& title, const QString& icon, QPoint at, PreshareButtonTag tag)
 {
     platform::Button* button = ShareButton::buttonWithText(title, icon, at, this);
-    button->setObjectName(QStringLiteral("preshareButton%1").arg(tag));
-    button->setProperty("tag", tag);
+    button->setObjectName(QStringLiteral("preshareButton%1").arg(int(tag)));
+    button->setProperty("tag", int(tag));
     // The choice is made at touch-down; dragging off before the release does not cancel it.
     connect(button, &QAbstractButton::pressed, this, [this, tag] { buttonSelected(tag); });
     return button;
 }
 
-platform::Button* Preshare::button(int tag) const
+platform::Button* Preshare::button(PreshareButtonTag tag) const
 {
     switch (tag) {
-    case PreshareButtonClose:
+    case PreshareButtonTag::Close:
         return m_btnClose;
-    case PreshareButtonPlay:
+    case PreshareButtonTag::Play:
         return m_btnPlay;
-    case PreshareButtonSharePhotos:
+    case PreshareButtonTag::SharePhotos:
         return m_btnSharePhotos;
-    case PreshareButtonShareMail:
+    case PreshareButtonTag::ShareMail:
         return m_btnShareMail;
-    case PreshareButtonShareFacebook:
+    case PreshareButtonTag::ShareFacebook:
         return m_btnShareFacebook;
-    case PreshareButtonShareYoutube:
+    case PreshareButtonTag::ShareYoutube:
         return m_btnShareYoutube;
     default:
         return nullptr;
     }
 }
 
-void Preshare::buttonSelected(int tag)
+void Preshare::buttonSelected(PreshareButtonTag tag)
 {
     if (m_delegate)
         m_delegate->preshareSelectedButton(tag);

@@ -21,19 +21,19 @@ class AnimRecording;
 class Preshare : public QWidget {
 public:
     // The tags sent to the delegate.
-    enum PreshareButtonTag {
-        PreshareButtonClose = 0,
-        PreshareButtonPlay = 1,
-        PreshareButtonSharePhotos = 2,
-        PreshareButtonShareMail = 3,
-        PreshareButtonShareFacebook = 4,
-        PreshareButtonShareYoutube = 5,
+    enum class PreshareButtonTag : int {
+        Close = 0,
+        Play = 1,
+        SharePhotos = 2,
+        ShareMail = 3,
+        ShareFacebook = 4,
+        ShareYoutube = 5,
     };
 
     class Delegate {
     public:
         virtual ~Delegate() = default;
-        virtual void preshareSelectedButton(int) { }
+        virtual void preshareSelectedButton(PreshareButtonTag) { }
         virtual bool actionSheetImageMode() const { return false; }
     };
 
@@ -70,7 +70,7 @@ public:
     bool isIpad() const { return m_isIpad; }
     bool isImageMode() const { return m_imageMode; }
     // The button of a tag, or null when the menu does not show it.
-    platform::Button* button(int tag) const;
+    platform::Button* button(PreshareButtonTag tag) const;
     VXBorderLabel* label() const { return m_label; }
     platform::ImageView* background() const { return m_background; }
     platform::ImageView* panelPicture() const { return m_panelPicture; }
@@ -84,10 +84,10 @@ public:
     static int panelPictureY(bool ipad, bool imageMode) { return ipad ? (imageMode ? 175 : 205) : (imageMode ? 140 : 170); }
     static QSize tabletSize() { return { 540, 620 }; }
 
-    void buttonSelected(int tag);
+    void buttonSelected(PreshareButtonTag tag);
 
 private:
-    platform::Button* makeButton(const QString& title, const QString& icon, QPoint at, int tag);
+    platform::Button* makeButton(const QString& title, const QString& icon, QPoint at, PreshareButtonTag tag);
 
     Delegate* m_delegate = nullptr;
     bool m_isIpad = false;

@@ -53,7 +53,7 @@ int ShareMainView::runningConversions()
     return g_runningConversions;
 }
 
-ShareMainView::ShareMainView(int shareType, Delegate* delegate, SharingSessionData& record, AnimRecording& recording, QWidget* parent)
+ShareMainView::ShareMainView(ShareType shareType, Delegate* delegate, SharingSessionData& record, AnimRecording& recording, QWidget* parent)
     : QWidget(parent)
     , m_shareType(shareType)
     , m_delegate(delegate)
@@ -102,7 +102,7 @@ ShareMainView::~ShareMainView()
 
 bool ShareMainView::isShareImageMode() const
 {
-    return m_shareType == ShareTypeFacebookImage || m_shareType == ShareTypeEmailImage || m_shareType == ShareTypePhotoAlbumImage;
+    return m_shareType == ShareType::FacebookImage || m_shareType == ShareType::EmailImage || m_shareType == ShareType::PhotoAlbumImage;
 }
 
 bool ShareMainView::isConverting() const
@@ -115,7 +115,7 @@ void ShareMainView::viewDidLoad()
     if (m_started)
         return;
     m_started = true;
-    m_isSingleSignOn = m_shareType == ShareTypeSingleSignOnResume;
+    m_isSingleSignOn = m_shareType == ShareType::SingleSignOnResume;
     if (m_isSingleSignOn) {
         m_shareType = m_record.shareType();
         m_videoPath = m_record.videoPath();
@@ -136,10 +136,10 @@ void ShareMainView::viewDidLoad()
         // A picture needs no conversion. The album and mail steps take it at once; a Facebook
         // picture goes on through the Facebook log-in. Either way the screen has a way out.
         switch (m_shareType) {
-        case ShareTypePhotoAlbumImage:
+        case ShareType::PhotoAlbumImage:
             saveToPhotos();
             break;
-        case ShareTypeEmailImage:
+        case ShareType::EmailImage:
             showSendMailWithAttachment();
             break;
         default:
@@ -148,7 +148,7 @@ void ShareMainView::viewDidLoad()
         }
         return;
     }
-    if (m_shareType == ShareTypeYouTubeVideoToFacebook) {
+    if (m_shareType == ShareType::YouTubeVideoToFacebook) {
         justShowYouTubeFinished();
         if (m_isIpad)
             callLater(0.5, [this] { publishYouTubeVideoOnFacebook(); });
@@ -206,13 +206,13 @@ void ShareMainView::showSavingToPhotos()
 {
     QString icon;
     switch (m_shareType) {
-    case ShareTypeYouTube:
+    case ShareType::YouTube:
         icon = ShareImages::deviceName(kPoweredByYouTube, kYouTubeLogoIpad);
         break;
-    case ShareTypeFacebook:
+    case ShareType::Facebook:
         icon = ShareImages::deviceName(kPoweredByFacebook, kFacebookLogoIpad);
         break;
-    case ShareTypePhotoAlbum:
+    case ShareType::PhotoAlbum:
         icon = ShareImages::deviceName(kPhotoProgressIcon, kPhotoProgressIconIpad);
         break;
     default:
@@ -224,7 +224,7 @@ void ShareMainView::showSavingToPhotos()
         return;
     m_convertingVideoView->progressViewConvert()->setProgress(0);
     m_convertingVideoView->labelConvertingVideo()->setText(Strings::localized(kConvertingVideo));
-    if (m_shareType == ShareTypePhotoAlbum) {
+    if (m_shareType == ShareType::PhotoAlbum) {
         showPanel(m_convertingVideoView);
         m_convertingViewShown = true;
     }
@@ -260,14 +260,14 @@ void ShareMainView::doneConvertingVideo(bool converted)
         return;
     }
     switch (m_shareType) {
-    case ShareTypePhotoAlbum:
+    case ShareType::PhotoAlbum:
         saveToPhotos(); // the conversion panel stays up
         break;
-    case ShareTypeFacebook:
+    case ShareType::Facebook:
         hideSavingToPhotos();
         startFacebookFlow();
         break;
-    case ShareTypeYouTube:
+    case ShareType::YouTube:
         hideSavingToPhotos();
         showYouTubeForm();
         break;
@@ -319,7 +319,7 @@ void ShareMainView::cancelModalDialog()
 
 void ShareMainView::backToMenuForMenuTypes()
 {
-    if (m_shareType >= ShareTypeEmail && m_shareType <= ShareTypePhotoAlbumImage)
+    if (m_shareType >= ShareType::Email && m_shareType <= ShareType::PhotoAlbumImage)
         closeShareMainViewWithActionSheetBackOn();
 }
 
@@ -533,7 +533,7 @@ void ShareMainView::mailComposeFinished(platform::MailComposer::Result result, c
     default:
         callLater(0.5, [this, dismissComposer] {
             dismissComposer();
-            if (m_shareType == ShareTypeEmail || m_shareType == ShareTypeEmailImage)
+            if (m_shareType == ShareType::Email || m_shareType == ShareType::EmailImage)
                 closeShareMainViewWithActionSheetBackOn();
         });
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/RunLoop.h"
+#include "sharing/SharingSessionData.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/YouTubeClient.h"
 #include "platform/ui/AlertView.h"
@@ -109,13 +110,13 @@ public:
     static inline const QString kFacebookLogoIpad = QStringLiteral("poweredByFBLogoIpad.png");
 
     // The record and the recording outlive the screen (the app delegate's and the shared one).
-    ShareMainView(int shareType, Delegate* delegate, SharingSessionData& record, AnimRecording& recording, QWidget* parent = nullptr);
+    ShareMainView(ShareType shareType, Delegate* delegate, SharingSessionData& record, AnimRecording& recording, QWidget* parent = nullptr);
     ~ShareMainView() override;
 
     // Starts the share; called once, when the screen is presented.
     void viewDidLoad();
 
-    int shareType() const { return m_shareType; }
+    ShareType shareType() const { return m_shareType; }
     bool isShareImageMode() const;
     bool isSingleSignOn() const { return m_isSingleSignOn; }
     const QString& videoPath() const { return m_videoPath; }
@@ -259,7 +260,7 @@ private:
     // Back to the share menu for the share types the menu offers again after a finished step.
     void backToMenuForMenuTypes();
 
-    int m_shareType = 0;
+    ShareType m_shareType = ShareType::None;
     Delegate* m_delegate = nullptr;
     SharingSessionData& m_record;
     AnimRecording& m_recording;

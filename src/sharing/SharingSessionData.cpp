@@ -11,7 +11,7 @@ namespace zolto {
 
 void SharingSessionData::clearSingleSignOnData()
 {
-    m_shareType = ShareTypeNone;
+    m_shareType = ShareType::None;
     m_isSingleSignOnActive = false;
     m_isFacebookRetry = false;
     m_videoPath.clear();
@@ -34,7 +34,7 @@ QVariantMap SharingSessionData::encode() const
     putText(kVideoPathKey, m_videoPath);
     putText(kImagePathKey, m_imagePath);
     // The resume type is a request, never a state worth keeping.
-    values.insert(kSharingModeKey, m_shareType == ShareTypeSingleSignOnResume ? int(ShareTypeNone) : m_shareType);
+    values.insert(kSharingModeKey, int(m_shareType == ShareType::SingleSignOnResume ? ShareType::None : m_shareType));
     values.insert(kSingleSignOnKey, m_isSingleSignOnActive);
     values.insert(kFacebookRetryKey, m_isFacebookRetry);
     putText(kFbDescriptionKey, m_fbDescription);
@@ -79,9 +79,10 @@ std::unique_ptr<SharingSessionData> SharingSessionData::decode(const QVariantMap
     record->m_imagePath = isAcceptedSharePath(image) ? image : QString();
     bool ok = false;
     int type = values.value(kSharingModeKey).toInt(&ok);
-    record->m_shareType = ok && type >= ShareTypeNone && type <= ShareTypeYouTubeVideoToFacebook && type != ShareTypeSingleSignOnResume
-        ? type
-        : int(ShareTypeNone);
+    record->m_shareType = ok && type >= int(ShareType::None) && type <= int(ShareType::YouTubeVideoToFacebook)
+            && type != int(ShareType::SingleSignOnResume)
+        ? ShareType(type)
+        : ShareType::None;
     record->m_isSingleSignOnActive = values.value(kSingleSignOnKey).toBool();
     record->m_isFacebookRetry = values.value(kFacebookRetryKey).toBool();
     record->m_fbDescription = text(kFbDescriptionKey);

@@ -12,17 +12,17 @@
 
 namespace zolto {
 
-enum ShareType : int {
-    ShareTypeNone = 0,
-    ShareTypeYouTube = 1,
-    ShareTypeFacebook = 2,
-    ShareTypeEmail = 3,
-    ShareTypePhotoAlbum = 4,
-    ShareTypeFacebookImage = 5,
-    ShareTypeEmailImage = 6,
-    ShareTypePhotoAlbumImage = 7,
-    ShareTypeSingleSignOnResume = 8,
-    ShareTypeYouTubeVideoToFacebook = 9,
+enum class ShareType : int {
+    None = 0,
+    YouTube = 1,
+    Facebook = 2,
+    Email = 3,
+    PhotoAlbum = 4,
+    FacebookImage = 5,
+    EmailImage = 6,
+    PhotoAlbumImage = 7,
+    SingleSignOnResume = 8,
+    YouTubeVideoToFacebook = 9,
 };
 
 class SharingSessionData {
@@ -64,8 +64,8 @@ public:
     void setVideoPath(const QString& v) { m_videoPath = v; }
     const QString& imagePath() const { return m_imagePath; }
     void setImagePath(const QString& v) { m_imagePath = v; }
-    int shareType() const { return m_shareType; }
-    void setShareType(int t) { m_shareType = t; }
+    ShareType shareType() const { return m_shareType; }
+    void setShareType(ShareType t) { m_shareType = t; }
     bool isSingleSignOnActive() const { return m_isSingleSignOnActive; }
     void setIsSingleSignOnActive(bool v) { m_isSingleSignOnActive = v; }
     bool isFacebookRetry() const { return m_isFacebookRetry; }
@@ -86,7 +86,7 @@ public:
 private:
     QString m_videoPath;
     QString m_imagePath;
-    int m_shareType = ShareTypeNone;
+    ShareType m_shareType = ShareType::None;
     bool m_isSingleSignOnActive = false;
     bool m_isFacebookRetry = false;
     QString m_fbDescription;

@@ -81,11 +81,11 @@ AnimRecording::AnimRecording()
     }
     // The encoder is asked when the answer is first needed (it may load the encoding module, which
     // start-up must not); until then the track has room for the longer limit.
-    m_mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (kLimitWithAAC + kAudioMarginSeconds);
+    mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (kLimitWithAAC + kAudioMarginSeconds);
     // Left unfilled: each recording clears what it uses at its start, and untouched pages cost no
     // memory while nobody records.
-    m_mAudioBuffer = std::make_unique_for_overwrite<int16_t[]>(std::size_t(m_mNumberOfFramesMax));
-    m_mImagePaths.reserve(std::size_t(kLimitWithAAC) * 11);
+    mAudioBuffer = std::make_unique_for_overwrite<int16_t[]>(std::size_t(mNumberOfFramesMax));
+    mImagePaths.reserve(std::size_t(kLimitWithAAC) * 11);
 }
 
 void AnimRecording::chooseVideoPath() const
@@ -94,24 +94,24 @@ void AnimRecording::chooseVideoPath() const
         const bool mp4 = m_encoderQuery ? m_encoderQuery() : platform::AudioFormat::isAACEncoderAvailable();
         const int limit = mp4 ? kLimitWithAAC : kLimitWithoutAAC;
         std::lock_guard lock(m_lock);
-        m_mIsFFmpegVideo = mp4;
+        mIsFFmpegVideo = mp4;
         s_ANIM_RECORDING_COUNTDOWN_AFTER = limit - kCountdownBeforeLimit;
         s_ANIM_RECORDING_MAX_DURATION = limit;
-        m_mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (limit + kAudioMarginSeconds);
+        mNumberOfFramesMax = s_APP_RECORD_SAMPLE_RATE * (limit + kAudioMarginSeconds);
     });
 }
 
 bool AnimRecording::isFFmpegVideo() const
 {
     chooseVideoPath();
-    return m_mIsFFmpegVideo;
+    return mIsFFmpegVideo;
 }
 
 int AnimRecording::numberOfFramesMax() const
 {
     chooseVideoPath();
     std::lock_guard lock(m_lock);
-    return m_mNumberOfFramesMax;
+    return mNumberOfFramesMax;
 }
 
 AnimRecording::~AnimRecording() = default;
@@ -128,40 +128,40 @@ void AnimRecording::startRecording()
     chooseVideoPath();
     std::lock_guard lock(m_lock);
     // Sound heard before the first recording may have run past the limit chosen just now.
-    m_mCurrentAudioFrame = std::min(m_mCurrentAudioFrame, m_mNumberOfFramesMax);
+    mCurrentAudioFrame = std::min(mCurrentAudioFrame, mNumberOfFramesMax);
     m_isAnimationReplay.store(false);
     double start = now();
-    m_mStartTime = start;
+    mStartTime = start;
 
-    if (m_didAddSoundWhileNotRecording && start - m_mPreRecSoundStartTime > 0) {
-        double heardBefore = start - m_mPreRecSoundStartTime;
+    if (m_didAddSoundWhileNotRecording && start - mPreRecSoundStartTime > 0) {
+        double heardBefore = start - mPreRecSoundStartTime;
         if (m_addFullPreRecordingSound) {
-            m_mStartTime = m_mPreRecSoundStartTime;
+            mStartTime = mPreRecSoundStartTime;
         } else {
             // The player writes ahead of what is heard: what it wrote beyond the start moment is
             // the beginning of the recording's sound.
-            long long skip = std::min<long long>((long long)(heardBefore * s_APP_RECORD_SAMPLE_RATE), m_mCurrentAudioFrame);
-            int remaining = int(m_mCurrentAudioFrame - skip);
+            long long skip = std::min<long long>((long long)(heardBefore * s_APP_RECORD_SAMPLE_RATE), mCurrentAudioFrame);
+            int remaining = int(mCurrentAudioFrame - skip);
             if (remaining > 0)
-                std::memmove(m_mAudioBuffer.get(), m_mAudioBuffer.get() + skip, std::size_t(remaining) * sizeof(int16_t));
-            m_mCurrentAudioFrame = std::max(remaining, 0);
+                std::memmove(mAudioBuffer.get(), mAudioBuffer.get() + skip, std::size_t(remaining) * sizeof(int16_t));
+            mCurrentAudioFrame = std::max(remaining, 0);
         }
     } else {
-        m_mCurrentAudioFrame = 0;
+        mCurrentAudioFrame = 0;
     }
     m_didAddSoundWhileNotRecording = false;
 
-    std::fill(m_mAudioBuffer.get() + m_mCurrentAudioFrame, m_mAudioBuffer.get() + m_mNumberOfFramesMax, int16_t(0));
+    std::fill(mAudioBuffer.get() + mCurrentAudioFrame, mAudioBuffer.get() + mNumberOfFramesMax, int16_t(0));
 
     m_isRecording.store(true);
-    m_mImagePaths.clear();
+    mImagePaths.clear();
     if (!m_addFullPreRecordingSound)
-        m_mAnimationLayers.clear();
+        mAnimationLayers.clear();
 
-    m_mStartListeningTime = start;
-    m_mStartListeningAudioFrame = -1;
-    m_mDidStartToListen = false;
-    m_mEndTime.store(0);
+    mStartListeningTime = start;
+    mStartListeningAudioFrame = -1;
+    mDidStartToListen = false;
+    mEndTime.store(0);
     m_didAddSoundFromLastClearAudioRecBuffer = false;
 
     if (m_recordingPaused.load()) {
@@ -182,7 +182,7 @@ void AnimRecording::stopRecording()
     std::lock_guard lock(m_lock);
     m_isVideoProcessed.store(false);
     m_isRecording.store(false);
-    if (m_mEndTime.load() == 0)
+    if (mEndTime.load() == 0)
         markRecordingStop();
     m_isAnimationReplay.store(true);
     processImagesWithTime();
@@ -191,7 +191,7 @@ void AnimRecording::stopRecording()
 void AnimRecording::markRecordingStop()
 {
     std::lock_guard lock(m_lock);
-    m_mEndTime.store(now());
+    mEndTime.store(now());
     if (m_recordingPaused.load())
         setRecordingPaused(false);
 }
@@ -199,7 +199,7 @@ void AnimRecording::markRecordingStop()
 void AnimRecording::reInitForNewRecording()
 {
     std::lock_guard lock(m_lock);
-    m_mEndTime.store(0);
+    mEndTime.store(0);
     m_isAnimationReplay.store(false);
 }
 
@@ -218,21 +218,21 @@ void AnimRecording::setRecordingPaused(bool paused)
 double AnimRecording::recordingTime() const
 {
     std::lock_guard lock(m_lock);
-    double end = m_mEndTime.load();
-    return (end != 0 ? end : now()) - m_mStartTime;
+    double end = mEndTime.load();
+    return (end != 0 ? end : now()) - mStartTime;
 }
 
 double AnimRecording::listeningTime() const
 {
     std::lock_guard lock(m_lock);
-    double end = m_mEndTime.load();
-    return (end != 0 ? end : now()) - m_mStartListeningTime;
+    double end = mEndTime.load();
+    return (end != 0 ? end : now()) - mStartListeningTime;
 }
 
 double AnimRecording::recordingTimeToTimeStamp(double time) const
 {
     std::lock_guard lock(m_lock);
-    return time - m_mStartTime;
+    return time - mStartTime;
 }
 
 void AnimRecording::markListeningStart()
@@ -240,27 +240,27 @@ void AnimRecording::markListeningStart()
     std::lock_guard lock(m_lock);
     if (m_recordingPaused.load() || !m_isRecording.load())
         return;
-    m_mDidStartToListen = true;
+    mDidStartToListen = true;
     double t = now();
-    m_mStartListeningTime = t;
-    m_mStartListeningAudioFrame = int((t - m_mStartTime) * s_APP_RECORD_SAMPLE_RATE);
+    mStartListeningTime = t;
+    mStartListeningAudioFrame = int((t - mStartTime) * s_APP_RECORD_SAMPLE_RATE);
 }
 
 void AnimRecording::markListeningStop()
 {
     std::lock_guard lock(m_lock);
-    if (m_recordingPaused.load() || !m_isRecording.load() || !m_mDidStartToListen)
+    if (m_recordingPaused.load() || !m_isRecording.load() || !mDidStartToListen)
         return;
-    m_mDidStartToListen = false;
+    mDidStartToListen = false;
     double listened = listeningTime();
     if (listened > 0)
-        m_mStartTime += listened;
+        mStartTime += listened;
 }
 
 void AnimRecording::markListeningCancelled()
 {
     std::lock_guard lock(m_lock);
-    m_mDidStartToListen = false;
+    mDidStartToListen = false;
 }
 
 void AnimRecording::seekRecordingOneFrameForward()
@@ -271,7 +271,7 @@ void AnimRecording::seekRecordingOneFrameForward()
 void AnimRecording::seekRecordingForward(double seconds)
 {
     std::lock_guard lock(m_lock);
-    m_mStartTime -= seconds;
+    mStartTime -= seconds;
 }
 
 // ---- frames ----
@@ -320,12 +320,12 @@ void AnimRecording::addImage(const QString& path)
 
 std::vector<AnimRecordingImage>* AnimRecording::getAnimationLayer(int layer, bool createIfMissing)
 {
-    auto it = m_mAnimationLayers.find(layer);
-    if (it != m_mAnimationLayers.end())
+    auto it = mAnimationLayers.find(layer);
+    if (it != mAnimationLayers.end())
         return &it->second;
     if (!createIfMissing)
         return nullptr;
-    return &m_mAnimationLayers[layer];
+    return &mAnimationLayers[layer];
 }
 
 QString AnimRecording::getLayerKey(int layer)
@@ -336,7 +336,7 @@ QString AnimRecording::getLayerKey(int layer)
 QStringList AnimRecording::getLayersKeys() const
 {
     QStringList keys;
-    for (const auto& [index, events] : m_mAnimationLayers)
+    for (const auto& [index, events] : mAnimationLayers)
         keys << getLayerKey(index);
     return keys;
 }
@@ -379,7 +379,7 @@ std::vector<int> newestEventPerFrame(const std::vector<AnimRecordingImage>& even
 void AnimRecording::processImagesWithTime()
 {
     std::lock_guard lock(m_lock);
-    m_mImagePaths.clear();
+    mImagePaths.clear();
     clearAudioBufferFromRecordingTime(true);
 
     int frames = frameCountForRecordingTime(recordingTime());
@@ -404,12 +404,12 @@ void AnimRecording::processImagesWithTime()
         std::vector<int> best;
     };
     std::vector<Overlay> overlays;
-    for (const auto& [index, events] : m_mAnimationLayers) {
+    for (const auto& [index, events] : mAnimationLayers) {
         if (index != 0)
             overlays.push_back({ &events, newestEventPerFrame(events, frames) });
     }
 
-    m_mImagePaths.reserve(std::size_t(frames));
+    mImagePaths.reserve(std::size_t(frames));
     int previous = base.empty() ? -1 : 0;
     for (int i = 0; i < frames; ++i) {
         int chosen = baseBest[std::size_t(i)] >= 0 ? baseBest[std::size_t(i)] : previous;
@@ -419,7 +419,7 @@ void AnimRecording::processImagesWithTime()
             if (e >= 0)
                 frame.addLayeredImage((*overlay.events)[std::size_t(e)]);
         }
-        m_mImagePaths.push_back(std::move(frame));
+        mImagePaths.push_back(std::move(frame));
         previous = chosen;
     }
 }
@@ -428,12 +428,12 @@ void AnimRecording::processImagesWithTime()
 
 void AnimRecording::setWritePosition(long long position)
 {
-    m_mCurrentAudioFrame = int(std::clamp<long long>(position, 0, m_mNumberOfFramesMax));
+    mCurrentAudioFrame = int(std::clamp<long long>(position, 0, mNumberOfFramesMax));
 }
 
 int AnimRecording::addAudio(const int16_t* samples, int n)
 {
-    if (m_isAnimationReplay.load() || m_mEndTime.load() != 0)
+    if (m_isAnimationReplay.load() || mEndTime.load() != 0)
         return 0;
     if (!samples || n <= 0)
         return 0;
@@ -441,34 +441,34 @@ int AnimRecording::addAudio(const int16_t* samples, int n)
     if (!m_isRecording.load() && !m_didAddSoundWhileNotRecording) {
         // The first buffer of a sound marks when it started.
         m_didAddSoundWhileNotRecording = true;
-        m_mPreRecSoundStartTime = now();
+        mPreRecSoundStartTime = now();
     }
-    int count = std::max(0, std::min(n, m_mNumberOfFramesMax - m_mCurrentAudioFrame));
+    int count = std::max(0, std::min(n, mNumberOfFramesMax - mCurrentAudioFrame));
     if (count > 0)
-        std::memcpy(m_mAudioBuffer.get() + m_mCurrentAudioFrame, samples, std::size_t(count) * sizeof(int16_t));
-    m_mCurrentAudioFrame += count;
+        std::memcpy(mAudioBuffer.get() + mCurrentAudioFrame, samples, std::size_t(count) * sizeof(int16_t));
+    mCurrentAudioFrame += count;
     return count;
 }
 
 void AnimRecording::clearAudioBufferFromRecordingTime(bool force)
 {
-    if (!force && (m_isAnimationReplay.load() || m_mEndTime.load() != 0))
+    if (!force && (m_isAnimationReplay.load() || mEndTime.load() != 0))
         return;
     std::lock_guard lock(m_lock);
     if (m_isRecording.load() || force) {
         // Sound queued ahead of the present (not heard yet) is dropped; the next lands at the present.
-        int old = m_mCurrentAudioFrame;
+        int old = mCurrentAudioFrame;
         updateAudioBufferFromRecordingTime(force);
-        if (old > m_mCurrentAudioFrame)
-            std::fill(m_mAudioBuffer.get() + m_mCurrentAudioFrame, m_mAudioBuffer.get() + old, int16_t(0));
+        if (old > mCurrentAudioFrame)
+            std::fill(mAudioBuffer.get() + mCurrentAudioFrame, mAudioBuffer.get() + old, int16_t(0));
         m_didAddSoundFromLastClearAudioRecBuffer = false;
     } else {
-        m_mCurrentAudioFrame = 0;
+        mCurrentAudioFrame = 0;
         m_didAddSoundWhileNotRecording = false;
         if (m_addFullPreRecordingSound) {
-            m_mAnimationLayers.clear();
-            m_mStartTime = now();
-            m_mEndTime.store(0);
+            mAnimationLayers.clear();
+            mStartTime = now();
+            mEndTime.store(0);
         }
     }
 }
@@ -476,7 +476,7 @@ void AnimRecording::clearAudioBufferFromRecordingTime(bool force)
 int AnimRecording::currentAudioFrame() const
 {
     std::lock_guard lock(m_lock);
-    return m_mCurrentAudioFrame;
+    return mCurrentAudioFrame;
 }
 
 int AnimRecording::readAudioFromBuffer(int16_t* dst, int start, int n)
@@ -484,11 +484,11 @@ int AnimRecording::readAudioFromBuffer(int16_t* dst, int start, int n)
     // Only the replay reads, while writers are refused; the lock is taken all the same because a
     // forced clear may still move the write position from another thread.
     std::lock_guard lock(m_lock);
-    int current = m_mCurrentAudioFrame;
+    int current = mCurrentAudioFrame;
     if (!dst || n <= 0 || start < 0 || start >= current)
         return 0;
     int count = std::min(n, current - start);
-    std::memcpy(dst, m_mAudioBuffer.get() + start, std::size_t(count) * sizeof(int16_t));
+    std::memcpy(dst, mAudioBuffer.get() + start, std::size_t(count) * sizeof(int16_t));
     return count;
 }
 
@@ -502,11 +502,11 @@ void AnimRecording::updateAudioBufferFromRecordingTime(bool force)
 int AnimRecording::addAudioFromSoundProcessingBufferToSoundStartMark(ProcessedVoiceSource& voice)
 {
     std::lock_guard lock(m_lock);
-    int mark = m_mStartListeningAudioFrame;
-    if (mark < 0 || mark >= m_mNumberOfFramesMax)
+    int mark = mStartListeningAudioFrame;
+    if (mark < 0 || mark >= mNumberOfFramesMax)
         return 0;
-    int copied = voice.copyBuffer(m_mAudioBuffer.get() + mark, m_mNumberOfFramesMax - mark);
-    return std::clamp(copied, 0, m_mNumberOfFramesMax - mark);
+    int copied = voice.copyBuffer(mAudioBuffer.get() + mark, mNumberOfFramesMax - mark);
+    return std::clamp(copied, 0, mNumberOfFramesMax - mark);
 }
 
 // ---- encoding state and folders ----

@@ -21,9 +21,22 @@
 // appended to a PCM track; stopping resolves the events into one layered frame per 0.1 s. Recording
 // time leaves out the time the character listens.
 // Threads: frames, start, stop and the listening marks come from the main thread; the sound calls
-// come from the player's thread as well. The recursive lock() guards the track, its write position,
-// the pre-recording flags and the clock fields; the encoder reads the resolved frames and the track
-// from its own thread after the stop.
+// come from the player's thread as well. m_lock guards the track, its write position, the
+// pre-recording flags and the clock fields; it is recursive because the public operations call one
+// another under it. The encoder reads the resolved frames and the track from its own thread after
+// the stop.
+//
+// The lock order of the audio path, written once here, at the lowest layer that takes part. A
+// thread holding one of these locks takes only locks further down the list:
+//   1. AnimRecording's m_lock (the recording copies a ready utterance into its track under it)
+//   2. the voice processor's processing lock: TalkAnimation::lock() once the scene gave the
+//      processor its talk animation, else the processor's own (recursive: its operations lock
+//      themselves and call one another, and the recorder holds it around check-and-flush)
+//   3. TalkAnimation's chunk mutex (the mouth levels handed over under the processing lock)
+// Leaves, never held while any other lock is taken: AQPlayer's mix-list mutex, the audio queues'
+// own mutexes, NotificationCenter's mutex, the run loop's ticket mutex. The queues are never
+// stopped or disposed while one of the locks above is held (that would wait for a callback that
+// waits for the lock).
 
 namespace zolto {
 
@@ -70,7 +83,7 @@ public:
     void setRecordingPaused(bool paused);
     bool recordingPaused() const { return m_recordingPaused.load(); }
     bool isRecording() const { return m_isRecording.load(); }
-    bool isEndTimeSet() const { return m_mEndTime.load() != 0; }
+    bool isEndTimeSet() const { return mEndTime.load() != 0; }
     bool isAnimationReplay() const { return m_isAnimationReplay.load(); }
     void setIsAnimationReplay(bool replay) { m_isAnimationReplay.store(replay); }
     // Seconds since the start, listening time left out; frozen once the stop is marked.
@@ -96,9 +109,9 @@ public:
     static QString getLayerKey(int layer);
     // All layer keys in ascending numeric order.
     QStringList getLayersKeys() const;
-    const std::map<int, std::vector<AnimRecordingImage>>& animationLayers() const { return m_mAnimationLayers; }
+    const std::map<int, std::vector<AnimRecordingImage>>& animationLayers() const { return mAnimationLayers; }
     // The resolved frames, one per 0.1 s; valid after stopRecording().
-    const std::vector<AnimLayeredImage>& imagePaths() const { return m_mImagePaths; }
+    const std::vector<AnimLayeredImage>& imagePaths() const { return mImagePaths; }
 
     // Sound (any thread).
     int addAudio(const int16_t* samples, int n);
@@ -109,11 +122,10 @@ public:
 
     // The track for the encoder: mCurrentAudioFrame samples of audioBuffer() are the recording's
     // sound after the stop.
-    const int16_t* audioBuffer() const { return m_mAudioBuffer.get(); }
+    const int16_t* audioBuffer() const { return mAudioBuffer.get(); }
     int currentAudioFrame() const;
     int numberOfFramesMax() const;
-    int startListeningAudioFrame() const { return m_mStartListeningAudioFrame; }
-    std::recursive_mutex& lock() { return m_lock; }
+    int startListeningAudioFrame() const { return mStartListeningAudioFrame; }
 
     // Options nothing in the app switches on, kept for completeness.
     bool addFullPreRecordingSound() const { return m_addFullPreRecordingSound; }
@@ -158,20 +170,20 @@ private:
     void chooseVideoPath() const;
     double now() const;
 
-    std::atomic<double> m_mEndTime { 0 };
-    double m_mStartTime = 0; // guarded by m_lock when written
-    double m_mStartListeningTime = 0;
-    int m_mStartListeningAudioFrame = -1;
-    bool m_mDidStartToListen = false;
-    std::map<int, std::vector<AnimRecordingImage>> m_mAnimationLayers; // main thread
+    std::atomic<double> mEndTime { 0 };
+    double mStartTime = 0; // guarded by m_lock when written
+    double mStartListeningTime = 0;
+    int mStartListeningAudioFrame = -1;
+    bool mDidStartToListen = false;
+    std::map<int, std::vector<AnimRecordingImage>> mAnimationLayers; // main thread
     QString m_currentImagePath;
-    std::vector<AnimLayeredImage> m_mImagePaths; // main thread; read by the encoder after the stop
-    mutable int m_mNumberOfFramesMax = 0; // guarded by m_lock; lowered once by chooseVideoPath()
-    int m_mCurrentAudioFrame = 0; // guarded by m_lock
-    std::unique_ptr<int16_t[]> m_mAudioBuffer; // guarded by m_lock
+    std::vector<AnimLayeredImage> mImagePaths; // main thread; read by the encoder after the stop
+    mutable int mNumberOfFramesMax = 0; // guarded by m_lock; lowered once by chooseVideoPath()
+    int mCurrentAudioFrame = 0; // guarded by m_lock
+    std::unique_ptr<int16_t[]> mAudioBuffer; // guarded by m_lock
     std::atomic<bool> m_isRecording { false };
     bool m_didAddSoundWhileNotRecording = false; // guarded by m_lock
-    double m_mPreRecSoundStartTime = 0; // guarded by m_lock
+    double mPreRecSoundStartTime = 0; // guarded by m_lock
     std::atomic<bool> m_isAnimationReplay { false };
     bool m_didAddSoundFromLastClearAudioRecBuffer = false;
     std::atomic<bool> m_recordingPaused { false };
@@ -180,7 +192,7 @@ private:
     float m_progressBarCurrentFactor = 0;
     std::atomic<bool> m_isVideoProcessed { false };
     QString m_processedVideoPath; // guarded by m_lock
-    mutable bool m_mIsFFmpegVideo = true; // set once by chooseVideoPath()
+    mutable bool mIsFFmpegVideo = true; // set once by chooseVideoPath()
     std::function<bool()> m_encoderQuery;
     mutable std::once_flag m_videoPathChosen;
     Delegate* m_delegate = nullptr;

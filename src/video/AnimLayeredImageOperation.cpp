@@ -23,7 +23,7 @@ AnimLayeredImageOperation::AnimLayeredImageOperation(AnimRecordingEncoder* encod
 
 void AnimLayeredImageOperation::run()
 {
-    if (m_cancelled.load() || !m_encoder) {
+    if (m_cancelled.load() || !m_encoder || m_encoder->isCancelled()) {
         m_done.store(true);
         return;
     }

@@ -32,8 +32,9 @@ constexpr const char* kVideoFileMP4 = "AR_Video.mp4";
 constexpr const char* kAVICodec = "MJPG";
 
 // Runs fn on the main thread and waits for it; directly when already there. Gives up waiting
-// when the application is shutting down, so an encoder thread cannot hang the quit.
-void runOnMainThreadAndWait(std::function<void()> fn)
+// when the application is shutting down or the run is cancelled, so an encoder thread cannot hang
+// the quit (which joins it).
+void runOnMainThreadAndWait(std::function<void()> fn, const std::function<bool()>& cancelled)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
@@ -47,7 +48,7 @@ void runOnMainThreadAndWait(std::function<void()> fn)
         done->set_value();
     });
     while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        if (QCoreApplication::closingDown())
+        if (QCoreApplication::closingDown() || cancelled())
             return;
     }
 }
@@ -129,8 +130,8 @@ bool AnimRecordingEncoder::writeFilesForVideoEncoding(AnimRecording::Delegate* d
     QDir().mkpath(output);
     QDir().mkpath(AnimRecording::layersPathAR());
 
-    m_mImageFinalPaths.clear();
-    m_mImageFinalPaths.reserve(qsizetype(m_recording.imagePaths().size()));
+    mImageFinalPaths.clear();
+    mImageFinalPaths.reserve(qsizetype(m_recording.imagePaths().size()));
     const bool mp4 = m_recording.isFFmpegVideo();
     m_tablet = platform::Device::idiom() == platform::UserInterfaceIdiom::Pad;
     m_videoSize = videoSize(mp4, m_tablet);
@@ -143,7 +144,14 @@ bool AnimRecordingEncoder::writeFilesForVideoEncoding(AnimRecording::Delegate* d
     else
         ok = mp4 ? runMP4Path() : runAVIPath();
 
-    m_mImageFinalPaths.clear();
+    mImageFinalPaths.clear();
+    if (isCancelled()) {
+        // A cancelled run (the app quits) leaves no half-written video behind.
+        ok = false;
+        noteFailure("the encoding was cancelled");
+        QDir(output).removeRecursively();
+        m_recording.setProcessedVideoPath({});
+    }
     if (ok)
         m_recording.setIsVideoProcessed(true);
     m_recording.deleteLayersDir();
@@ -241,16 +249,16 @@ void AnimRecordingEncoder::updateProgress(int framesDone)
         + m_recording.progressBarCurrentFactor() * std::min(1.0f, float(framesDone) / float(frames));
     p = std::min(1.0f, p);
     AnimRecording::Delegate* delegate = m_recording.delegate();
-    if (!delegate)
+    if (!delegate || isCancelled())
         return;
-    runOnMainThreadAndWait([delegate, p] { delegate->updateConvertProgress(p); });
+    runOnMainThreadAndWait([delegate, p] { delegate->updateConvertProgress(p); }, [this] { return isCancelled(); });
 }
 
 bool AnimRecordingEncoder::composeFramesForMP4()
 {
     m_recording.setProgressBarBase(0);
     m_recording.setProgressBarCurrentFactor(0.5f);
-    m_mImageFinalPaths.clear();
+    mImageFinalPaths.clear();
 
     const std::vector<AnimLayeredImage>& frames = m_recording.imagePaths();
     const int total = int(frames.size());
@@ -291,7 +299,7 @@ bool AnimRecordingEncoder::composeFramesForMP4()
             noteFailure(QString("frame %1 could not be composed").arg(operation->frameNumber()));
             ok = false;
         }
-        m_mImageFinalPaths.append(operation->imgPath());
+        mImageFinalPaths.append(operation->imgPath());
     }
     return ok;
 }
@@ -324,9 +332,9 @@ bool AnimRecordingEncoder::writeSoundAndLinks()
         noteFailure("no sound file");
         failed = true;
     }
-    for (int i = 0; i < m_mImageFinalPaths.size(); ++i) {
+    for (int i = 0; i < mImageFinalPaths.size(); ++i) {
         const QString link = AnimRecording::documentsPathAR(QString::asprintf(kFrameLinkPattern, i));
-        const QString target = QFileInfo(m_mImageFinalPaths[i]).absoluteFilePath();
+        const QString target = QFileInfo(mImageFinalPaths[i]).absoluteFilePath();
         if (!QFile::link(target, link)) {
             noteFailure(QString("cannot link frame %1 to %2").arg(i).arg(target));
             failed = true;
@@ -428,7 +436,7 @@ bool AnimRecordingEncoder::runAVIPath()
     int s = 0;
     int c = 0;
     QByteArray data;
-    for (int i = 0; i < int(frames.size()); ++i) {
+    for (int i = 0; i < int(frames.size()) && !isCancelled(); ++i) {
         if (c <= 0) {
             c = 10;
             s += addAudioToMJPEG(s, *writer, audio, 10);
@@ -438,7 +446,7 @@ bool AnimRecordingEncoder::runAVIPath()
             noteFailure(QString("frame %1 could not be made").arg(i));
             failed = true;
         } else {
-            m_mImageFinalPaths.append(framePath);
+            mImageFinalPaths.append(framePath);
             if (data.isEmpty()) {
                 noteFailure(QString("frame %1 has no data").arg(i));
                 failed = true;

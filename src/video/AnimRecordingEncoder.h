@@ -60,10 +60,15 @@ public:
     static QSize videoSize(bool mp4, bool tablet);
     static int bitRate(bool tablet);
 
+    // A flag the encoder checks between frames: once it is up, the run stops, reports nothing more
+    // and leaves no output behind. Set before the run; the flag must outlive it.
+    void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
+    bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_acquire); }
+
     // Composition threads; 0 (the default) lets the pool choose.
     void setCompositionThreads(int threads) { m_compositionThreads = threads; }
     // The frames' JPEG paths in frame order, as used by the last run.
-    const QStringList& imageFinalPaths() const { return m_mImageFinalPaths; }
+    const QStringList& imageFinalPaths() const { return mImageFinalPaths; }
     QString lastError() const { return m_lastError; }
 
 private:
@@ -79,12 +84,13 @@ private:
     void noteFailure(const QString& text);
 
     AnimRecording& m_recording;
-    QStringList m_mImageFinalPaths;
+    QStringList mImageFinalPaths;
     QSize m_videoSize;
     int m_jpegQuality = kMP4JpegQuality;
     bool m_tablet = false;
     int m_compositionThreads = 0;
     QString m_lastError;
+    const std::atomic<bool>* m_cancelled = nullptr;
 };
 
 }

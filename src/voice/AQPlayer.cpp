@@ -53,9 +53,7 @@ void AQPlayer::CreateQueueForAnimRecordingBuffer(AnimRecording* recording,
 
 void AQPlayer::replaceQueue(SoundProcessing* voice, AnimRecording* replay, const platform::AudioStreamBasicDescription& format)
 {
-    // The old queue goes first, so its callback never reads the new source.
-    mVoiceSource = nullptr;
-    mReplaySource = nullptr;
+    // The old queue goes first, so no callback runs while the source changes.
     DisposeQueue(true);
     mVoiceSource = voice;
     mReplaySource = replay;
@@ -65,9 +63,9 @@ void AQPlayer::replaceQueue(SoundProcessing* voice, AnimRecording* replay, const
 
 void AQPlayer::CreateQueueForFile(const QString& path)
 {
+    DisposeQueue(true);
     mVoiceSource = nullptr;
     mReplaySource = nullptr;
-    DisposeQueue(true);
     try {
         platform::throwIfError(path.isEmpty() ? platform::kAudioParamError : platform::kAudioNoErr,
             "can't parse file path");
@@ -246,10 +244,10 @@ void AQPlayer::AQBufferCallback(platform::AudioOutputQueue& queue, platform::Aud
         const platform::OSStatus status = mAudioFile->readPackets(mCurrentPacket, &n, samples);
         if (status != platform::kAudioNoErr)
             platform::Log::print("AudioFileReadPackets failed: %d", int(status));
-    } else if (mReplaySource) {
-        n = std::uint32_t(std::max(0, mReplaySource->readAudioFromBuffer(samples, int(mCurrentPacket), int(packets))));
-    } else if (mVoiceSource) {
-        n = mVoiceSource->ReadFromBuffer(samples, std::uint32_t(mCurrentPacket), int(packets));
+    } else if (AnimRecording* replay = mReplaySource.load()) {
+        n = std::uint32_t(std::max(0, replay->readAudioFromBuffer(samples, int(mCurrentPacket), int(packets))));
+    } else if (SoundProcessing* voice = mVoiceSource.load()) {
+        n = voice->ReadFromBuffer(samples, std::uint32_t(mCurrentPacket), int(packets));
     }
     {
         std::lock_guard lock(m_mixLock);

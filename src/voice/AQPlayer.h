@@ -19,7 +19,7 @@
 // Threads: the public operations are main-thread only. The output callback and the running-state
 // listener run on the queue's thread. The mixing list is guarded by m_mixLock, which the callback
 // takes; the queue is never stopped or disposed while that lock is held (that would wait for a
-// callback that waits for the lock).
+// callback that waits for the lock). The lock order is written in timeline/AnimRecording.h.
 
 namespace zolto {
 
@@ -64,10 +64,8 @@ public:
     void RemoveFile(const std::shared_ptr<AQPlayerFile>& file);
     int MixFileCount() const;
 
-    std::atomic<bool> mStartRequested { false };
-    SoundProcessing* mVoiceSource = nullptr; // not owned
-    AnimRecording* mReplaySource = nullptr; // not owned
-    AQRecorder* mRecorder = nullptr; // not owned; set by the audio controller
+    // The recorder whose listening the player pauses while it plays. Main thread, before any queue.
+    void setRecorder(AQRecorder* recorder) { mRecorder = recorder; }
 
 private:
     void replaceQueue(SoundProcessing* voice, AnimRecording* replay, const platform::AudioStreamBasicDescription& format);
@@ -76,7 +74,7 @@ private:
     void clearMixFiles();
 
     std::vector<std::shared_ptr<AQPlayerFile>> mMixFiles; // guarded by m_mixLock
-    mutable std::recursive_mutex m_mixLock;
+    mutable std::mutex m_mixLock; // a leaf: nothing else is locked or called back while it is held
     std::unique_ptr<platform::AudioOutputQueue> mQueue;
     platform::AudioQueueBufferRef mBuffers[kNumberBuffers] = {};
     std::unique_ptr<platform::AudioFile> mAudioFile;
@@ -88,6 +86,13 @@ private:
     std::int64_t mCurrentPacket = 0;
     std::atomic<std::uint32_t> mIsRunning { 0 };
     std::atomic<bool> mIsDone { false };
+    std::atomic<bool> mStartRequested { false };
+    // The main source. Written on the main thread only while no queue exists (after the old one was
+    // disposed, so no callback runs), read by the callback: atomics all the same, so a late reader
+    // sees either the old source or the new one, never a torn value.
+    std::atomic<SoundProcessing*> mVoiceSource { nullptr }; // not owned
+    std::atomic<AnimRecording*> mReplaySource { nullptr }; // not owned
+    AQRecorder* mRecorder = nullptr; // not owned; main thread, set once by the audio controller
 };
 
 }

@@ -58,10 +58,7 @@ void AQRecorder::StartRecord(const QString& name)
     // A queue left running would go on calling back into the processor: stop it first.
     if (mQueue)
         StopRecord();
-    {
-        std::lock_guard lock(mSoundProcessing->processingLock());
-        mSoundProcessing->ClearBuffer();
-    }
+    mSoundProcessing->ClearBuffer();
     mUtteranceReady = false;
     try {
         platform::OSStatus status = platform::kAudioNoErr;
@@ -115,7 +112,7 @@ void AQRecorder::disposeQueue()
 
 void AQRecorder::PauseListening()
 {
-    mSoundProcessing->mClearRequested = true;
+    mSoundProcessing->requestClear();
     mResumeCountdown = 0;
     mListeningPaused = true;
 }
@@ -123,6 +120,15 @@ void AQRecorder::PauseListening()
 void AQRecorder::ResumeListening()
 {
     mResumeCountdown = kResumeAfterBuffers;
+}
+
+void AQRecorder::dropUtterance()
+{
+    // A ready flag raised by the input thread between these steps is taken back by the last one.
+    mSoundProcessing->requestClear();
+    mUtteranceReady.store(false, std::memory_order_release);
+    mSoundProcessing->cancelUtteranceDone();
+    mUtteranceReady.store(false, std::memory_order_release);
 }
 
 void AQRecorder::MyInputBufferHandler(platform::AudioInputQueue& queue, platform::AudioQueueBufferRef buffer,
@@ -142,7 +148,7 @@ void AQRecorder::ProcessInputBuffer(const std::int16_t* samples, std::uint32_t n
         return;
     SoundProcessing& processor = *mSoundProcessing;
     std::lock_guard lock(processor.processingLock());
-    if (processor.mUtteranceDone) {
+    if (processor.utteranceDone()) {
         // Post-processing runs once; the scene sees the utterance only when it is complete.
         if (!mUtteranceReady) {
             processor.FlushProcessingBuffer();

@@ -13,7 +13,9 @@
 // is ready. Nothing is written to disk.
 //
 // Threads: StartRecord/StopRecord on the main thread (never while holding the processing lock);
-// the input callback on the queue's thread; the byte flags are atomics shared by both.
+// the input callback on the queue's thread. The flags are atomics: every operation on them may be
+// called from any thread, each says who calls it. The lock order is written in
+// timeline/AnimRecording.h.
 
 namespace zolto {
 
@@ -33,10 +35,15 @@ public:
     static platform::AudioStreamBasicDescription GetRecordingAudioFormat();
     int ComputeRecordBufferSize(const platform::AudioStreamBasicDescription& format, float seconds) const;
 
-    // The name is not used: audio stays in memory.
+    // The name is not used: audio stays in memory. Main thread.
     void StartRecord(const QString& name);
+    // Main thread; no input callback runs once it returns.
     void StopRecord();
+    // Listening stops at once and the utterance in progress is dropped. The player's thread, when
+    // it starts playing.
     void PauseListening();
+    // Listening resumes after kResumeAfterBuffers more buffers (the room's echo of the answer
+    // fades). The player's thread, when it stops.
     void ResumeListening();
 
     bool IsRunning() const { return mIsRunning.load(std::memory_order_acquire); }
@@ -44,19 +51,38 @@ public:
     // finished utterance, count down a pending resume, or analyse the buffer. Input thread.
     void ProcessInputBuffer(const std::int16_t* samples, std::uint32_t numPackets);
 
-    std::atomic<bool> mUtteranceReady { false };
-    std::unique_ptr<SoundProcessing> mSoundProcessing;
-    std::atomic<bool> mListeningPaused { false };
-    std::atomic<int> mResumeCountdown { 0 };
-    std::unique_ptr<platform::AudioInputQueue> mQueue; // main thread
-    platform::AudioQueueBufferRef mBuffers[kNumberRecordBuffers] = {};
-    platform::AudioStreamBasicDescription mRecordFormat;
-    std::atomic<bool> mIsRunning { false };
+    // ---- the scene's handshake; main thread unless said otherwise ----
+    // Whether a finished, post-processed utterance waits to be played. Any thread.
+    bool utteranceReady() const { return mUtteranceReady.load(std::memory_order_acquire); }
+    // Drops the utterance: the input thread forgets it at its next buffer, and a ready one is no
+    // longer ready.
+    void dropUtterance();
+    // Pauses or resumes listening now (no countdown). Any thread.
+    void setListeningPaused(bool paused) { mListeningPaused.store(paused, std::memory_order_release); }
+    bool listeningPaused() const { return mListeningPaused.load(std::memory_order_acquire); }
+    // Buffers left before a pending resume; 0 when none is pending. Any thread.
+    int resumeCountdown() const { return mResumeCountdown.load(std::memory_order_acquire); }
+
+    // The voice processor; lives as long as the recorder.
+    SoundProcessing& soundProcessing() const { return *mSoundProcessing; }
+    // The format of the input buffers (the queue's own once it started). Main thread.
+    const platform::AudioStreamBasicDescription& recordFormat() const { return mRecordFormat; }
+    // Whether an input queue exists (it does from a start until the stop). Main thread.
+    bool hasQueue() const { return mQueue != nullptr; }
 
 private:
     void MyInputBufferHandler(platform::AudioInputQueue& queue, platform::AudioQueueBufferRef buffer,
         std::uint32_t numPackets);
     void disposeQueue();
+
+    std::atomic<bool> mUtteranceReady { false };
+    std::unique_ptr<SoundProcessing> mSoundProcessing; // fixed at creation
+    std::atomic<bool> mListeningPaused { false };
+    std::atomic<int> mResumeCountdown { 0 };
+    std::unique_ptr<platform::AudioInputQueue> mQueue; // main thread
+    platform::AudioQueueBufferRef mBuffers[kNumberRecordBuffers] = {}; // main thread
+    platform::AudioStreamBasicDescription mRecordFormat; // main thread
+    std::atomic<bool> mIsRunning { false };
 };
 
 }

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(ZOLTO_TSAN)
 // The vector variants of sin in glibc's libmvec give the same results as the scalar one on the
 // tremolo's arguments and are several times faster; this declaration lets the compiler use them.
 extern "C" {
@@ -177,8 +177,8 @@ SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize
     ClearBuffer();
     std::fill(std::begin(mPeakHistory), std::end(mPeakHistory), 0);
     mSavedWordCount = 0;
-    SetSoundMode(SoundModeSlowed);
-    SetSoundMode(SoundModeSpedUp);
+    SetSoundMode(SoundMode::Slowed);
+    SetSoundMode(SoundMode::SpedUp);
     g_shared = this;
 }
 
@@ -193,7 +193,7 @@ SoundProcessing* SoundProcessing::SharedSoundProcessing()
     return g_shared;
 }
 
-std::recursive_mutex& SoundProcessing::processingLock()
+std::recursive_mutex& SoundProcessing::processingLock() const
 {
     // The scene sets the talk animation once, before listening starts.
     return m_talkLock ? *m_talkLock : m_ownLock;
@@ -216,14 +216,15 @@ void SoundProcessing::initSoundTouch()
     m_rateChange = kSpedUpRateChange;
 }
 
-void SoundProcessing::SetSoundMode(int mode)
+void SoundProcessing::SetSoundMode(SoundMode mode)
 {
-    if (mode == mSoundMode)
+    std::lock_guard lock(processingLock());
+    if (int(mode) == mSoundMode)
         return;
-    mSoundMode = mode;
+    mSoundMode = int(mode);
     m_tempoChange = 0.0;
     mSoundTouch->setTempoChange(m_tempoChange);
-    if (mode == SoundModeSlowed) {
+    if (mode == SoundMode::Slowed) {
         mSoundTouch->setPitchSemiTones(kSlowedPitchSemitones);
         m_rateChange = kSlowedRateChange;
     } else {
@@ -242,11 +243,13 @@ double SoundProcessing::speedFactor() const
 
 void SoundProcessing::SetSilenceListeningTime(int longer)
 {
+    std::lock_guard lock(processingLock());
     mSilenceLimit = longer ? kLongSilenceLimit : kShortSilenceLimit;
 }
 
 void SoundProcessing::ClearBuffer()
 {
+    std::lock_guard lock(processingLock());
     mPeak = 0;
     mSilentSampleCount = 0;
     mTrailingCut = 0;
@@ -298,6 +301,7 @@ void SoundProcessing::appendRaw(const std::int16_t* samples, std::uint32_t n)
 
 int SoundProcessing::Add16BitData(const std::int16_t* samples, std::uint32_t count)
 {
+    std::lock_guard lock(processingLock());
     if (count == 0 || !samples)
         return addBuffer(nullptr, 0);
     // Buffers longer than the scratch arrays are taken in pieces; the recorder's never are.
@@ -424,6 +428,7 @@ void SoundProcessing::UpdateAnimationFrames()
 
 void SoundProcessing::SyncAnimationFrames()
 {
+    std::lock_guard lock(processingLock());
     if (!m_levelSink)
         return;
     const int count = mNextLevelBin - (mSilenceLimit == kLongSilenceLimit ? 23 : 4);
@@ -432,6 +437,7 @@ void SoundProcessing::SyncAnimationFrames()
 
 void SoundProcessing::FlushProcessingBuffer()
 {
+    std::lock_guard lock(processingLock());
     if (m_postProcessed)
         return;
     mSoundTouch->flush();
@@ -602,15 +608,10 @@ std::uint32_t SoundProcessing::ReadFromBuffer(std::int16_t* destination, std::ui
     return std::uint32_t(k);
 }
 
-int SoundProcessing::CopyBuffer(std::int16_t* destination, int frames) const
-{
-    return int(ReadFromBuffer(destination, 0, frames));
-}
-
 int SoundProcessing::copyBuffer(std::int16_t* dst, int frames)
 {
     std::lock_guard lock(processingLock());
-    return CopyBuffer(dst, frames);
+    return int(ReadFromBuffer(dst, 0, frames));
 }
 
 void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, std::uint32_t count)
@@ -654,12 +655,61 @@ void SoundProcessing::ConvertFloatToInt16(float* in, std::int16_t* out, std::uin
 
 void SoundProcessing::setSavedWord(int slot, const float* samples, int count)
 {
+    std::lock_guard lock(processingLock());
     if (slot < 0 || slot >= kSavedWordSlots || count < 0)
         return;
     mSavedWords[slot] = std::make_unique<float[]>(std::size_t(std::max(1, count)));
     if (count > 0 && samples)
         std::memcpy(mSavedWords[slot].get(), samples, sizeof(float) * std::size_t(count));
     mSavedWordLengths[slot] = count;
+}
+
+int SoundProcessing::savedWordCount() const
+{
+    std::lock_guard lock(processingLock());
+    return mSavedWordCount;
+}
+
+void SoundProcessing::setSavedWordCount(int count)
+{
+    std::lock_guard lock(processingLock());
+    mSavedWordCount = std::max(0, count);
+}
+
+int SoundProcessing::savedWordLength(int slot) const
+{
+    std::lock_guard lock(processingLock());
+    return slot >= 0 && slot < kSavedWordSlots ? mSavedWordLengths[slot] : 0;
+}
+
+const float* SoundProcessing::savedWord(int slot) const
+{
+    std::lock_guard lock(processingLock());
+    return slot >= 0 && slot < kSavedWordSlots ? mSavedWords[slot].get() : nullptr;
+}
+
+int SoundProcessing::silenceLimit() const
+{
+    std::lock_guard lock(processingLock());
+    return mSilenceLimit;
+}
+
+int SoundProcessing::rawCount() const
+{
+    std::lock_guard lock(processingLock());
+    return mRawCount;
+}
+
+int SoundProcessing::silentBufferCount() const
+{
+    std::lock_guard lock(processingLock());
+    return mSilentBufferCount;
+}
+
+SoundMode SoundProcessing::soundMode() const
+{
+    std::lock_guard lock(processingLock());
+    return SoundMode(mSoundMode);
 }
 
 }

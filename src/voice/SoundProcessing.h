@@ -19,18 +19,21 @@ class SoundTouch;
 // is over, post-processes it into what the parrot says back. The player reads the result as 16-bit
 // samples. One instance per process (created by the recorder).
 //
-// Threads: Add16BitData, FlushProcessingBuffer, SetSoundMode and SyncAnimationFrames run with
-// processingLock() held (the input thread, or the main thread when it flushes itself). The byte
-// flags below are shared with the main thread without the lock. ReadFromBuffer takes no lock: it is
-// called only while listening is paused, so nothing writes the utterance meanwhile.
+// Threads: the processing lock guards the utterance and every field below not marked otherwise. Each
+// public operation that changes the utterance takes it itself (it is recursive, so the recorder may
+// hold it around several); the input thread runs Add16BitData, the main thread the rest. The byte
+// flags (speech started, utterance done, clear requested) are atomics shared without the lock.
+// ReadFromBuffer takes no lock: it is called only while listening is paused (the player's thread),
+// so nothing writes the utterance meanwhile. The lock order is written in timeline/AnimRecording.h.
 
 namespace zolto {
 
+class AQRecorder;
 class TalkAnimation;
 
 extern const float mul16bit2Float;
 
-enum SoundMode : int { SoundModeSlowed = 0, SoundModeSpedUp = 1 };
+enum class SoundMode : int { Slowed = 0, SpedUp = 1 };
 
 // Mixes two 16-bit sample values softly: a + b - a*b on the -1..1 scale, clipped.
 int mixAudioSamples(int a, int b);
@@ -49,28 +52,59 @@ public:
 
     static SoundProcessing* SharedSoundProcessing();
 
-    // Guards every change of the utterance: the talk animation's lock once the scene has set one,
-    // else the processor's own.
-    std::recursive_mutex& processingLock();
-
-    // The talk animation that receives the mouth levels and whose lock guards the processing. Set by
-    // the scene once, before listening starts. Defined in its own file, so that the processor links
-    // without the animation library (the benchmark tool uses it alone).
+    // The talk animation that receives the mouth levels and whose lock becomes the processing lock.
+    // Main thread, while no input queue runs (the scene sets it before listening starts). Defined in
+    // its own file, so that the processor links without the animation library (the benchmark tool
+    // uses it alone).
     void setTalkAnimation(TalkAnimation* animation);
     TalkAnimation* talkAnimation() const { return mTalkAnimation; }
 
-    void SetSoundMode(int mode);
+    // ---- the utterance; each takes the processing lock ----
+    // Any thread.
+    void SetSoundMode(SoundMode mode);
+    // Main thread (the audio controller's settings); the input thread reads it under the lock.
     void SetSilenceListeningTime(int longer);
+    // Forgets the utterance and the background level. Any thread.
     void ClearBuffer();
+    // One input buffer. Input thread (or a test that feeds the processor itself).
     int Add16BitData(const std::int16_t* samples, std::uint32_t count);
+    // Ends the utterance now and post-processes it. Input thread, or the main thread once the input
+    // queue stopped.
     void FlushProcessingBuffer();
     void UpdateAnimationFrames();
+    // Hands the utterance's mouth levels to the talk animation from the start.
     void SyncAnimationFrames();
     void doPostRecordProcessing();
+    // The processed utterance from sample start on; no lock (see the class comment).
     std::uint32_t ReadFromBuffer(std::int16_t* destination, std::uint32_t start, int count) const;
-    int CopyBuffer(std::int16_t* destination, int frames) const;
-    // The recording timeline's copy of a ready utterance; takes the processing lock.
+    // The recording timeline's copy of a ready utterance. Main thread.
     int copyBuffer(std::int16_t* dst, int frames) override;
+
+    // ---- the byte flags: any thread, no lock ----
+    bool speechStarted() const { return mSpeechStarted.load(std::memory_order_acquire); }
+    bool utteranceDone() const { return mUtteranceDone.load(std::memory_order_acquire); }
+    bool clearRequested() const { return mClearRequested.load(std::memory_order_acquire); }
+    // Asks the input thread to drop the utterance at its next buffer.
+    void requestClear() { mClearRequested.store(true, std::memory_order_release); }
+    // Takes back a finished utterance nobody will play (the scene drops it).
+    void cancelUtteranceDone() { mUtteranceDone.store(false, std::memory_order_release); }
+
+    // ---- remembered tails: any thread, under the lock ----
+    // Puts a remembered tail (floats in -1..1 at the recording rate) into a slot; the parrot seeds
+    // slot 0 with its laughter and then sets the count to 1.
+    void setSavedWord(int slot, const float* samples, int count);
+    int savedWordCount() const;
+    void setSavedWordCount(int count);
+    int savedWordLength(int slot) const;
+    // The samples of a slot (savedWordLength() of them); valid until the slot is written again.
+    const float* savedWord(int slot) const;
+
+    // ---- read-outs (for the engine and its tests); under the lock ----
+    int capacity() const { return mCapacity; } // fixed at creation
+    int silenceLimit() const;
+    SoundMode soundMode() const;
+    int rawCount() const;
+    int silentBufferCount() const;
 
     void UpdateSilenceAvg(const std::int16_t* samples, std::uint32_t count);
     static void ConvertInt16ToFloat(const std::int16_t* in, float* out, std::uint32_t count);
@@ -78,16 +112,29 @@ public:
     static void NormalizeSoundBuffer(float* values, std::uint32_t count, float peak);
     static void ConvertFloatToInt16(float* in, std::int16_t* out, std::uint32_t count, float peak);
 
-    // Puts a remembered tail (floats in -1..1 at the recording rate) into a slot; the parrot seeds
-    // slot 0 with its laughter and then sets mSavedWordCount to 1.
-    void setSavedWord(int slot, const float* samples, int count);
-    // The random source of the repeat counts and tail choice (tests replace it).
+    // The random source of the repeat counts and tail choice (tests replace it). Before use.
     void setRandomSource(std::function<std::uint32_t()> random) { m_random = std::move(random); }
     // The speed factor of the voice change: 1.25 sped up, 0.92 slowed.
     double speedFactor() const;
 
-    // Shared with the scene and the recorder (see the class comment for who writes what).
-    int mSoundMode = -1;
+private:
+    friend class AQRecorder; // holds the lock around its check-and-flush of a finished utterance
+    friend struct SoundProcessingPeer; // the processor's own tests set up and read an utterance
+    using LevelSink = std::function<void(const int* chunks, int count, int chunksToRepeatAtEnd)>;
+
+    // Guards every change of the utterance: the talk animation's lock once the scene has set one,
+    // else the processor's own.
+    std::recursive_mutex& processingLock() const;
+
+    void initSoundTouch();
+    int addBuffer(const std::int16_t* samples, std::uint32_t n);
+    void pushPeak(int peak);
+    void appendRaw(const std::int16_t* samples, std::uint32_t n);
+    // Appends count floats to mOutput, cut at the capacity.
+    void appendOutput(const float* values, int count);
+    std::uint32_t nextRandom() { return m_random(); }
+
+    int mSoundMode = -1; // a SoundMode; none before the first SetSoundMode
     std::unique_ptr<float[]> mSavedWords[kSavedWordSlots];
     int mSavedWordLengths[kSavedWordSlots] = {};
     int mSavedWordCount = 0;
@@ -100,31 +147,20 @@ public:
     int mTrailingCut = 0;
     float mPeak = 0;
     int mNoiseAverage = 0;
-    std::atomic<bool> mUtteranceDone { false };
-    std::atomic<bool> mSpeechStarted { false };
+    std::atomic<bool> mUtteranceDone { false };  // any thread
+    std::atomic<bool> mSpeechStarted { false };  // any thread
     int mSilentBufferCount = 0;
     int mBufferCount = 0;
-    std::atomic<bool> mClearRequested { false };
+    std::atomic<bool> mClearRequested { false }; // any thread
     int mPeakHistory[5] = {};
     std::unique_ptr<float[]> mFloatScratch;
     std::unique_ptr<std::int16_t[]> mPreSpeech;
     std::unique_ptr<int[]> mLevelBins;
     int mLevelBinCount = 0;
     int mNextLevelBin = 0;
-    int mCapacity = 0;
-    int mChunkSize = 0;
+    int mCapacity = 0;  // fixed at creation
+    int mChunkSize = 0; // fixed at creation
     int mSilenceLimit = 5;
-
-private:
-    using LevelSink = std::function<void(const int* chunks, int count, int chunksToRepeatAtEnd)>;
-
-    void initSoundTouch();
-    int addBuffer(const std::int16_t* samples, std::uint32_t n);
-    void pushPeak(int peak);
-    void appendRaw(const std::int16_t* samples, std::uint32_t n);
-    // Appends count floats to mOutput, cut at the capacity.
-    void appendOutput(const float* values, int count);
-    std::uint32_t nextRandom() { return m_random(); }
 
     std::unique_ptr<soundtouch::SoundTouch> mSoundTouch;
     double m_rateChange = 0;
@@ -132,10 +168,10 @@ private:
     // Set once the utterance was post-processed; a second flush would repeat and save it again.
     bool m_postProcessed = false;
     int m_scratchCapacity = 0;
-    TalkAnimation* mTalkAnimation = nullptr; // not owned
-    std::recursive_mutex* m_talkLock = nullptr; // the talk animation's
+    TalkAnimation* mTalkAnimation = nullptr; // not owned; main thread, set before listening
+    std::recursive_mutex* m_talkLock = nullptr; // the talk animation's; set with it
     LevelSink m_levelSink; // hands the levels to the talk animation
-    std::recursive_mutex m_ownLock;
+    mutable std::recursive_mutex m_ownLock;
     std::function<std::uint32_t()> m_random;
 };
 

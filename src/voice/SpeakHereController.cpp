@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "voice/AQPlayer.h"
 #include "voice/AQRecorder.h"
@@ -11,14 +12,14 @@
 namespace zolto {
 
 SpeakHereController::SpeakHereController()
-    : m_self(std::make_shared<SpeakHereController*>(this))
 {
     initAudio();
 }
 
 SpeakHereController::~SpeakHereController()
 {
-    *m_self = nullptr;
+    // Session listeners outlive us; their calls find us gone.
+    platform::RunLoop::main().cancelAll(this);
     if (AudioSessionListener::delegate() == this)
         AudioSessionListener::setDelegate(nullptr);
     m_player.reset();
@@ -29,12 +30,11 @@ void SpeakHereController::initAudio()
 {
     m_recorder = std::make_unique<AQRecorder>();
     m_player = std::make_unique<AQPlayer>();
-    m_player->mRecorder = m_recorder.get();
+    m_player->setRecorder(m_recorder.get());
     setSilenceListeningTimeFromSettings();
     m_player->SetDataFormat(AQRecorder::GetRecordingAudioFormat());
 
     auto& session = platform::AudioSession::shared();
-    std::weak_ptr<SpeakHereController*> self = m_self;
     // Interruptions reach whichever object activated the session last.
     const platform::OSStatus status
         = session.initialize([](std::uint32_t state) { AudioSessionListener::callDelegate(state); });
@@ -43,10 +43,9 @@ void SpeakHereController::initAudio()
     } else {
         setCorrectSessionType(false);
         AudioSessionListener::fixAudioRouteIfNeeded();
-        auto listener = [self](platform::AudioSession::Property property, const QVariant& value) {
-            if (auto owner = self.lock(); owner && *owner)
-                (*owner)->propListener(property, value);
-        };
+        auto listener = platform::RunLoop::bind(this, [this](platform::AudioSession::Property property, const QVariant& value) {
+            propListener(property, value);
+        });
         if (const auto s = session.addPropertyListener(platform::AudioSession::Property::AudioRouteChange, listener))
             platform::Log::print("ERROR ADDING AUDIO SESSION PROP LISTENER! %d\n", int(s));
         m_audioInputAvailable = session.inputAvailable();
@@ -115,7 +114,7 @@ void SpeakHereController::stopPlayQueue()
 void SpeakHereController::setupPlayerWithRecordBuffer()
 {
     m_player->DisposeQueue(true);
-    m_player->CreateQueueForSoundProcessingBuffer(m_recorder->mSoundProcessing.get(), m_recorder->mRecordFormat);
+    m_player->CreateQueueForSoundProcessingBuffer(&m_recorder->soundProcessing(), m_recorder->recordFormat());
 }
 
 void SpeakHereController::activateAudioSession(bool active, bool setActive)
@@ -134,7 +133,7 @@ void SpeakHereController::setCorrectSessionType(bool force)
 void SpeakHereController::setSilenceListeningTimeFromSettings()
 {
     const bool longer = platform::UserDefaults::standard().boolForKey(QString::fromLatin1(kLongerSilenceListenKey));
-    m_recorder->mSoundProcessing->SetSilenceListeningTime(longer ? 1 : 0);
+    m_recorder->soundProcessing().SetSilenceListeningTime(longer ? 1 : 0);
 }
 
 void SpeakHereController::asInterruptionListener(std::uint32_t state)

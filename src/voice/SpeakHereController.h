@@ -69,8 +69,6 @@ private:
     bool m_playbackWasInterrupted = false;
     bool m_playbackWasPaused = false;
     bool m_audioInputAvailable = false;
-    // Cleared on destruction so session listeners that outlive the controller do nothing.
-    std::shared_ptr<SpeakHereController*> m_self;
 };
 
 }

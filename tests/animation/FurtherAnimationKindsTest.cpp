@@ -1,5 +1,5 @@
 #include "AnimationSpies.h"
-#include "FrameBundle.h"
+#include "support/TempBundle.h"
 
 #include "animation/CymbalAnimation.h"
 #include "animation/DragAnimation.h"

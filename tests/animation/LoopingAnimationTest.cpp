@@ -1,5 +1,5 @@
 #include "AnimationSpies.h"
-#include "FrameBundle.h"
+#include "support/TempBundle.h"
 
 #include "animation/InfiniteRepeatedAnimation.h"
 #include "animation/PettingAnimation.h"

@@ -1,5 +1,5 @@
 #include "AnimationSpies.h"
-#include "FrameBundle.h"
+#include "support/TempBundle.h"
 
 #include "animation/SoundAnimation.h"
 #include "platform/core/Device.h"

@@ -1,4 +1,4 @@
-#include "FrameBundle.h"
+#include "support/TempBundle.h"
 
 #include "animation/TalkAnimation.h"
 #include "platform/core/Random.h"

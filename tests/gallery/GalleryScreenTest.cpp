@@ -369,7 +369,7 @@ TEST_F(GalleryScreen, EndToEndOnPhoneAndTablet)
             EXPECT_FALSE(cell->likeButton()->isHidden());
             save(screen, "gallery-playing-" + name);
             table->selectRow(0); // the playing row again: nothing restarts
-            test::spinFor(20);
+            test::drainPostedEvents();
             EXPECT_EQ(viewed, 1);
             platform::NotificationCenter::defaultCenter().removeObserver(this);
 

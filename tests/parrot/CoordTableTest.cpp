@@ -6,6 +6,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "support/ManualRunLoop.h"
+#include "support/TempBundle.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -123,9 +124,7 @@ TEST(SubAnimFrameCoords, TabletReadsOnlyItsOwnTableAndClearCacheRereads)
 TEST(SubAnimFrameCoords, TheTwoSharedTablesHaveTheirOwnRootsAndCaches)
 {
     zolto::test::TempHome home;
-    QString previousRoot = platform::Bundle::root();
-    QTemporaryDir bundle;
-    platform::Bundle::setRoot(bundle.path());
+    zolto::test::TempBundle bundle;
     platform::Device::setProfile(platform::DeviceProfile::Phone);
     SubAnimFrameCoords::resetShared();
     CoordinatedFrameCoords::resetShared();
@@ -139,7 +138,6 @@ TEST(SubAnimFrameCoords, TheTwoSharedTablesHaveTheirOwnRootsAndCaches)
 
     SubAnimFrameCoords::resetShared();
     CoordinatedFrameCoords::resetShared();
-    platform::Bundle::setRoot(previousRoot);
 }
 
 namespace {
@@ -157,9 +155,7 @@ struct FrameSpy : SoundAnimationDelegate {
 TEST(CoordinatedAnimation, TellsEveryFramesRectangleEvenOfFramesTheClockPassedOver)
 {
     zolto::test::ManualTime t;
-    QString previousRoot = platform::Bundle::root();
-    QTemporaryDir bundle;
-    platform::Bundle::setRoot(bundle.path());
+    zolto::test::TempBundle bundle;
     platform::Device::setProfile(platform::DeviceProfile::Phone);
     CoordinatedFrameCoords::resetShared();
     writeFile(bundle.filePath("AnimationsZoltoLow/fx/coords.csv"), "0,0,1,1\n1,1,2,2\nbroken\n3,3,4,4");
@@ -187,5 +183,4 @@ TEST(CoordinatedAnimation, TellsEveryFramesRectangleEvenOfFramesTheClockPassedOv
     EXPECT_TRUE(animation->animationPaused());
 
     CoordinatedFrameCoords::resetShared();
-    platform::Bundle::setRoot(previousRoot);
 }

@@ -451,22 +451,21 @@ TEST_F(ParrotTest, TheControlsAreShownAtTheBottomAndTheTomatoButtonStaysHidden)
 TEST_F(ParrotTest, TheLaughterIsSeededOnceIntoTheVoice)
 {
     makeScene();
-    SoundProcessing* voice = parrot().audioController()->recorder().mSoundProcessing.get();
+    SoundProcessing* voice = &parrot().audioController()->recorder().soundProcessing();
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->mSoundMode, SoundModeSpedUp);
-    EXPECT_EQ(voice->mSavedWordCount, 1);
-    ASSERT_GT(voice->mSavedWordLengths[0], 0);
+    EXPECT_EQ(voice->soundMode(), SoundMode::SpedUp);
+    EXPECT_EQ(voice->savedWordCount(), 1);
+    ASSERT_GT(voice->savedWordLength(0), 0);
     auto pcm = platform::AudioFile::read16Bit(SoundAnimation::getSoundPath(Z::kLaughterSound));
     ASSERT_TRUE(pcm);
-    EXPECT_EQ(voice->mSavedWordLengths[0], int(pcm->samples.size()));
-    for (int i : { 0, voice->mSavedWordLengths[0] / 2, voice->mSavedWordLengths[0] - 1 })
-        EXPECT_FLOAT_EQ(voice->mSavedWords[0][i], pcm->samples[std::size_t(i)] * mul16bit2Float);
+    EXPECT_EQ(voice->savedWordLength(0), int(pcm->samples.size()));
+    for (int i : { 0, voice->savedWordLength(0) / 2, voice->savedWordLength(0) - 1 })
+        EXPECT_FLOAT_EQ(voice->savedWord(0)[i], pcm->samples[std::size_t(i)] * mul16bit2Float);
 
     // Building the views again keeps what the voice saved since.
     {
-        std::lock_guard lock(voice->processingLock());
-        voice->mSavedWordCount = 3;
+        voice->setSavedWordCount(3);
     }
     parrot().initViews();
-    EXPECT_EQ(voice->mSavedWordCount, 3);
+    EXPECT_EQ(voice->savedWordCount(), 3);
 }

@@ -95,4 +95,10 @@ void ParrotTest::playAt(SoundAnimation* animation, int frame)
     animation->setCurrentFrame(frame);
 }
 
+std::vector<AnimRecordingImage> layerEvents(int layer)
+{
+    auto* events = AnimRecording::sharedRecording().getAnimationLayer(layer, false);
+    return events ? *events : std::vector<AnimRecordingImage> {};
+}
+
 }

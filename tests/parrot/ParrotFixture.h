@@ -1,12 +1,14 @@
 #pragma once
 
 #include "scene/zolto/ChirraZoltoViewController.h"
+#include "timeline/AnimRecordingImage.h"
 #include "support/ManualRunLoop.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The parrot's scene on the phone profile with the build's bundle (its frames, sprite tables,
 // sounds and layout), the manual clock and run loop, and the file audio backend (silence in, the
@@ -43,5 +45,8 @@ protected:
     ManualTime t;
     std::unique_ptr<ChirraZoltoViewController> m_scene;
 };
+
+// The shared recording's events on a layer (none when the layer never had one).
+std::vector<AnimRecordingImage> layerEvents(int layer);
 
 }

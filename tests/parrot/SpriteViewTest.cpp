@@ -16,15 +16,10 @@
 
 using namespace zolto;
 using zolto::test::ParrotTest;
+using zolto::test::layerEvents;
 using Z = ChirraZoltoViewController;
 
 namespace {
-
-std::vector<AnimRecordingImage> layerEvents(int layer)
-{
-    auto* events = AnimRecording::sharedRecording().getAnimationLayer(layer, false);
-    return events ? *events : std::vector<AnimRecordingImage> {};
-}
 
 int hideEvents(int layer)
 {

@@ -16,17 +16,8 @@
 
 using namespace zolto;
 using zolto::test::ParrotTest;
+using zolto::test::layerEvents;
 using Z = ChirraZoltoViewController;
-
-namespace {
-
-std::vector<AnimRecordingImage> layerEvents(int layer)
-{
-    auto* events = AnimRecording::sharedRecording().getAnimationLayer(layer, false);
-    return events ? *events : std::vector<AnimRecordingImage> {};
-}
-
-}
 
 TEST_F(ParrotTest, AThrownItemBreaksWithItsSoundOnItsLayerAndTheParrotGiggles)
 {

@@ -2,9 +2,12 @@
 #include "support/ManualRunLoop.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using zolto::test::ManualTime;
@@ -107,6 +110,42 @@ TEST(ManualRunLoop, PostedCallsFromOtherThreadsRunOnTheLoop)
     EXPECT_EQ(done, 1);
 }
 
+TEST(RunLoop, ALateCallIsDroppedWhenItsOwnerCancelsOrGoesFirst)
+{
+    ManualTime t;
+    std::vector<std::string> ran;
+    auto owner = std::make_unique<platform::RunLoopOwner>();
+    int other = 0;
+
+    // Posted from another thread, before and after the owner cancels; then for an owner that goes.
+    std::thread([&] { t.loop.post(owner.get(), [&] { ran.push_back("before cancel"); }); }).join();
+    t.loop.post(&other, [&] { ran.push_back("other owner"); });
+    t.loop.cancelAll(owner.get());
+    std::thread([&] { t.loop.post(owner.get(), [&] { ran.push_back("after cancel"); }); }).join();
+    t.loop.runPosted();
+    EXPECT_EQ(ran, (std::vector<std::string> { "other owner", "after cancel" }));
+    owner->postOwned([&] { ran.push_back("owner went"); });
+    owner.reset();
+    t.loop.runPosted();
+    EXPECT_EQ(ran.size(), 2u) << "nothing runs for a destroyed owner";
+}
+
+TEST(RunLoop, ABoundCallbackDoesNothingOnceItsOwnerCancelled)
+{
+    ManualTime t;
+    int owner = 0;
+    std::vector<int> got;
+    auto callback = platform::RunLoop::bind(&owner, [&](int value) { got.push_back(value); });
+    callback(1);
+    auto later = platform::RunLoop::bind(&owner, [&](int value) { got.push_back(10 * value); });
+    t.loop.cancelAll(&owner); // the owner goes: both bindings were made before
+    callback(2);
+    later(3);
+    auto fresh = platform::RunLoop::bind(&owner, [&](int value) { got.push_back(100 * value); });
+    fresh(4); // a new object at the same address binds anew
+    EXPECT_EQ(got, (std::vector<int> { 1, 400 }));
+}
+
 TEST(QtRunLoop, FiresDelayedCallsAndCancelsByOwner)
 {
     // The process-wide loop is the Qt one when no test loop is installed.
@@ -119,10 +158,14 @@ TEST(QtRunLoop, FiresDelayedCallsAndCancelsByOwner)
     loop.cancelAll(&other);
     bool posted = false;
     loop.post([&] { posted = true; });
+    bool droppedRan = false;
+    loop.post(&other, [&] { droppedRan = true; });
+    loop.cancelAll(&other);
     QElapsedTimer timer;
     timer.start();
     while (fired.size() < 2 && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(fired, (std::vector<int> { 1, 2 }));
     EXPECT_TRUE(posted);
+    EXPECT_FALSE(droppedRan) << "a late call of a cancelled owner";
 }

@@ -66,7 +66,7 @@ TEST_F(AsyncHttpRequestTest, TwentyFiveRequestsKeepTheLimitAndStartInQueueOrder)
     EXPECT_TRUE(startedArePrefix());
 
     ASSERT_TRUE(spinUntil([&] { return VXAsyncHttpRequest::registeredCount() == 0; }));
-    spinFor(50);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(calls, std::vector<int>(25, 1));
     // Draining fills up to the limit, never past it.
     EXPECT_EQ(maxActive, 10);
@@ -107,7 +107,7 @@ TEST_F(AsyncHttpRequestTest, EqualRequestsShareOneTransfer)
     EXPECT_EQ(VXAsyncHttpRequest::registeredCount(), 1);
 
     ASSERT_TRUE(spinUntil([&] { return order.size() == 4; }));
-    spinFor(50);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ(buffers[0], buffers[1]);
     EXPECT_EQ(buffers[1], buffers[2]);
@@ -192,7 +192,7 @@ TEST_F(AsyncHttpRequestTest, EveryOutcomeCallsBackExactlyOnce)
         ASSERT_TRUE(r->sendRequest());
         EXPECT_EQ(calls, 0) << "never from inside sendRequest";
         ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
-        spinFor(c.redirectDisabled ? 150 : 20);
+        ASSERT_TRUE(settleTransfers());
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(r->httpStatus(), c.expectedStatus);
         EXPECT_EQ(r->hasHttpError(), c.expectError) << r->getErrorString().toStdString();
@@ -279,7 +279,7 @@ TEST_F(AsyncHttpRequestTest, RefusedStartsNeverCallBack)
     EXPECT_FALSE(answer) << "off the main thread";
 
     ASSERT_TRUE(spinUntil([&] { return VXAsyncHttpRequest::registeredCount() == 0; }));
-    spinFor(50);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(VXNetworkActivityIndicator::count(), 0);
 }
@@ -288,9 +288,9 @@ TEST_F(AsyncHttpRequestTest, GoneTargetIsSkippedAndTheQueueMovesOn)
 {
     server.setAnswer("/t", delayed(20));
     int calls = 0;
-    auto target = std::make_shared<int>(0);
+    auto target = std::make_unique<platform::RunLoopOwner>();
     auto r = VXAsyncHttpRequest::createWithStringURL(server.url("/t"));
-    r->setCallback(std::weak_ptr<const void>(target), [&](VXAsyncHttpRequest&) { ++calls; });
+    r->setCallback(target.get(), [&](VXAsyncHttpRequest&) { ++calls; });
     ASSERT_TRUE(r->sendRequest());
     target.reset();
     ASSERT_TRUE(spinUntil([&] { return r->isCompleted(); }));

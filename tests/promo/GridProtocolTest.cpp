@@ -97,7 +97,8 @@ protected:
     {
         if (!spinUntil([&] { return loaded >= n && VXAsyncHttpRequest::registeredCount() == 0; }))
             return ::testing::AssertionFailure() << "loaded " << loaded << " of " << n;
-        spinFor(20);
+        if (!settleTransfers())
+            return ::testing::AssertionFailure() << "transfers still running";
         return ::testing::AssertionSuccess();
     }
 
@@ -170,7 +171,7 @@ TEST_F(GridProtocolTest, SpacingAgeAndForcedRefresh)
     QFile::remove(VXAppsGrid::dataFilePath());
     time.clock.advance(30);
     grid->updateGridItemsIfNeeded();
-    spinFor(30);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(gridRequests(), 1) << "30 s after a request: none, even without a cache";
 
     time.clock.advance(21);
@@ -187,7 +188,7 @@ TEST_F(GridProtocolTest, SpacingAgeAndForcedRefresh)
 
     time.clock.advance(86399);
     grid->updateGridItemsIfNeeded();
-    spinFor(30);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(gridRequests(), 3) << "cache 86,399 s old";
     time.clock.advance(2);
     grid->updateGridItemsIfNeeded();
@@ -291,7 +292,7 @@ TEST_F(GridProtocolTest, StaleAnswerIsDropped)
     ASSERT_TRUE(spinUntil([&] { return loaded == 2; }));
     primary.release();
     ASSERT_TRUE(waitLoaded(2));
-    spinFor(50);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(loaded, 2) << "the stale completion posts nothing";
     EXPECT_EQ(grid->promoText(), QString("fresh"));
     EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), R"({"appGroups":[],"promoText":"fresh"})");
@@ -402,7 +403,7 @@ TEST_F(GridProtocolTest, PushTokenRegistration)
 
     time.clock.advance(604799);
     grid->registerForPushWithProvider(token);
-    spinFor(30);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(primary.requestCount("/push/register"), 1);
     time.clock.advance(2);
     grid->registerForPushWithProvider(token);

@@ -102,7 +102,7 @@ TEST(GridReliability, TwoHundredRefreshesAgainstAFlakyServer)
         ASSERT_EQ(grid->allGridItems().size(), 2u);
     }
     ASSERT_TRUE(spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }));
-    spinFor(100);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(loaded, 201) << "every refresh completed exactly once";
     EXPECT_EQ(VXAsyncHttpRequest::activeCount(), 0);
     EXPECT_EQ(VXAsyncHttpRequest::waitingCount(), 0);

@@ -121,10 +121,27 @@ inline bool spinUntil(const std::function<bool()>& predicate, int timeoutMs)
     return true;
 }
 
-// Lets late events arrive, to catch a second callback that must not come.
-inline void spinFor(int ms)
+// Runs every event already posted, and what those post in turn, a few rounds deep: a marker posted
+// last arrives after everything queued before it.
+inline void drainPostedEvents(int rounds = 3)
 {
-    QTest::qWait(ms);
+    for (int i = 0; i < rounds; ++i) {
+        bool reached = false;
+        QTimer::singleShot(0, QCoreApplication::instance(), [&] { reached = true; });
+        while (!reached)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Lets every transfer end and every event it posted run, to catch a request or a callback that must
+// not come: a request started by mistake is waited for, so the server has seen it.
+inline bool settleTransfers(int timeoutMs = 5000)
+{
+    if (!spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }, timeoutMs))
+        return false;
+    drainPostedEvents();
+    return true;
 }
 
 }

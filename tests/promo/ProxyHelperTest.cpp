@@ -103,7 +103,7 @@ TEST(VXHttpProxyHelper, PingsThePrimaryOncePerIntervalAndSwitchesBack)
 
     time.clock.advance(86399);
     VXHttpProxyHelper::checkIfPrimaryAddressReachable();
-    spinFor(50);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(primary.requestCount(), 0);
 
     time.clock.advance(2);
@@ -136,7 +136,7 @@ TEST(VXHttpProxyHelper, FailedPingKeepsTheFallbackAndSavesTheCheckTime)
     VXHttpProxyHelper::setProxyFallbackActive(true);
     VXHttpProxyHelper::checkIfPrimaryAddressReachable();
     ASSERT_TRUE(spinUntil([&] { return VXAsyncHttpRequest::registeredCount() == 0 && primary.requestCount() == 1; }));
-    spinFor(20);
+    ASSERT_TRUE(settleTransfers());
     VXHttpProxyHelper::resetForTesting();
     EXPECT_TRUE(VXHttpProxyHelper::isProxyFallbackActive());
     EXPECT_DOUBLE_EQ(VXHttpProxyHelper::lastPrimaryPingCheck(), 1000000.0);

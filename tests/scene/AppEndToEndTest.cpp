@@ -165,10 +165,9 @@ TEST(AppEndToEnd, LaunchesInOrderThenAnswersTwoUtterancesAndListensAgain)
         EXPECT_FALSE(VideoCodecLoader::isLoaded()) << "start-up and listening leave the encoding module unloaded";
         // The parrot ends its answers in its laughter; the length and pitch measures below are about
         // the changed voice alone.
-        if (SoundProcessing* voice = audio->recorder().mSoundProcessing.get()) {
-            EXPECT_EQ(voice->mSavedWordCount, 1) << "the laughter is seeded";
-            std::lock_guard lock(voice->processingLock());
-            voice->mSavedWordCount = 0;
+        if (SoundProcessing* voice = &audio->recorder().soundProcessing()) {
+            EXPECT_EQ(voice->savedWordCount(), 1) << "the laughter is seeded";
+            voice->setSavedWordCount(0);
         }
 
         // The grid's start-up sequence reports back after the launch.

@@ -83,7 +83,7 @@ TEST(HostileLaunch, OddFilesEverywhereStartTheAppAtOnce)
             auto delegate = std::make_unique<ChirrixAppDelegate>();
             delegate->didFinishLaunching({}, nullptr);
             ASSERT_NE(delegate->sharingSessionData(), nullptr);
-            EXPECT_EQ(delegate->sharingSessionData()->shareType(), ShareTypeNone);
+            EXPECT_EQ(delegate->sharingSessionData()->shareType(), ShareType::None);
             EXPECT_NE(delegate->getMainViewController(), nullptr);
             EXPECT_TRUE(VXAppsGrid::sharedAppsGrid().getGridItems().empty());
             delegate->applicationWillTerminate();

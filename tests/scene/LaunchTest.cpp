@@ -82,7 +82,7 @@ TEST_F(LaunchTest, FirstLaunchWithNoFiles)
 {
     auto d = launch();
     ASSERT_NE(d->sharingSessionData(), nullptr);
-    EXPECT_EQ(d->sharingSessionData()->shareType(), ShareTypeNone);
+    EXPECT_EQ(d->sharingSessionData()->shareType(), ShareType::None);
     QFile display(platform::Paths::documentsPath(ChirrixAppDelegate::kDisplayResolutionFileName));
     ASSERT_TRUE(display.open(QIODevice::ReadOnly));
     EXPECT_EQ(display.readAll(), "480");
@@ -152,7 +152,7 @@ TEST_F(LaunchTest, FacebookReturnIsAcceptedOnlyForTheAppsOwnScheme)
         sink->clear();
         SharingSessionData pending;
         pending.setIsSingleSignOnActive(true);
-        pending.setShareType(ShareTypeFacebook);
+        pending.setShareType(ShareType::Facebook);
         pending.setFbDescription("my comment");
         saveSession(pending);
 
@@ -190,7 +190,7 @@ TEST_F(LaunchTest, BrokenSessionFilesGiveAFreshSession)
         file.close();
         auto d = launch();
         ASSERT_NE(d->sharingSessionData(), nullptr) << bytes.constData();
-        EXPECT_EQ(d->sharingSessionData()->shareType(), ShareTypeNone);
+        EXPECT_EQ(d->sharingSessionData()->shareType(), ShareType::None);
     }
 }
 
@@ -245,7 +245,7 @@ TEST(SharingSessionData, RoundTripClearAndPlantedPaths)
 
     SharingSessionData data;
     data.setVideoPath(video);
-    data.setShareType(ShareTypeYouTubeVideoToFacebook);
+    data.setShareType(ShareType::YouTubeVideoToFacebook);
     data.setYoutubeVideoUrl("https://video.example/watch?v=1");
     data.setYoutubeVideoSwfUrl("https://video.example/v/1");
     data.setYoutubeVideoThumbUrl("https://img.example/1.jpg");
@@ -254,7 +254,7 @@ TEST(SharingSessionData, RoundTripClearAndPlantedPaths)
     auto back = SharingSessionData::loadFromFile(path);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->videoPath(), video);
-    EXPECT_EQ(back->shareType(), ShareTypeYouTubeVideoToFacebook);
+    EXPECT_EQ(back->shareType(), ShareType::YouTubeVideoToFacebook);
     EXPECT_EQ(back->youtubeVideoThumbUrl(), "https://img.example/1.jpg");
     EXPECT_TRUE(back->isFacebookRetry());
 
@@ -262,18 +262,18 @@ TEST(SharingSessionData, RoundTripClearAndPlantedPaths)
     EXPECT_EQ(back->youtubeVideoUrl(), "https://video.example/watch?v=1") << "the page link survives a clear";
     EXPECT_TRUE(back->youtubeVideoSwfUrl().isEmpty());
     EXPECT_TRUE(back->videoPath().isEmpty());
-    EXPECT_EQ(back->shareType(), ShareTypeNone);
+    EXPECT_EQ(back->shareType(), ShareType::None);
 
     // Missing keys read as empty; the resume type is never kept; planted paths are dropped.
     auto decoded = SharingSessionData::decode({ { SharingSessionData::kSharingModeKey, 8 },
         { SharingSessionData::kVideoPathKey, QDir(platform::Paths::caches()).filePath("vxarc/../../secret.txt") },
         { SharingSessionData::kImagePathKey, "/etc/passwd" } });
-    EXPECT_EQ(decoded->shareType(), ShareTypeNone);
+    EXPECT_EQ(decoded->shareType(), ShareType::None);
     EXPECT_FALSE(decoded->isFacebookRetry());
     EXPECT_TRUE(decoded->videoPath().isEmpty());
     EXPECT_TRUE(decoded->imagePath().isEmpty());
-    data.setShareType(ShareTypeSingleSignOnResume);
-    EXPECT_EQ(data.encode().value(SharingSessionData::kSharingModeKey).toInt(), ShareTypeNone);
+    data.setShareType(ShareType::SingleSignOnResume);
+    EXPECT_EQ(data.encode().value(SharingSessionData::kSharingModeKey).toInt(), int(ShareType::None));
 }
 
 namespace {

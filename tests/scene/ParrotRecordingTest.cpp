@@ -1,7 +1,7 @@
 // The parrot with the build's bundle (phone): its layout's record button becomes the recording
 // control with the bundle's pictures, a few seconds of its idle play are recorded, replayed in the
 // app and saved as an MP4 made from the real frames, then the scene listens again.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSession.h"
@@ -60,7 +60,7 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
         EXPECT_EQ(frames, AnimRecording::frameCountForRecordingTime(12.0));
         ASSERT_NE(scene.preshare(), nullptr);
 
-        QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+        QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonTag::Play), Qt::LeftButton);
         ASSERT_TRUE(scene.isAnimationsReplayInProgress());
         ASSERT_TRUE(t.loop.runPostedUntil([&] { return !scene.recAnimation()->waitingForSoundSync(); }, 20));
         for (int i = 0; i < 200 && scene.isAnimationsReplayInProgress(); ++i)
@@ -68,7 +68,7 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
         EXPECT_FALSE(scene.isAnimationsReplayInProgress());
         ASSERT_NE(scene.preshare(), nullptr);
 
-        QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
+        QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonTag::SharePhotos), Qt::LeftButton);
         ShareMainView* screen = scene.shareMainView();
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(t.loop.runPostedUntil([&] { return ShareMainView::runningConversions() == 0; }, 120));
@@ -85,7 +85,7 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
 
         QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
         ASSERT_NE(scene.preshare(), nullptr);
-        QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonClose), Qt::LeftButton);
+        QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
         t.loop.advance(0.2);
         EXPECT_FALSE(scene.animationsPaused());
         EXPECT_TRUE(scene.audioController()->recorder().IsRunning());

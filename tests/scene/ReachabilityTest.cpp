@@ -18,25 +18,25 @@ TEST(Reachability, ChangesArePostedOnlyWhileTheNotifierRunsAndOnlyOnRealChanges)
     platform::NotificationCenter::defaultCenter().addObserver(&owner, Reachability::kReachabilityChangedNotification,
         [&](const platform::Notification& n) { ++posts; sender = n.object; });
 
-    reach->setStatusOverride(Reachability::NotReachable);
-    reach->setStatusOverride(Reachability::ReachableViaWiFi);
+    reach->setStatusOverride(Reachability::NetworkStatus::NotReachable);
+    reach->setStatusOverride(Reachability::NetworkStatus::ReachableViaWiFi);
     EXPECT_EQ(posts, 0) << "no notifier yet";
 
     reach->startNotifier();
     t.loop.advance(Reachability::kBackendStartDelay);
-    reach->setStatusOverride(Reachability::ReachableViaWiFi);
+    reach->setStatusOverride(Reachability::NetworkStatus::ReachableViaWiFi);
     EXPECT_EQ(posts, 0) << "same status, no change";
-    reach->setStatusOverride(Reachability::NotReachable);
+    reach->setStatusOverride(Reachability::NetworkStatus::NotReachable);
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(sender, reach.get());
-    EXPECT_EQ(reach->currentReachabilityStatus(), Reachability::NotReachable);
+    EXPECT_EQ(reach->currentReachabilityStatus(), Reachability::NetworkStatus::NotReachable);
 
     // The interface fallback polls; with the status pinned, polling finds nothing new.
     t.loop.advance(3 * Reachability::kFallbackPollInterval);
     EXPECT_EQ(posts, 1);
 
     reach->stopNotifier();
-    reach->setStatusOverride(Reachability::ReachableViaWWAN);
+    reach->setStatusOverride(Reachability::NetworkStatus::ReachableViaWWAN);
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(t.loop.pendingCount(), 0u) << "stopping ends the polling";
     platform::NotificationCenter::defaultCenter().removeObserver(&owner);
@@ -48,7 +48,7 @@ TEST(Reachability, SystemAnswerAgreesWithTheInterfacesWhenNoBackendAnswers)
     auto reach = Reachability::reachabilityForInternetConnection();
     if (reach->usesNetworkInformation())
         GTEST_SKIP() << "a QNetworkInformation backend answers on this machine";
-    EXPECT_EQ(reach->currentReachabilityStatus() != Reachability::NotReachable, Reachability::anyNonLoopbackInterfaceUp());
+    EXPECT_EQ(reach->currentReachabilityStatus() != Reachability::NetworkStatus::NotReachable, Reachability::anyNonLoopbackInterfaceUp());
 }
 
 TEST(ReachabilityObserver, AnswersTheStatusFreshAndIgnoresOtherMonitors)
@@ -61,22 +61,22 @@ TEST(ReachabilityObserver, AnswersTheStatusFreshAndIgnoresOtherMonitors)
     t.loop.advance(Reachability::kBackendStartDelay);
     EXPECT_EQ(observer.updateCount(), 1) << "looked at once right after it";
 
-    observer.internetReach()->setStatusOverride(Reachability::ReachableViaWiFi);
+    observer.internetReach()->setStatusOverride(Reachability::NetworkStatus::ReachableViaWiFi);
     int updates = observer.updateCount();
     EXPECT_TRUE(observer.hasInternetReachability());
-    observer.internetReach()->setStatusOverride(Reachability::NotReachable);
+    observer.internetReach()->setStatusOverride(Reachability::NetworkStatus::NotReachable);
     EXPECT_FALSE(observer.hasInternetReachability());
     EXPECT_EQ(observer.updateCount(), updates + 1);
 
     // Another monitor's change is not ours.
     auto other = Reachability::reachabilityForInternetConnection();
     other->startNotifier();
-    other->setStatusOverride(Reachability::NotReachable);
-    other->setStatusOverride(Reachability::ReachableViaWWAN);
+    other->setStatusOverride(Reachability::NetworkStatus::NotReachable);
+    other->setStatusOverride(Reachability::NetworkStatus::ReachableViaWWAN);
     EXPECT_EQ(observer.updateCount(), updates + 1);
     EXPECT_FALSE(observer.hasInternetReachability());
 
     // Cellular counts as reachable as much as Wi-Fi does.
-    observer.internetReach()->setStatusOverride(Reachability::ReachableViaWWAN);
+    observer.internetReach()->setStatusOverride(Reachability::NetworkStatus::ReachableViaWWAN);
     EXPECT_TRUE(observer.hasInternetReachability());
 }

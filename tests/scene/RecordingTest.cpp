@@ -2,7 +2,7 @@
 // the countdown and the limit, the analytics of a recording, a recording stopped while the character
 // listens, the in-app replay from the share menu (frames in the character's view, the recorded
 // sound in the backend's output WAV) and saving the video to the Videos folder as a real MP4.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 #include "SceneFixture.h"
 
 #include "animation/TalkAnimation.h"
@@ -239,9 +239,9 @@ TEST_F(RecordingTest, TheButtonBlinksCountsDownTheLastTenSecondsAndStopsAtTheLim
 
         ASSERT_NE(scene->preshare(), nullptr);
         EXPECT_TRUE(scene->preshare()->isVisible());
-        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonPlay), nullptr);
-        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonClose), nullptr);
-        EXPECT_EQ(scene->preshare()->button(Preshare::PreshareButtonSharePhotos) != nullptr, c.photosOffered)
+        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonTag::Play), nullptr);
+        EXPECT_NE(scene->preshare()->button(Preshare::PreshareButtonTag::Close), nullptr);
+        EXPECT_EQ(scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos) != nullptr, c.photosOffered)
             << "an AVI recording cannot go to the album";
         EXPECT_EQ(scene->preshare()->label()->text(), Preshare::kTitle);
         EXPECT_TRUE(scene->animationsPaused());
@@ -274,7 +274,7 @@ TEST_F(RecordingTest, RecordingDurationsAreLoggedInFiveSecondBucketsAndAnEmptyOn
 
     // Closing the menu: the recording's files go and the scene listens again.
     QDir().mkpath(AnimRecording::documentsPathAR());
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonClose), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
     EXPECT_EQ(scene->preshare(), nullptr);
     EXPECT_FALSE(QDir(AnimRecording::documentsPathAR()).exists());
     EXPECT_TRUE(scene->animationsPaused());
@@ -377,7 +377,7 @@ TEST_F(RecordingTest, TheReplayPlaysTheFramesAndTheSoundThenTheMenuReturnsAndClo
     // The replay's sound goes to a fresh output file.
     QString output = dir.filePath("replay.wav");
     configureAudio(QStringLiteral("file:out=%1,pace=untimed").arg(output));
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Play), Qt::LeftButton);
     EXPECT_EQ(scene->preshare(), nullptr);
     EXPECT_TRUE(scene->isAnimationsReplayInProgress());
     EXPECT_TRUE(scene->idleTimerDisabled());
@@ -430,7 +430,7 @@ TEST_F(RecordingTest, TheReplayPlaysTheFramesAndTheSoundThenTheMenuReturnsAndClo
     EXPECT_NEAR(toneFrequency(played->samples, first, last), kToneFrequency, 10);
 
     // Closing the menu returns to the scene, listening.
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonClose), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
     t.loop.advance(0.15);
     EXPECT_EQ(scene->preshare(), nullptr);
     EXPECT_FALSE(scene->animationsPaused());
@@ -448,7 +448,7 @@ TEST_F(RecordingTest, PressingRecordDuringTheReplayStopsItAndShowsTheMenu)
     auto scene = makeScene();
     t.loop.advance(0.5);
     scriptRecording(*scene);
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Play), Qt::LeftButton);
     ASSERT_TRUE(t.loop.runPostedUntil([&] { return !scene->recAnimation()->waitingForSoundSync(); }, 20));
     t.loop.advance(0.5);
     ASSERT_TRUE(scene->isAnimationsReplayInProgress());
@@ -461,7 +461,7 @@ TEST_F(RecordingTest, PressingRecordDuringTheReplayStopsItAndShowsTheMenu)
 
     // Leaving the app during a second replay also ends it in the menu, and coming back keeps the
     // scene paused under the menu.
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonPlay), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::Play), Qt::LeftButton);
     ASSERT_TRUE(scene->isAnimationsReplayInProgress());
     t.loop.advance(0.3);
     scene->processNotificationResignActive();
@@ -476,28 +476,28 @@ TEST_F(RecordingTest, TheMenuTurnsEachButtonIntoItsShareAndChecksTheInternetBefo
 {
     struct Case {
         bool imageMode;
-        int button;
+        Preshare::PreshareButtonTag button;
         bool internet;
         QString logged; // empty: nothing logged
-        int shareType; // 0: no sharing screen
+        ShareType shareType; // None: no sharing screen
         bool noInternetAlert;
     };
     const Case cases[] = {
-        { false, Preshare::PreshareButtonSharePhotos, true, "library", ShareTypePhotoAlbum, false },
-        { false, Preshare::PreshareButtonShareMail, false, "email", ShareTypeEmail, false },
-        { false, Preshare::PreshareButtonShareFacebook, true, "facebook", ShareTypeFacebook, false },
-        { false, Preshare::PreshareButtonShareFacebook, false, "facebook", 0, true },
-        { false, Preshare::PreshareButtonShareYoutube, true, "youtube", ShareTypeYouTube, false },
-        { false, Preshare::PreshareButtonShareYoutube, false, "youtube", 0, true },
-        { true, Preshare::PreshareButtonPlay, true, "", 0, false },
-        { true, Preshare::PreshareButtonShareYoutube, true, "", 0, false },
-        { true, Preshare::PreshareButtonSharePhotos, true, "library", ShareTypePhotoAlbumImage, false },
-        { true, Preshare::PreshareButtonShareMail, true, "email", ShareTypeEmailImage, false },
-        { true, Preshare::PreshareButtonShareFacebook, true, "facebook", ShareTypeFacebookImage, false },
-        { true, Preshare::PreshareButtonShareFacebook, false, "facebook", 0, true },
+        { false, Preshare::PreshareButtonTag::SharePhotos, true, "library", ShareType::PhotoAlbum, false },
+        { false, Preshare::PreshareButtonTag::ShareMail, false, "email", ShareType::Email, false },
+        { false, Preshare::PreshareButtonTag::ShareFacebook, true, "facebook", ShareType::Facebook, false },
+        { false, Preshare::PreshareButtonTag::ShareFacebook, false, "facebook", ShareType::None, true },
+        { false, Preshare::PreshareButtonTag::ShareYoutube, true, "youtube", ShareType::YouTube, false },
+        { false, Preshare::PreshareButtonTag::ShareYoutube, false, "youtube", ShareType::None, true },
+        { true, Preshare::PreshareButtonTag::Play, true, "", ShareType::None, false },
+        { true, Preshare::PreshareButtonTag::ShareYoutube, true, "", ShareType::None, false },
+        { true, Preshare::PreshareButtonTag::SharePhotos, true, "library", ShareType::PhotoAlbumImage, false },
+        { true, Preshare::PreshareButtonTag::ShareMail, true, "email", ShareType::EmailImage, false },
+        { true, Preshare::PreshareButtonTag::ShareFacebook, true, "facebook", ShareType::FacebookImage, false },
+        { true, Preshare::PreshareButtonTag::ShareFacebook, false, "facebook", ShareType::None, true },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "image " << c.imageMode << " button " << c.button << " internet " << c.internet);
+        SCOPED_TRACE(testing::Message() << "image " << c.imageMode << " button " << int(c.button) << " internet " << c.internet);
         sink->clear();
         auto scene = makeScene();
         bool internet = c.internet;
@@ -578,7 +578,7 @@ TEST_F(RecordingTest, ClosingTheMenuDeletesTheVideosFilesOnlyInVideoMode)
         marker.close();
         scene->setActionSheetImageMode(imageMode);
         scene->showActionSheet();
-        scene->preshareSelectedButton(Preshare::PreshareButtonClose);
+        scene->preshareSelectedButton(Preshare::PreshareButtonTag::Close);
         EXPECT_EQ(QFile::exists(AnimRecording::documentsPathAR("AR_Audio.wav")), imageMode);
         t.loop.advance(0.2);
         EXPECT_FALSE(scene->animationsPaused());
@@ -597,7 +597,7 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     AnimRecording& recording = AnimRecording::sharedRecording();
     const int frameCount = int(recording.imagePaths().size());
 
-    QAbstractButton* photos = scene->preshare()->button(Preshare::PreshareButtonSharePhotos);
+    QAbstractButton* photos = scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos);
     ASSERT_NE(photos, nullptr);
     EXPECT_EQ(photos->text(), Preshare::kPhotosTitle);
     QTest::mousePress(photos, Qt::LeftButton);
@@ -645,7 +645,7 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
     ASSERT_NE(scene->preshare(), nullptr);
     EXPECT_EQ(scene->shareMainView(), nullptr);
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos), Qt::LeftButton);
     screen = scene->shareMainView();
     ASSERT_NE(screen, nullptr);
     // The encoded video is reused: the short encoding step shows no conversion panel.
@@ -667,7 +667,7 @@ TEST_F(RecordingTest, AnAlbumThatCannotTakeTheVideoShowsWhyAndReturnsToTheMenu)
     auto scene = makeScene();
     t.loop.advance(0.5);
     scriptRecording(*scene);
-    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
+    QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos), Qt::LeftButton);
     ShareMainView* screen = scene->shareMainView();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(t.loop.runPostedUntil([&] { return !platform::AlertView::visibleAlerts().isEmpty(); }, 120));

@@ -12,7 +12,6 @@
 namespace zolto::test {
 
 FixtureBundle::FixtureBundle()
-    : m_previousRoot(platform::Bundle::root())
 {
     platform::Device::setProfile(platform::DeviceProfile::Phone);
     writeFrames("zolto_talk", kTalkFrames, Qt::green);
@@ -27,30 +26,16 @@ FixtureBundle::FixtureBundle()
             { "name": "btnZoltoWater", "class": "button", "frame": [10, 420, 60, 60] }
         ]
     })");
-    platform::Bundle::setRoot(m_dir.path());
-}
-
-FixtureBundle::~FixtureBundle()
-{
-    platform::Bundle::setRoot(m_previousRoot);
-}
-
-void FixtureBundle::writeLayout(const QString& name, const QByteArray& json)
-{
-    QDir(m_dir.path()).mkpath("layouts");
-    QFile file(m_dir.filePath("layouts/" + name + ".json"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(json);
 }
 
 void FixtureBundle::writeFrames(const QString& folder, int count, QColor colour)
 {
     QString dir = "AnimationsZoltoLow/" + folder;
-    QDir(m_dir.path()).mkpath(dir);
+    QDir(root()).mkpath(dir);
     for (int i = 0; i < count; ++i) {
         QImage image(32, 48, QImage::Format_RGB32);
         image.fill(colour.darker(100 + 10 * i));
-        image.save(m_dir.filePath(QStringLiteral("%1/%2.jpg").arg(dir).arg(i, 4, 10, QChar('0'))), "JPG");
+        image.save(filePath(QStringLiteral("%1/%2.jpg").arg(dir).arg(i, 4, 10, QChar('0'))), "JPG");
     }
 }
 

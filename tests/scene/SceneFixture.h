@@ -1,10 +1,11 @@
 #pragma once
 
 #include "scene/ChirrixViewController.h"
+#include "support/TempBundle.h"
 #include "support/TempHome.h"
 
 #include <QString>
-#include <QTemporaryDir>
+#include <QColor>
 #include <vector>
 
 // A small bundle built at test time: phone frames for the talk (16), listen (8) and blink (3)
@@ -13,13 +14,9 @@
 
 namespace zolto::test {
 
-class FixtureBundle {
+class FixtureBundle : public TempBundle {
 public:
     FixtureBundle();
-    ~FixtureBundle();
-    QString root() const { return m_dir.path(); }
-    // Writes a layout "layouts/<name>.json".
-    void writeLayout(const QString& name, const QByteArray& json);
 
     static constexpr int kTalkFrames = 16;
     static constexpr int kListenFrames = 8;
@@ -27,8 +24,6 @@ public:
 
 private:
     void writeFrames(const QString& folder, int count, QColor colour);
-    QTemporaryDir m_dir;
-    QString m_previousRoot;
 };
 
 // The character of the tests: talk, listen and an idle animation, a touch zone, and a log of the

@@ -87,7 +87,7 @@ TEST_F(SceneTest, StartsListeningWithTheCharactersAnimationsAndTheIdlePicture)
 
     // Listening resumes 0.3 s after it was asked for.
     t.loop.advance(0.35);
-    EXPECT_FALSE(scene->audioController()->recorder().mListeningPaused.load());
+    EXPECT_FALSE(scene->audioController()->recorder().listeningPaused());
     EXPECT_EQ(scene->statusText(), ChirrixViewController::kStatusListening);
 }
 
@@ -374,13 +374,13 @@ TEST_F(SceneTest, SoundAnimationsKeepListeningAndTalkingOut)
     scene->playAnimation(noisy.get());
     ASSERT_EQ(scene->currAnimation(), noisy.get());
     EXPECT_FALSE(scene->shouldListenFlag()) << "listening pauses during a sound animation";
-    EXPECT_TRUE(scene->audioController()->recorder().mListeningPaused.load());
+    EXPECT_TRUE(scene->audioController()->recorder().listeningPaused());
 
-    auto* voice = scene->audioController()->recorder().mSoundProcessing.get();
-    voice->mClearRequested.store(false);
+    auto* voice = &scene->audioController()->recorder().soundProcessing();
+    voice->ClearBuffer(); // nothing pending before the requests
     EXPECT_FALSE(scene->canPlayAnimation(scene->listeningAnim()));
     EXPECT_FALSE(scene->canPlayAnimation(scene->talkAnimation()));
-    EXPECT_TRUE(voice->mClearRequested.load()) << "the pending utterance is dropped";
+    EXPECT_TRUE(voice->clearRequested()) << "the pending utterance is dropped";
     EXPECT_TRUE(scene->canPlayAnimation(scene->idle)) << "other animations may still interrupt";
 
     noisy->setCanListen(true);

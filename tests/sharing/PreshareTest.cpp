@@ -15,9 +15,9 @@ namespace {
 
 class Chooser : public Preshare::Delegate {
 public:
-    void preshareSelectedButton(int tag) override { chosen.push_back(tag); }
+    void preshareSelectedButton(Preshare::PreshareButtonTag tag) override { chosen.push_back(tag); }
     bool actionSheetImageMode() const override { return imageMode; }
-    std::vector<int> chosen;
+    std::vector<Preshare::PreshareButtonTag> chosen;
     bool imageMode = false;
 };
 
@@ -63,27 +63,27 @@ TEST(Preshare, RowsFollowTheDeviceTheModeAndTheEncoding)
         EXPECT_EQ(menu.panelPicture()->x(), (size.width() - menu.panelPicture()->width()) / 2);
         EXPECT_EQ(menu.background()->pos(), QPoint(0, 0));
 
-        platform::Button* close = menu.button(Preshare::PreshareButtonClose);
+        platform::Button* close = menu.button(Preshare::PreshareButtonTag::Close);
         ASSERT_NE(close, nullptr);
         EXPECT_EQ(close->geometry().right() + 1, size.width());
         EXPECT_EQ(close->y(), 0);
 
-        const std::pair<int, int> rows[] = { { Preshare::PreshareButtonPlay, c.play }, { Preshare::PreshareButtonSharePhotos, c.photos },
-            { Preshare::PreshareButtonShareMail, c.mail }, { Preshare::PreshareButtonShareFacebook, c.facebook },
-            { Preshare::PreshareButtonShareYoutube, c.youtube } };
+        const std::pair<Preshare::PreshareButtonTag, int> rows[] = { { Preshare::PreshareButtonTag::Play, c.play }, { Preshare::PreshareButtonTag::SharePhotos, c.photos },
+            { Preshare::PreshareButtonTag::ShareMail, c.mail }, { Preshare::PreshareButtonTag::ShareFacebook, c.facebook },
+            { Preshare::PreshareButtonTag::ShareYoutube, c.youtube } };
         const QString titles[] = { {}, Preshare::kPlayTitle, Preshare::kPhotosTitle, Preshare::kMailTitle, Preshare::kFacebookTitle,
             Preshare::kYouTubeTitle };
         for (auto [tag, y] : rows) {
             platform::Button* button = menu.button(tag);
-            EXPECT_EQ(button != nullptr, y >= 0) << "tag " << tag;
+            EXPECT_EQ(button != nullptr, y >= 0) << "tag " << int(tag);
             if (!button)
                 continue;
-            EXPECT_EQ(button->geometry(), QRect(x, y, Preshare::buttonWidth(c.tablet), Preshare::buttonHeight(c.tablet))) << "tag " << tag;
-            EXPECT_EQ(button->currentTitle(), titles[tag]);
-            EXPECT_NE(ShareButton::iconView(button), nullptr) << "tag " << tag;
+            EXPECT_EQ(button->geometry(), QRect(x, y, Preshare::buttonWidth(c.tablet), Preshare::buttonHeight(c.tablet))) << "tag " << int(tag);
+            EXPECT_EQ(button->currentTitle(), titles[int(tag)]);
+            EXPECT_NE(ShareButton::iconView(button), nullptr) << "tag " << int(tag);
             // Buttons lie above the pictures and the title.
             QWidget* hit = menu.childAt(button->geometry().center());
-            EXPECT_TRUE(hit == button || hit->parentWidget() == button) << "tag " << tag;
+            EXPECT_TRUE(hit == button || hit->parentWidget() == button) << "tag " << int(tag);
         }
     }
     AnimRecording::setAACEncoderAvailableQuery({});
@@ -100,14 +100,15 @@ TEST(Preshare, AButtonReportsItsTagAtTouchDown)
     QWidget parent;
     auto* menu = new Preshare(&chooser, recording, &parent);
     parent.show();
-    for (int tag : { Preshare::PreshareButtonSharePhotos, Preshare::PreshareButtonShareMail, Preshare::PreshareButtonShareFacebook,
-             Preshare::PreshareButtonShareYoutube }) {
+    for (auto tag : { Preshare::PreshareButtonTag::SharePhotos, Preshare::PreshareButtonTag::ShareMail, Preshare::PreshareButtonTag::ShareFacebook,
+             Preshare::PreshareButtonTag::ShareYoutube }) {
         QTest::mousePress(menu->button(tag), Qt::LeftButton);
         EXPECT_EQ(chooser.chosen.back(), tag);
         // Dragging off and releasing outside does not take the choice back or make another.
         QTest::mouseRelease(menu->button(tag), Qt::LeftButton, {}, QPoint(-50, -50));
     }
-    QTest::mousePress(menu->button(Preshare::PreshareButtonClose), Qt::LeftButton);
-    EXPECT_EQ(chooser.chosen, std::vector<int>({ 2, 3, 4, 5, 0 }));
+    QTest::mousePress(menu->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
+    using Tag = Preshare::PreshareButtonTag;
+    EXPECT_EQ(chooser.chosen, std::vector<Tag>({ Tag::SharePhotos, Tag::ShareMail, Tag::ShareFacebook, Tag::ShareYoutube, Tag::Close }));
     AnimRecording::setAACEncoderAvailableQuery({});
 }

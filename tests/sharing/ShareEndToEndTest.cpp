@@ -17,7 +17,7 @@
 #include "support/TempHome.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
-#include "../video/MediaProbe.h"
+#include "support/media/MediaProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,10 +47,10 @@ public:
         platform::ModalPresenter::present(menu, m_host);
     }
     void showActionSheetIpadOnMainThread() override { showActionSheet(); }
-    void preshareSelectedButton(int tag) override
+    void preshareSelectedButton(Preshare::PreshareButtonTag tag) override
     {
         platform::ModalPresenter::dismiss(menu);
-        const int type = tag == Preshare::PreshareButtonSharePhotos ? ShareTypePhotoAlbum : ShareTypeEmail;
+        const ShareType type = tag == Preshare::PreshareButtonTag::SharePhotos ? ShareType::PhotoAlbum : ShareType::Email;
         screen = new ShareMainView(type, this, m_record, m_recording);
         platform::ModalPresenter::present(screen, m_host);
         screen->viewDidLoad();
@@ -105,12 +105,12 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     MiniScene scene(&host, record, recording);
     scene.showActionSheet();
     ASSERT_TRUE(scene.menu);
-    ASSERT_NE(scene.menu->button(Preshare::PreshareButtonSharePhotos), nullptr);
-    QTest::mousePress(scene.menu->button(Preshare::PreshareButtonSharePhotos), Qt::LeftButton);
+    ASSERT_NE(scene.menu->button(Preshare::PreshareButtonTag::SharePhotos), nullptr);
+    QTest::mousePress(scene.menu->button(Preshare::PreshareButtonTag::SharePhotos), Qt::LeftButton);
     ASSERT_TRUE(scene.screen);
     ShareMainView* screen = scene.screen;
     EXPECT_EQ(platform::ModalPresenter::presentedScreen(&host), screen);
-    EXPECT_EQ(record.shareType(), ShareTypePhotoAlbum);
+    EXPECT_EQ(record.shareType(), ShareType::PhotoAlbum);
     ASSERT_TRUE(screen->isConverting());
     EXPECT_TRUE(screen->convertingViewShown());
     EXPECT_TRUE(screen->convertingVideoView()->isVisible());
@@ -151,7 +151,7 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     EXPECT_EQ(scene.menus, 2);
     ASSERT_TRUE(scene.menu);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::mousePress(scene.menu->button(Preshare::PreshareButtonShareMail), Qt::LeftButton);
+    QTest::mousePress(scene.menu->button(Preshare::PreshareButtonTag::ShareMail), Qt::LeftButton);
     ASSERT_TRUE(time.loop.runPostedUntil([] { return ShareMainView::runningConversions() == 0; }, 60));
     time.loop.runPosted();
     time.loop.advance(0.3);
@@ -196,7 +196,7 @@ TEST(ShareEndToEnd, ClosingDuringTheEncodingLeavesNoFilesAndNoReports)
 
     SharingSessionData record;
     ShareMainView::Delegate scene;
-    QPointer<ShareMainView> screen = new ShareMainView(ShareTypePhotoAlbum, &scene, record, recording);
+    QPointer<ShareMainView> screen = new ShareMainView(ShareType::PhotoAlbum, &scene, record, recording);
     screen->viewDidLoad();
     ASSERT_TRUE(screen->isConverting());
     screen->closeModalDialog();

@@ -61,7 +61,7 @@ protected:
         return path;
     }
 
-    ShareMainView* open(int type)
+    ShareMainView* open(ShareType type)
     {
         auto* screen = new ShareMainView(type, &scene, record, recording);
         screen->show();
@@ -83,19 +83,19 @@ protected:
 TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
 {
     struct Case {
-        int storedType;
+        ShareType storedType;
         int menu;
         bool album;
         bool mailed;
     };
     const Case cases[] = {
-        { ShareTypePhotoAlbum, 0, true, false },
-        { ShareTypeEmail, 0, false, true },
-        { ShareTypeFacebook, 1, false, false }, // its flow comes back to the menu until it is there
-        { ShareTypeYouTube, 1, false, false },
+        { ShareType::PhotoAlbum, 0, true, false },
+        { ShareType::Email, 0, false, true },
+        { ShareType::Facebook, 1, false, false }, // its flow comes back to the menu until it is there
+        { ShareType::YouTube, 1, false, false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.storedType);
+        SCOPED_TRACE(int(c.storedType));
         scene = SceneSide();
         mail->messages.clear();
         const QString video = writeOldVideo();
@@ -104,7 +104,7 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
         record.setVideoPath(video);
         record.setYtTitle("My parrot");
         record.setIsSingleSignOnActive(true);
-        QPointer<ShareMainView> screen = open(ShareTypeSingleSignOnResume);
+        QPointer<ShareMainView> screen = open(ShareType::SingleSignOnResume);
         screen->viewDidLoad();
         EXPECT_TRUE(screen->isSingleSignOn());
         EXPECT_EQ(screen->shareType(), c.storedType);
@@ -145,15 +145,15 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
 
 TEST_F(ShareScreen, AResumeAfterAYouTubeUploadShowsItsResultWithTheStoredLinks)
 {
-    record.setShareType(ShareTypeYouTubeVideoToFacebook);
+    record.setShareType(ShareType::YouTubeVideoToFacebook);
     record.setYoutubeVideoUrl("https://video.example/watch?v=1");
     record.setYoutubeVideoSwfUrl("https://video.example/v/1");
     record.setYoutubeVideoThumbUrl("https://video.example/1.jpg");
     record.setIsSingleSignOnActive(true);
-    ShareMainView* screen = open(ShareTypeSingleSignOnResume);
+    ShareMainView* screen = open(ShareType::SingleSignOnResume);
     screen->show();
     screen->viewDidLoad();
-    EXPECT_EQ(screen->shareType(), ShareTypeYouTubeVideoToFacebook);
+    EXPECT_EQ(screen->shareType(), ShareType::YouTubeVideoToFacebook);
     EXPECT_EQ(screen->youtubeVideoUrl(), "https://video.example/watch?v=1");
     EXPECT_EQ(screen->youtubeVideoSwfUrl(), "https://video.example/v/1");
     EXPECT_EQ(screen->youtubeVideoThumbUrl(), "https://video.example/1.jpg");
@@ -178,7 +178,7 @@ TEST_F(ShareScreen, AlertAnswersGoWhereTheirTagSays)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << " button " << c.button);
         scene = SceneSide();
-        ShareMainView* screen = open(ShareTypeEmail);
+        ShareMainView* screen = open(ShareType::Email);
         platform::AlertView alert("t", "m", nullptr, "OK", { "Other" });
         alert.setTag(c.tag);
         screen->alertViewDidDismissWithButtonIndex(&alert, c.button);
@@ -199,7 +199,7 @@ TEST_F(ShareScreen, AFailedConversionSaysSoAndGoesBackToTheMenu)
     host.show();
     platform::AlertView::setDefaultHost(&host);
     // A recording that never started has nothing to encode.
-    QPointer<ShareMainView> screen = open(ShareTypePhotoAlbum);
+    QPointer<ShareMainView> screen = open(ShareType::PhotoAlbum);
     screen->setParent(&host);
     screen->show();
     screen->viewDidLoad();

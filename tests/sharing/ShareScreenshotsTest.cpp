@@ -85,7 +85,7 @@ TEST(ShareScreenshots, MenuAndProgressPanelAtEverySize)
 
             SharingSessionData record;
             ShareMainView::Delegate scene;
-            auto* screen = new ShareMainView(ShareTypePhotoAlbum, &scene, record, recording);
+            auto* screen = new ShareMainView(ShareType::PhotoAlbum, &scene, record, recording);
             platform::ModalPresenter::present(screen, root);
             screen->showSavingToPhotos();
             screen->updateConvertProgress(0.4f);

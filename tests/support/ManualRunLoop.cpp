@@ -20,7 +20,7 @@ platform::TimerId ManualRunLoop::schedule(const void* owner, double delay, std::
 
 void ManualRunLoop::cancel(platform::TimerId id) { m_entries.erase(id); }
 
-void ManualRunLoop::cancelAll(const void* owner)
+void ManualRunLoop::cancelTimers(const void* owner)
 {
     std::erase_if(m_entries, [&](const auto& kv) { return kv.second.owner == owner; });
 }

@@ -21,8 +21,8 @@ public:
     platform::TimerId schedule(const void* owner, double delay, std::function<void()> fn, bool repeats,
         double interval) override;
     void cancel(platform::TimerId id) override;
-    void cancelAll(const void* owner) override;
     bool isScheduled(platform::TimerId id) const override;
+    using platform::RunLoop::post;
     void post(std::function<void()> fn) override;
 
     // Moves the clock forward by dt, firing everything due on the way.
@@ -37,6 +37,9 @@ public:
 
     std::size_t pendingCount() const { return m_entries.size(); }
     std::size_t pendingCount(const void* owner) const;
+
+protected:
+    void cancelTimers(const void* owner) override;
 
 private:
     struct Entry {

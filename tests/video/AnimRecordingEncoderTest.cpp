@@ -1,7 +1,7 @@
 // The encoding entry on a scripted recording: frames on the character layer and two overlay
 // layers plus a known tone, recorded on the manual clock, stopped, then encoded to MP4 and to AVI
 // and read back with libavformat.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 #include "platform/core/Device.h"
 #include "platform/core/Paths.h"
 #include "support/ManualRunLoop.h"
@@ -9,6 +9,7 @@
 #include "timeline/AnimRecording.h"
 #include "video/AnimRecordingEncoder.h"
 #include "video/ConvertAudioUtils.h"
+#include "video/EncodingJob.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <optional>
 #include <thread>
 
 using namespace zolto;
@@ -169,20 +172,8 @@ TEST_F(EncoderTest, Mp4FromARecordingWithProgress)
     const QString video = AnimRecording::documentsPathAR("AR_Video.mp4");
     EXPECT_EQ(recording.processedVideoPath(), video);
 
-    auto probe = zolto::test::probeMedia(video);
-    ASSERT_TRUE(probe.ok) << qPrintable(probe.error);
-    EXPECT_TRUE(probe.format.contains("mp4"));
-    auto* v = probe.stream("video");
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->codec, "mpeg4");
-    EXPECT_EQ(v->width, 320);
-    EXPECT_EQ(v->height, 480);
-    EXPECT_DOUBLE_EQ(v->frameRate, 10.0);
-    EXPECT_EQ(v->packets, 40);
-    auto* a = probe.stream("audio");
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->codec, "aac");
-    EXPECT_NEAR(a->duration, 4.0, 0.1);
+    zolto::test::expectMedia(video, { .format = "mp4", .videoCodec = "mpeg4", .width = 320, .height = 480,
+                                        .frameRate = 10.0, .frames = 40, .audioCodec = "aac", .audioDuration = 4.0 });
 
     // The output folder keeps the sound files and one link per frame: composed frames from
     // "vxarl", plain ones straight to the art.
@@ -221,12 +212,7 @@ TEST_F(EncoderTest, TabletMp4Size)
     record(recording);
     AnimRecordingEncoder encoder(recording);
     ASSERT_TRUE(encode(encoder, nullptr)) << qPrintable(encoder.lastError());
-    auto probe = zolto::test::probeMedia(recording.processedVideoPath());
-    auto* v = probe.stream("video");
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->width, 480);
-    EXPECT_EQ(v->height, 640);
-    EXPECT_EQ(v->packets, 40);
+    zolto::test::expectMedia(recording.processedVideoPath(), { .videoCodec = "mpeg4", .width = 480, .height = 640, .frames = 40 });
 }
 
 TEST_F(EncoderTest, AviWithoutAnAacEncoder)
@@ -242,19 +228,8 @@ TEST_F(EncoderTest, AviWithoutAnAacEncoder)
     ASSERT_TRUE(encode(encoder, &progress)) << qPrintable(encoder.lastError());
     const QString video = AnimRecording::documentsPathAR("AR_Video.avi");
     EXPECT_EQ(recording.processedVideoPath(), video);
-    auto probe = zolto::test::probeMedia(video);
-    ASSERT_TRUE(probe.ok) << qPrintable(probe.error);
-    EXPECT_EQ(probe.format, "avi");
-    auto* v = probe.stream("video");
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->codec, "mjpeg");
-    EXPECT_EQ(v->width, 240);
-    EXPECT_EQ(v->height, 360);
-    EXPECT_EQ(v->packets, 40);
-    auto* a = probe.stream("audio");
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->codec, "pcm_s16le");
-    EXPECT_NEAR(a->duration, 4.0, 0.01);
+    zolto::test::expectMedia(video, { .format = "avi", .videoCodec = "mjpeg", .width = 240, .height = 360, .frames = 40,
+                                        .audioCodec = "pcm_s16le", .audioDuration = 4.0, .durationTolerance = 0.01 });
     // Reports before frames 0, 10, 20 and 30.
     std::vector<float> expected = { 0.0f, 0.25f, 0.5f, 0.75f };
     EXPECT_EQ(progress.values, expected);
@@ -352,4 +327,65 @@ TEST_F(EncoderTest, LateStopKeepsTheSoundWithinTheTrack)
     ASSERT_TRUE(probe.ok);
     EXPECT_EQ(probe.stream("video")->packets, 310);
     EXPECT_NEAR(probe.stream("audio")->duration, 28.0, 0.01);
+}
+
+// The encoding job: the sharing screen's way to encode, owned, cancellable, joined at quit.
+TEST_F(EncoderTest, AJobReportsOnTheMainThreadAndIsJoinedOnceItEnds)
+{
+    AnimRecording recording;
+    record(recording);
+    std::vector<float> progress;
+    std::optional<bool> result;
+    EncodingJob job(
+        recording,
+        [&](float p) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            progress.push_back(p);
+        },
+        [&](bool ok, const QString&) { result = ok; });
+    ASSERT_TRUE(time.loop.runPostedUntil([&] { return result.has_value() && EncodingJob::runningCount() == 0; }, 60));
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(job.isFinished());
+    EXPECT_TRUE(recording.isVideoProcessed());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(recording.delegate(), nullptr) << "the job unhooks itself from the recording";
+}
+
+TEST_F(EncoderTest, ADestroyedJobFinishesUnobserved)
+{
+    AnimRecording recording;
+    record(recording);
+    int reports = 0;
+    {
+        EncodingJob job(recording, [&](float) { ++reports; }, [&](bool, const QString&) { ++reports; });
+    }
+    ASSERT_TRUE(time.loop.runPostedUntil([&] { return EncodingJob::runningCount() == 0; }, 60));
+    EXPECT_EQ(reports, 0);
+    EXPECT_TRUE(recording.isVideoProcessed()) << "kept for a later share";
+}
+
+TEST_F(EncoderTest, QuittingDuringAnEncodingLeavesNoVideoBehind)
+{
+    for (bool mp4 : { true, false }) {
+        SCOPED_TRACE(mp4 ? "mp4" : "avi");
+        if (!mp4)
+            qputenv("ZOLTO_SETTING_FORCENOAACENCODER", "1");
+        AnimRecording recording;
+        ASSERT_EQ(recording.isFFmpegVideo(), mp4);
+        record(recording);
+        int progressReports = 0;
+        bool done = false;
+        EncodingJob job(recording, [&](float) { ++progressReports; }, [&](bool, const QString&) { done = true; });
+        // Under way: the first progress report came.
+        ASSERT_TRUE(time.loop.runPostedUntil([&] { return progressReports > 0 || job.isFinished(); }, 60));
+        EncodingJob::cancelAndJoinAll();
+        time.loop.runPosted();
+        EXPECT_EQ(EncodingJob::runningCount(), 0);
+        EXPECT_FALSE(done) << "a cancelled job reports nothing";
+        EXPECT_FALSE(recording.isVideoProcessed());
+        EXPECT_TRUE(recording.processedVideoPath().isEmpty());
+        EXPECT_FALSE(QDir(AnimRecording::documentsPathAR()).exists()) << "no half-written video";
+        EXPECT_EQ(recording.delegate(), nullptr);
+    }
 }

@@ -1,6 +1,6 @@
 // The sound side of the MP4 path: the encoder test and its override, the WAV writer, and WAV to
 // AAC in a CAF file that FFmpeg reads back and decodes.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/CafWriter.h"
 #include "support/TempHome.h"
@@ -129,14 +129,9 @@ TEST(ConvertAudioUtils, AacInCafIsReadAndDecodedByFFmpeg)
     QString error;
     ASSERT_TRUE(ConvertAudioUtils::convertToAAC(wav, caf, &error)) << qPrintable(error);
 
-    auto probe = zolto::test::probeMedia(caf);
-    ASSERT_TRUE(probe.ok) << qPrintable(probe.error);
-    EXPECT_EQ(probe.format, "caf");
-    auto* audio = probe.stream("audio");
+    zolto::test::expectMedia(caf, { .format = "caf", .audioCodec = "aac", .sampleRate = 22050, .channels = 1 });
+    const auto* audio = zolto::test::probeMedia(caf).stream("audio");
     ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(audio->codec, "aac");
-    EXPECT_EQ(audio->sampleRate, 22050);
-    EXPECT_EQ(audio->channels, 1);
 
     auto table = platform::CafWriter::readPacketTable(caf);
     ASSERT_TRUE(table);

@@ -1,5 +1,5 @@
 // The AVI writer's byte layout and what FFmpeg makes of its files.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 #include "video/AviWriter.h"
 
 #include <QFile>
@@ -128,20 +128,9 @@ TEST(AviWriter, ChunksPaddingIndexAndLengths)
     EXPECT_EQ(u32(b, idx + 16 + 12), 1004u);
     EXPECT_EQ(moviEnd + 8 + 16 * 143, b.size());
 
-    auto probe = zolto::test::probeMedia(path);
-    ASSERT_TRUE(probe.ok) << qPrintable(probe.error);
-    EXPECT_EQ(probe.format, "avi");
-    auto* video = probe.stream("video");
-    ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->codec, "mjpeg");
-    EXPECT_EQ(video->width, 240);
-    EXPECT_EQ(video->height, 360);
-    EXPECT_EQ(video->packets, 130);
-    auto* sound = probe.stream("audio");
-    ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->codec, "pcm_s16le");
-    EXPECT_EQ(sound->sampleRate, 22050);
-    EXPECT_NEAR(sound->duration, 13.0, 0.01);
+    zolto::test::expectMedia(path, { .format = "avi", .videoCodec = "mjpeg", .width = 240, .height = 360, .frames = 130,
+                                       .audioCodec = "pcm_s16le", .audioDuration = 13.0, .durationTolerance = 0.01,
+                                       .sampleRate = 22050 });
 }
 
 TEST(AviWriter, UnwritablePathGivesNoWriter)

@@ -1,6 +1,6 @@
 // The in-app replay of a stopped recording: base frames in the character's view, overlays in views
 // of their own that follow the layer events, and a clean end.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 #include "platform/ui/ImageView.h"
 #include "support/ManualRunLoop.h"
 #include "support/TempHome.h"

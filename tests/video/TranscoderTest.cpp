@@ -1,6 +1,6 @@
 // The in-process transcoder: which argument vectors it takes, the file it makes (read back with
 // libavformat), its progress reports, and that a failed run leaves no file that looks finished.
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
 #include "video/ConvertAudioUtils.h"
 #include "video/Transcoder.h"
 
@@ -125,21 +125,9 @@ TEST(Transcoder, MakesAnMpeg4Mp4WithTheAacSoundAndReportsEachFrame)
         << qPrintable(error);
     EXPECT_EQ(durations, std::vector<int> { 30 });
 
-    auto probe = zolto::test::probeMedia(dir + "/AR_Video.mp4");
-    ASSERT_TRUE(probe.ok) << qPrintable(probe.error);
-    EXPECT_TRUE(probe.format.contains("mp4"));
-    auto* video = probe.stream("video");
-    ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->codec, "mpeg4");
-    EXPECT_EQ(video->width, 320);
-    EXPECT_EQ(video->height, 480);
-    EXPECT_DOUBLE_EQ(video->frameRate, 10.0);
-    EXPECT_EQ(video->packets, frames);
-    auto* audio = probe.stream("audio");
-    ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(audio->codec, "aac");
-    EXPECT_EQ(audio->sampleRate, 22050);
-    EXPECT_NEAR(audio->duration, 3.0, 0.1);
+    zolto::test::expectMedia(dir + "/AR_Video.mp4", { .format = "mp4", .videoCodec = "mpeg4", .width = 320, .height = 480,
+                                                       .frameRate = 10.0, .frames = frames, .audioCodec = "aac",
+                                                       .audioDuration = 3.0, .sampleRate = 22050 });
 
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));

@@ -14,17 +14,13 @@ using namespace zolto::test;
 namespace {
 
 // Sample i holds i mod 32000, so positions can be read back from what is mixed.
-std::int16_t code(std::int64_t i) { return std::int16_t(i % 32000); }
 
 class AQPlayerFileTest : public ::testing::Test {
 protected:
     QString ramp(const QString& name, int length)
     {
-        std::vector<std::int16_t> s(static_cast<std::size_t>(length));
-        for (int i = 0; i < length; ++i)
-            s[std::size_t(i)] = code(i);
-        const QString path = QDir(m_dir.path()).filePath(name);
-        EXPECT_TRUE(writeMono(path, s));
+        const QString path = writeRamp(m_dir.path(), name, length);
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
     // One read of n samples into silence; the samples read, as mixed.
@@ -40,7 +36,7 @@ protected:
         std::vector<std::int16_t> expected;
         for (auto [from, to] : runs)
             for (std::int64_t i = from; i < to; ++i)
-                expected.push_back(code(i));
+                expected.push_back(rampSample(i));
         std::vector<std::int16_t> got;
         while (got.size() < expected.size()) {
             const auto chunk = read(file);

@@ -19,7 +19,6 @@ using namespace zolto::test;
 
 namespace {
 
-std::int16_t code(std::int64_t i) { return std::int16_t(i % 32000); }
 
 class AQPlayerTest : public ::testing::Test {
 protected:
@@ -35,7 +34,7 @@ protected:
         });
         center.addObserver(this, AQPlayer::kPlaybackQueueStoppedNotification,
             [this](const platform::Notification&) { m_events.push_back("stopped"); });
-        m_player.mRecorder = &m_recorder;
+        m_player.setRecorder(&m_recorder);
         m_player.SetDataFormat(AQRecorder::GetRecordingAudioFormat());
     }
     void TearDown() override
@@ -50,11 +49,8 @@ protected:
     }
     QString ramp(const QString& name, int length)
     {
-        std::vector<std::int16_t> s(static_cast<std::size_t>(length));
-        for (int i = 0; i < length; ++i)
-            s[std::size_t(i)] = code(i);
-        const QString path = QDir(m_dir.path()).filePath(name);
-        EXPECT_TRUE(writeMono(path, s));
+        const QString path = writeRamp(m_dir.path(), name, length);
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
     std::vector<std::int16_t> played()
@@ -77,27 +73,27 @@ protected:
 
 TEST_F(AQPlayerTest, PlaysTheVoiceInBuffersThenStopsAndResumesListening)
 {
-    SoundProcessing& voice = *m_recorder.mSoundProcessing;
-    voice.mOutputCount = 5300;
-    voice.mTrailingCut = 300; // 5000 playable samples
-    for (int i = 0; i < voice.mOutputCount; ++i)
-        voice.mOutput[i] = float(i % 100) / 100.0f;
-    voice.mPeak = 1.0f;
+    SoundProcessing& voice = m_recorder.soundProcessing();
+    peer(voice).outputCount() = 5300;
+    peer(voice).trailingCut() = 300; // 5000 playable samples
+    for (int i = 0; i < peer(voice).outputCount(); ++i)
+        peer(voice).output()[i] = float(i % 100) / 100.0f;
+    peer(voice).peak() = 1.0f;
     std::vector<std::int16_t> expected(5000);
     ASSERT_EQ(voice.ReadFromBuffer(expected.data(), 0, 5000), 5000u);
 
     m_time.clock.set(42.0);
-    m_player.CreateQueueForSoundProcessingBuffer(&voice, m_recorder.mRecordFormat);
+    m_player.CreateQueueForSoundProcessingBuffer(&voice, m_recorder.recordFormat());
     ASSERT_EQ(m_player.StartQueue(false), platform::kAudioNoErr);
-    EXPECT_TRUE(m_recorder.mListeningPaused);
-    EXPECT_TRUE(voice.mClearRequested); // listening after the answer starts a new utterance
+    EXPECT_TRUE(m_recorder.listeningPaused());
+    EXPECT_TRUE(voice.clearRequested()); // listening after the answer starts a new utterance
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(m_events, (std::vector<std::string> { "started", "stopped" }));
     EXPECT_DOUBLE_EQ(m_startDate.toDouble(), 42.0);
     EXPECT_FALSE(m_player.WasQueueStarted());
     EXPECT_TRUE(m_player.IsDone());
     // Listening resumes five input buffers later.
-    EXPECT_EQ(m_recorder.mResumeCountdown, AQRecorder::kResumeAfterBuffers);
+    EXPECT_EQ(m_recorder.resumeCountdown(), AQRecorder::kResumeAfterBuffers);
 
     EXPECT_EQ(played(), expected);
     // Every played buffer, the primed ones too, went to the recording's sound track.
@@ -116,7 +112,7 @@ TEST_F(AQPlayerTest, ReplaysARecordingsSoundTrack)
         track[i] = std::int16_t(i * 7 % 20000);
     ASSERT_EQ(recording.addAudio(track.data(), int(track.size())), 3000);
     recording.setIsAnimationReplay(true); // the replay neither clears nor extends the track
-    m_player.CreateQueueForAnimRecordingBuffer(&recording, m_recorder.mRecordFormat);
+    m_player.CreateQueueForAnimRecordingBuffer(&recording, m_recorder.recordFormat());
     ASSERT_EQ(m_player.StartQueue(false), platform::kAudioNoErr);
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(played(), track);
@@ -126,7 +122,7 @@ TEST_F(AQPlayerTest, ReplaysARecordingsSoundTrack)
 
 TEST_F(AQPlayerTest, NothingToPlayStillReportsStartedThenStopped)
 {
-    m_player.CreateQueueForSoundProcessingBuffer(m_recorder.mSoundProcessing.get(), m_recorder.mRecordFormat);
+    m_player.CreateQueueForSoundProcessingBuffer(&m_recorder.soundProcessing(), m_recorder.recordFormat());
     ASSERT_EQ(m_player.StartQueue(false), platform::kAudioNoErr);
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(m_events, (std::vector<std::string> { "started", "stopped" }));
@@ -137,15 +133,15 @@ TEST_F(AQPlayerTest, NothingToPlayStillReportsStartedThenStopped)
 TEST_F(AQPlayerTest, AFailedStartLeavesNothingWaitingAndListeningGoesOn)
 {
     ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,failstart=output"));
-    m_player.CreateQueueForSoundProcessingBuffer(m_recorder.mSoundProcessing.get(), m_recorder.mRecordFormat);
+    m_player.CreateQueueForSoundProcessingBuffer(&m_recorder.soundProcessing(), m_recorder.recordFormat());
     EXPECT_NE(m_player.StartQueue(false), platform::kAudioNoErr);
     EXPECT_FALSE(m_player.WasQueueStarted());
-    EXPECT_EQ(m_recorder.mResumeCountdown, AQRecorder::kResumeAfterBuffers);
+    EXPECT_EQ(m_recorder.resumeCountdown(), AQRecorder::kResumeAfterBuffers);
     // Without a queue at all nothing is primed and listening is not paused.
     m_player.DisposeQueue(true);
-    m_recorder.mListeningPaused = false;
+    m_recorder.setListeningPaused(false);
     EXPECT_EQ(m_player.StartQueue(false), platform::kAudioParamError);
-    EXPECT_FALSE(m_recorder.mListeningPaused);
+    EXPECT_FALSE(m_recorder.listeningPaused());
 }
 
 TEST_F(AQPlayerTest, MixesTwoFilesWithLoopWindows)
@@ -166,14 +162,14 @@ TEST_F(AQPlayerTest, MixesTwoFilesWithLoopWindows)
     // The blender alone: once through, then its window over and over.
     auto blenderAt = [](std::size_t i) -> std::int16_t {
         if (i < 82548)
-            return code(std::int64_t(i));
-        return code(12943 + std::int64_t((i - 82548) % (82548 - 12943)));
+            return rampSample(std::int64_t(i));
+        return rampSample(12943 + std::int64_t((i - 82548) % (82548 - 12943)));
     };
     std::vector<std::int16_t> spraysAlone;
     for (int i = 0; i < 24256; ++i)
-        spraysAlone.push_back(code(i));
+        spraysAlone.push_back(rampSample(i));
     for (int i = 37486; i < 44100; ++i)
-        spraysAlone.push_back(code(i));
+        spraysAlone.push_back(rampSample(i));
     // The sprays joined at a buffer boundary; find it by the first sample that differs.
     std::size_t join = 0;
     while (join < out.size() && out[join] == blenderAt(join))
@@ -182,7 +178,7 @@ TEST_F(AQPlayerTest, MixesTwoFilesWithLoopWindows)
     ASSERT_LT(join + spraysAlone.size(), out.size());
     for (std::size_t k = 0; k < spraysAlone.size(); ++k)
         ASSERT_EQ(out[join + k], mixAudioSamples(blenderAt(join + k), spraysAlone[k])) << k;
-    EXPECT_EQ(out.back(), code(89999)); // the blender's last sample ends the sound
+    EXPECT_EQ(out.back(), rampSample(89999)); // the blender's last sample ends the sound
 }
 
 TEST_F(AQPlayerTest, RemovingTheLastFileStopsTheQueueAndAddRemoveNeverDeadlock)
@@ -217,7 +213,7 @@ TEST_F(AQPlayerTest, ASoundThatCannotOpenIsDroppedAtOnce)
     EXPECT_EQ(m_player.MixFileCount(), 0);
     EXPECT_FALSE(m_player.IsInitialized()); // no queue was built for it
     EXPECT_FALSE(m_player.WasQueueStarted());
-    EXPECT_FALSE(m_recorder.mListeningPaused);
+    EXPECT_FALSE(m_recorder.listeningPaused());
 }
 
 TEST_F(AQPlayerTest, PlaysASoundFileAsTheMainSourceAndRefusesOtherFormats)
@@ -227,7 +223,7 @@ TEST_F(AQPlayerTest, PlaysASoundFileAsTheMainSourceAndRefusesOtherFormats)
     ASSERT_TRUE(waitForEvents(2));
     const auto out = played();
     ASSERT_EQ(out.size(), 3000u);
-    EXPECT_EQ(out[2999], code(2999));
+    EXPECT_EQ(out[2999], rampSample(2999));
 
     const QString stereo = QDir(m_dir.path()).filePath("stereo.wav");
     const std::int16_t two[4] = { 1, 2, 3, 4 };

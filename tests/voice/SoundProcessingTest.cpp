@@ -42,11 +42,11 @@ Feed feed(SoundProcessing& sp, const std::vector<std::int16_t>& samples, int max
             chunk[std::size_t(i)] = k < samples.size() ? samples[k] : 0;
         }
         sp.Add16BitData(chunk.data(), kBuffer);
-        if (f.startBuffer < 0 && sp.mSpeechStarted)
+        if (f.startBuffer < 0 && sp.speechStarted())
             f.startBuffer = b;
-        if (sp.mSpeechStarted && !sp.mUtteranceDone && sp.mSilentBufferCount == 0)
+        if (sp.speechStarted() && !sp.utteranceDone() && peer(sp).silentBufferCount() == 0)
             f.lastLoudBuffer = b;
-        if (sp.mUtteranceDone) {
+        if (sp.utteranceDone()) {
             f.doneBuffer = b;
             break;
         }
@@ -56,7 +56,7 @@ Feed feed(SoundProcessing& sp, const std::vector<std::int16_t>& samples, int max
 
 std::vector<std::int16_t> answer(const SoundProcessing& sp)
 {
-    std::vector<std::int16_t> out(std::size_t(std::max(0, sp.mOutputCount)));
+    std::vector<std::int16_t> out(std::size_t(std::max(0, peer(const_cast<SoundProcessing&>(sp)).outputCount())));
     out.resize(sp.ReadFromBuffer(out.data(), 0, int(out.size())));
     return out;
 }
@@ -104,7 +104,7 @@ TEST_F(SpeechTest, DetectsSpokenSpeechAndEndsAfterFiveOrThirtySilentBuffers)
         EXPECT_NEAR(f.lastLoudBuffer, int(speech.second / kBuffer), 3) << c.name;
         // The trailing cut: half (or 0.9 of) the silent input, over the speed factor 1.25.
         const int basis = c.longer ? int(30 * kBuffer * 0.9) : int(5 * kBuffer * 0.5);
-        EXPECT_EQ(sp->mTrailingCut, int(basis / 1.25)) << c.name;
+        EXPECT_EQ(peer(*sp).trailingCut(), int(basis / 1.25)) << c.name;
     }
 }
 
@@ -131,7 +131,7 @@ TEST(SoundProcessingTest, RaisesThePitchBy3point6SemitonesAndShortensByTheRateFa
 
     // Everything captured (the quiet buffer before the onset included) comes out 1.25 times faster,
     // and so does the tone itself.
-    EXPECT_NEAR(double(sp->mOutputCount), sp->mRawCount / 1.25, sp->mRawCount / 1.25 * 0.05);
+    EXPECT_NEAR(double(peer(*sp).outputCount()), peer(*sp).rawCount() / 1.25, peer(*sp).rawCount() / 1.25 * 0.05);
     const double toneOut = double(span.second - span.first) / kRate;
     EXPECT_NEAR(toneOut, 2.0 / 1.25, 2.0 / 1.25 * 0.05);
 }
@@ -141,7 +141,7 @@ TEST(SoundProcessingTest, TheSlowedModeLowersTheRateAndRaisesThePitchLess)
     auto input = silence(1.0);
     append(input, sawtooth(150.0, 2.0, 8000));
     auto sp = makeProcessor();
-    sp->SetSoundMode(SoundModeSlowed);
+    sp->SetSoundMode(SoundMode::Slowed);
     feed(*sp, input);
     sp->FlushProcessingBuffer();
     const auto out = answer(*sp);
@@ -164,7 +164,7 @@ TEST(SoundProcessingTest, MouthLevelsFollowLoudnessAndReachTheTalkAnimation)
     sp->setTalkAnimation(&talk);
     feed(*sp, input);
     {
-        std::lock_guard lock(sp->processingLock());
+        std::lock_guard lock(peer(*sp).lock());
         sp->FlushProcessingBuffer();
     }
     // Chunks of the output: loud (0..0.8 s), soft (0.8..1.6 s), loud (1.6..2.4 s), roughly.
@@ -172,7 +172,7 @@ TEST(SoundProcessingTest, MouthLevelsFollowLoudnessAndReachTheTalkAnimation)
         double sum = 0;
         int n = 0;
         for (int i = int(from * 10); i < int(to * 10); ++i, ++n)
-            sum += sp->mLevelBins[i];
+            sum += peer(*sp).levelBins()[i];
         return sum / n;
     };
     const double loud1 = meanLevel(0.2, 0.7), soft = meanLevel(1.0, 1.5), loud2 = meanLevel(1.9, 2.3);
@@ -181,12 +181,12 @@ TEST(SoundProcessingTest, MouthLevelsFollowLoudnessAndReachTheTalkAnimation)
     EXPECT_GT(soft, 0);
     EXPECT_LE(loud1, 31 * 1024);
     // The talk animation gets every complete 0.1 s chunk but the last four.
-    const int complete = sp->mOutputCount / (kRate / 10);
-    EXPECT_EQ(sp->mNextLevelBin, complete);
+    const int complete = peer(*sp).outputCount() / (kRate / 10);
+    EXPECT_EQ(peer(*sp).nextLevelBin(), complete);
     auto chunks = talk.audioChunks();
     ASSERT_TRUE(chunks);
     EXPECT_EQ(int(chunks->size()), complete - 4);
-    EXPECT_EQ((*chunks)[3], sp->mLevelBins[3]);
+    EXPECT_EQ((*chunks)[3], peer(*sp).levelBins()[3]);
 }
 
 TEST(SoundProcessingTest, AFullFifteenSecondBufferEndsTheUtterance)
@@ -196,12 +196,12 @@ TEST(SoundProcessingTest, AFullFifteenSecondBufferEndsTheUtterance)
     auto sp = makeProcessor();
     const Feed f = feed(*sp, input);
     ASSERT_GE(f.doneBuffer, 0);
-    EXPECT_EQ(sp->mSilentBufferCount, 0); // still loud: the buffer filled up
-    EXPECT_GT(sp->mOutputCount, kCapacity - 2048);
-    EXPECT_LE(sp->mOutputCount, kCapacity);
+    EXPECT_EQ(peer(*sp).silentBufferCount(), 0); // still loud: the buffer filled up
+    EXPECT_GT(peer(*sp).outputCount(), kCapacity - 2048);
+    EXPECT_LE(peer(*sp).outputCount(), kCapacity);
     EXPECT_NEAR(f.doneBuffer * 0.1, 0.5 + 15 * 1.25, 0.3);
     sp->FlushProcessingBuffer();
-    EXPECT_LE(sp->mOutputCount, kCapacity);
+    EXPECT_LE(peer(*sp).outputCount(), kCapacity);
 }
 
 TEST(SoundProcessingTest, SpeechStartAndSilenceThresholds)
@@ -210,15 +210,15 @@ TEST(SoundProcessingTest, SpeechStartAndSilenceThresholds)
     std::vector<std::int16_t> loud(kBuffer, 12000), quiet(kBuffer, 0);
     // The first buffer after a clear never starts speech, however loud.
     sp->Add16BitData(loud.data(), kBuffer);
-    EXPECT_FALSE(sp->mSpeechStarted);
-    EXPECT_EQ(sp->mNoiseAverage, 12000 / 5);
+    EXPECT_FALSE(sp->speechStarted());
+    EXPECT_EQ(peer(*sp).noiseAverage(), 12000 / 5);
 
     // With an average of 0: 21 samples above 2000 but a mean below 50 do not start speech.
-    sp->mClearRequested = true;
+    sp->requestClear();
     sp->Add16BitData(quiet.data(), kBuffer);
     for (int i = 0; i < 5; ++i)
         sp->Add16BitData(quiet.data(), kBuffer);
-    ASSERT_EQ(sp->mNoiseAverage, 0);
+    ASSERT_EQ(peer(*sp).noiseAverage(), 0);
     std::vector<std::int16_t> sparse(kBuffer, 0);
     for (int i = 0; i < 21; ++i)
         sparse[std::size_t(i)] = 2001;
@@ -247,13 +247,13 @@ TEST(SoundProcessingTest, SpeechStartAndSilenceThresholds)
 
     // Four silent buffers and then a loud one: the utterance goes on.
     sp->Add16BitData(loud.data(), kBuffer);
-    ASSERT_TRUE(sp->mSpeechStarted);
+    ASSERT_TRUE(sp->speechStarted());
     for (int i = 0; i < 4; ++i)
         sp->Add16BitData(quiet.data(), kBuffer);
-    EXPECT_EQ(sp->mSilentBufferCount, 4);
+    EXPECT_EQ(peer(*sp).silentBufferCount(), 4);
     sp->Add16BitData(loud.data(), kBuffer);
-    EXPECT_EQ(sp->mSilentBufferCount, 0);
-    EXPECT_FALSE(sp->mUtteranceDone);
+    EXPECT_EQ(peer(*sp).silentBufferCount(), 0);
+    EXPECT_FALSE(sp->utteranceDone());
 }
 
 TEST(SoundProcessingTest, AClearAlsoEmptiesSoundTouchSoTheNextUtteranceStartsClean)
@@ -275,36 +275,36 @@ TEST(SoundProcessingTest, AClearAlsoEmptiesSoundTouchSoTheNextUtteranceStartsCle
     auto first = silence(0.2);
     append(first, sawtooth(440, 0.3, 8000));
     feed(*used, first, 5);
-    ASSERT_TRUE(used->mSpeechStarted);
-    used->mClearRequested = true;
+    ASSERT_TRUE(used->speechStarted());
+    used->requestClear();
     run(*used);
 
-    ASSERT_EQ(used->mOutputCount, fresh->mOutputCount);
-    for (int i = 0; i < fresh->mOutputCount; ++i)
-        ASSERT_EQ(used->mOutput[i], fresh->mOutput[i]) << i;
+    ASSERT_EQ(peer(*used).outputCount(), peer(*fresh).outputCount());
+    for (int i = 0; i < peer(*fresh).outputCount(); ++i)
+        ASSERT_EQ(peer(*used).output()[i], peer(*fresh).output()[i]) << i;
 }
 
 TEST(SoundProcessingTest, PlaybackReadCutsTheTrailingSilenceAndScalesToTheFixedLevel)
 {
     auto sp = makeProcessor();
-    sp->mOutputCount = 100;
+    peer(*sp).outputCount() = 100;
     for (int i = 0; i < 100; ++i)
-        sp->mOutput[i] = 0.5f * float(i % 3 - 1); // -0.5, 0, 0.5
-    sp->mPeak = 0.5f;
-    sp->mTrailingCut = 40;
+        peer(*sp).output()[i] = 0.5f * float(i % 3 - 1); // -0.5, 0, 0.5
+    peer(*sp).peak() = 0.5f;
+    peer(*sp).trailingCut() = 40;
     std::vector<std::int16_t> out(100, 7);
     EXPECT_EQ(sp->ReadFromBuffer(out.data(), 0, 100), 60u);
     EXPECT_EQ(out[0], -25000);
     EXPECT_EQ(out[2], 25000);
     EXPECT_EQ(sp->ReadFromBuffer(out.data(), 50, 100), 10u);
     EXPECT_EQ(sp->ReadFromBuffer(out.data(), 60, 100), 0u);
-    sp->mPeak = 0; // no peak: gain 25000, clamped
-    sp->mOutput[0] = 0.00002f;
-    sp->mOutput[2] = 3.0f;
+    peer(*sp).peak() = 0; // no peak: gain 25000, clamped
+    peer(*sp).output()[0] = 0.00002f;
+    peer(*sp).output()[2] = 3.0f;
     sp->ReadFromBuffer(out.data(), 0, 3);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[2], 25000);
-    EXPECT_EQ(sp->CopyBuffer(out.data(), 5), 5);
+    EXPECT_EQ(sp->copyBuffer(out.data(), 5), 5);
 }
 
 TEST(SoundProcessingTest, MixesSamplesSoftlyWithoutWrapping)
@@ -328,16 +328,16 @@ TEST(SoundProcessingTest, AnEmptyFlushLeavesOneRememberedTailAndASecondFlushChan
     auto sp = makeProcessor();
     std::vector<float> laugh(3000, 0.25f);
     sp->setSavedWord(0, laugh.data(), int(laugh.size()));
-    sp->mSavedWordCount = 1;
-    sp->mUtteranceDone = true;
+    peer(*sp).savedWordCount() = 1;
+    peer(*sp).setUtteranceDone(true);
     sp->FlushProcessingBuffer();
-    EXPECT_EQ(sp->mOutputCount, 3000);
-    EXPECT_FLOAT_EQ(sp->mOutput[0], 0.25f * 0.7f); // tremolo at phase 0
-    const float peak = sp->mPeak;
+    EXPECT_EQ(peer(*sp).outputCount(), 3000);
+    EXPECT_FLOAT_EQ(peer(*sp).output()[0], 0.25f * 0.7f); // tremolo at phase 0
+    const float peak = peer(*sp).peak();
     sp->FlushProcessingBuffer(); // post-processed already: no second repeat or saved tail
-    EXPECT_EQ(sp->mOutputCount, 3000);
-    EXPECT_EQ(sp->mSavedWordCount, 1);
-    EXPECT_EQ(sp->mPeak, peak);
+    EXPECT_EQ(peer(*sp).outputCount(), 3000);
+    EXPECT_EQ(peer(*sp).savedWordCount(), 1);
+    EXPECT_EQ(peer(*sp).peak(), peak);
 }
 
 TEST_F(SpeechTest, AnUtteranceWithAPauseIsSplitAndEndsWithTheSeededSound)
@@ -355,26 +355,26 @@ TEST_F(SpeechTest, AnUtteranceWithAPauseIsSplitAndEndsWithTheSeededSound)
     for (std::size_t i = 0; i < laugh.size(); ++i)
         laugh[i] = 0.6f * float(std::sin(2 * M_PI * 500 * double(i) / kRate));
     sp->setSavedWord(0, laugh.data(), int(laugh.size()));
-    sp->mSavedWordCount = 1;
+    peer(*sp).savedWordCount() = 1;
     const Feed f = feed(*sp, input);
     ASSERT_GE(f.doneBuffer, 0);
-    const int captured = sp->mOutputCount;
+    const int captured = peer(*sp).outputCount();
     sp->FlushProcessingBuffer();
 
     // The tail after the pause was saved in slot 1; the answer is the head once, then slot 0.
-    EXPECT_EQ(sp->mSavedWordCount, 2);
-    EXPECT_GT(sp->mSavedWordLengths[1], kRate / 4);
-    EXPECT_LT(sp->mSavedWordLengths[1], captured);
-    const int headLength = sp->mOutputCount - int(laugh.size());
+    EXPECT_EQ(peer(*sp).savedWordCount(), 2);
+    EXPECT_GT(peer(*sp).savedWordLengths()[1], kRate / 4);
+    EXPECT_LT(peer(*sp).savedWordLengths()[1], captured);
+    const int headLength = peer(*sp).outputCount() - int(laugh.size());
     EXPECT_GT(headLength, kRate / 3);
     // Head and saved tail together are the captured voice (plus what the flush released).
-    EXPECT_NEAR(headLength + sp->mSavedWordLengths[1], captured, 4000);
+    EXPECT_NEAR(headLength + peer(*sp).savedWordLengths()[1], captured, 4000);
     // The laughter follows, under the tremolo.
     const float step = float(125.0 * M_PI / kRate);
     for (int k = 0; k < 4410; k += 97) {
         const int j = headLength + k;
         const float expected = float(laugh[std::size_t(k)] * (0.7 + 0.3 * std::sin(double(float(j) * step))));
-        ASSERT_NEAR(sp->mOutput[j], expected, 1e-5) << k;
+        ASSERT_NEAR(peer(*sp).output()[j], expected, 1e-5) << k;
     }
 }
 
@@ -385,18 +385,18 @@ TEST(SoundProcessingTest, TheLevelOfALongLoudUtteranceDoesNotOverflow)
     auto sp = makeProcessor();
     const int n = 600000;
     for (int k = 0; k < n; ++k)
-        sp->mRawSamples[k] = std::int16_t(k % 2 ? 30000 : -30000);
+        peer(*sp).rawSamples()[k] = std::int16_t(k % 2 ? 30000 : -30000);
     // Quiet only next to the level of the rest, not next to a wrapped-around one.
     for (int k = n / 2; k < n / 2 + 2000; ++k)
-        sp->mRawSamples[k] = std::int16_t(k % 2 ? 10000 : -10000);
-    sp->mRawCount = n;
-    sp->mOutputCount = 200000;
-    for (int k = 0; k < sp->mOutputCount; ++k)
-        sp->mOutput[k] = 0.5f;
+        peer(*sp).rawSamples()[k] = std::int16_t(k % 2 ? 10000 : -10000);
+    peer(*sp).rawCount() = n;
+    peer(*sp).outputCount() = 200000;
+    for (int k = 0; k < peer(*sp).outputCount(); ++k)
+        peer(*sp).output()[k] = 0.5f;
     sp->doPostRecordProcessing();
-    EXPECT_EQ(sp->mSavedWordCount, 1); // split: the part after the pause was remembered
+    EXPECT_EQ(peer(*sp).savedWordCount(), 1); // split: the part after the pause was remembered
     // The pause lies in the quiet stretch, so the tail is about the second half of the output.
-    EXPECT_NEAR(sp->mSavedWordLengths[0], 100000, 2000 * 200000 / n);
+    EXPECT_NEAR(peer(*sp).savedWordLengths()[0], 100000, 2000 * 200000 / n);
 }
 
 TEST(SoundProcessingTest, AnswersAndMouthLevelsStayBitForBitTheSame)
@@ -438,11 +438,11 @@ TEST(SoundProcessingTest, AnswersAndMouthLevelsStayBitForBitTheSame)
     };
     std::size_t samples = 0;
     for (const auto& input : utterances) {
-        sp->mClearRequested = true;
+        sp->requestClear();
         const Feed f = feed(*sp, input);
         ASSERT_GE(f.doneBuffer, 0);
         {
-            std::lock_guard lock(sp->processingLock());
+            std::lock_guard lock(peer(*sp).lock());
             sp->FlushProcessingBuffer();
         }
         for (std::int16_t s : answer(*sp))

@@ -80,12 +80,12 @@ TEST_F(SpeakHereControllerTest, ListensToAFileAndSaysTheAnswerBackIntoAFile)
     controller.record();
     ASSERT_TRUE(controller.recorder().IsRunning());
     // The scene's poll: wait until the input thread has a post-processed utterance.
-    ASSERT_TRUE(m_time.loop.runPostedUntil([&] { return controller.recorder().mUtteranceReady.load(); }));
+    ASSERT_TRUE(m_time.loop.runPostedUntil([&] { return controller.recorder().utteranceReady(); }));
     controller.stopRecord();
     EXPECT_FALSE(controller.recorder().IsRunning());
 
-    SoundProcessing& voice = *controller.recorder().mSoundProcessing;
-    std::vector<std::int16_t> answer(std::size_t(voice.mOutputCount));
+    SoundProcessing& voice = controller.recorder().soundProcessing();
+    std::vector<std::int16_t> answer(std::size_t(peer(voice).outputCount()));
     answer.resize(voice.ReadFromBuffer(answer.data(), 0, int(answer.size())));
     ASSERT_GT(answer.size(), std::size_t(22050 / 2));
 
@@ -107,24 +107,24 @@ TEST_F(SpeakHereControllerTest, WithoutAMicrophoneNothingListensAndFailedStartsA
         EXPECT_EQ(AudioSession::shared().category(), AudioSession::Category::MediaPlayback);
         controller.record();
         EXPECT_FALSE(controller.recorder().IsRunning());
-        EXPECT_FALSE(controller.recorder().mQueue);
+        EXPECT_FALSE(controller.recorder().hasQueue());
     }
     configure(",failstart=input");
     SpeakHereController controller;
     controller.record();
     EXPECT_FALSE(controller.recorder().IsRunning());
-    EXPECT_FALSE(controller.recorder().mQueue);
+    EXPECT_FALSE(controller.recorder().hasQueue());
 }
 
 TEST_F(SpeakHereControllerTest, TheLongerSilenceSettingGivesThirtyBuffers)
 {
     {
         SpeakHereController controller;
-        EXPECT_EQ(controller.recorder().mSoundProcessing->mSilenceLimit, 5);
+        EXPECT_EQ(controller.recorder().soundProcessing().silenceLimit(), 5);
     }
     platform::UserDefaults::standard().setBool(SpeakHereController::kLongerSilenceListenKey, true);
     SpeakHereController controller;
-    EXPECT_EQ(controller.recorder().mSoundProcessing->mSilenceLimit, 30);
+    EXPECT_EQ(controller.recorder().soundProcessing().silenceLimit(), 30);
 }
 
 TEST_F(SpeakHereControllerTest, SendsTheReceiverAndSmallPlayerHeadsetRoutesToTheSpeaker)
@@ -232,34 +232,34 @@ TEST(AQRecorderTest, BuffersHoldATenthOfASecond)
 TEST(AQRecorderTest, AResumeWaitsFiveBuffersAndAReadyUtteranceDropsTheRest)
 {
     AQRecorder recorder;
-    SoundProcessing& processor = *recorder.mSoundProcessing;
+    SoundProcessing& processor = recorder.soundProcessing();
     std::vector<std::int16_t> quiet(2206, 0);
 
     recorder.PauseListening();
-    EXPECT_TRUE(processor.mClearRequested);
+    EXPECT_TRUE(processor.clearRequested());
     recorder.ProcessInputBuffer(quiet.data(), 2206);
-    EXPECT_EQ(processor.mBufferCount, 0); // paused: not analysed
+    EXPECT_EQ(peer(processor).bufferCount(), 0); // paused: not analysed
     recorder.ResumeListening();
     for (int i = 0; i < 4; ++i) {
         recorder.ProcessInputBuffer(quiet.data(), 2206);
-        EXPECT_TRUE(recorder.mListeningPaused) << i;
+        EXPECT_TRUE(recorder.listeningPaused()) << i;
     }
-    EXPECT_EQ(processor.mBufferCount, 0);
+    EXPECT_EQ(peer(processor).bufferCount(), 0);
     recorder.ProcessInputBuffer(quiet.data(), 2206); // the fifth is analysed (after the pending clear)
-    EXPECT_FALSE(recorder.mListeningPaused);
-    EXPECT_FALSE(processor.mClearRequested);
-    EXPECT_EQ(processor.mBufferCount, 1);
+    EXPECT_FALSE(recorder.listeningPaused());
+    EXPECT_FALSE(processor.clearRequested());
+    EXPECT_EQ(peer(processor).bufferCount(), 1);
     recorder.ProcessInputBuffer(nullptr, 0); // an empty buffer is only handed back
-    EXPECT_EQ(processor.mBufferCount, 1);
+    EXPECT_EQ(peer(processor).bufferCount(), 1);
 
     // A finished utterance: the next buffer post-processes it and marks it ready; later buffers,
     // including those that would count a resume down, are dropped.
-    processor.mUtteranceDone = true;
+    peer(processor).setUtteranceDone(true);
     recorder.ResumeListening();
     recorder.ProcessInputBuffer(quiet.data(), 2206);
-    EXPECT_TRUE(recorder.mUtteranceReady);
+    EXPECT_TRUE(recorder.utteranceReady());
     for (int i = 0; i < 3; ++i)
         recorder.ProcessInputBuffer(quiet.data(), 2206);
-    EXPECT_EQ(recorder.mResumeCountdown, 5);
-    EXPECT_EQ(processor.mBufferCount, 2); // the flush's own empty buffer only
+    EXPECT_EQ(recorder.resumeCountdown(), 5);
+    EXPECT_EQ(peer(processor).bufferCount(), 2); // the flush's own empty buffer only
 }

@@ -47,7 +47,7 @@ private:
     };
     bool isRegistered(ObserverId id) const;
 
-    mutable std::recursive_mutex m_mutex; // guards m_entries and m_nextId
+    mutable std::mutex m_mutex; // guards m_entries and m_nextId; a leaf: handlers run without it
     std::vector<Entry> m_entries;
     ObserverId m_nextId = 1;
 };

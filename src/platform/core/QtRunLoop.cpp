@@ -61,7 +61,7 @@ void QtRunLoop::cancel(TimerId id)
     m_entries.erase(it);
 }
 
-void QtRunLoop::cancelAll(const void* owner)
+void QtRunLoop::cancelTimers(const void* owner)
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->second.owner == owner) {

@@ -19,9 +19,12 @@ public:
 
     TimerId schedule(const void* owner, double delay, std::function<void()> fn, bool repeats, double interval) override;
     void cancel(TimerId id) override;
-    void cancelAll(const void* owner) override;
     bool isScheduled(TimerId id) const override;
+    using RunLoop::post;
     void post(std::function<void()> fn) override;
+
+protected:
+    void cancelTimers(const void* owner) override;
 
 private:
     struct Entry {

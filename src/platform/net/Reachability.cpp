@@ -70,16 +70,16 @@ Reachability::NetworkStatus Reachability::currentReachabilityStatus() const
     if (QNetworkInformation* info = networkInformation()) {
         switch (info->reachability()) {
         case QNetworkInformation::Reachability::Disconnected:
-            return NotReachable;
+            return NetworkStatus::NotReachable;
         case QNetworkInformation::Reachability::Local:
         case QNetworkInformation::Reachability::Site:
         case QNetworkInformation::Reachability::Online:
-            return ReachableViaWiFi;
+            return NetworkStatus::ReachableViaWiFi;
         case QNetworkInformation::Reachability::Unknown:
             break; // the backend cannot tell: ask the interfaces
         }
     }
-    return anyNonLoopbackInterfaceUp() ? ReachableViaWiFi : NotReachable;
+    return anyNonLoopbackInterfaceUp() ? NetworkStatus::ReachableViaWiFi : NetworkStatus::NotReachable;
 }
 
 bool Reachability::startNotifier()

@@ -15,7 +15,7 @@ namespace platform {
 class Reachability {
 public:
     // The numbers are the ones callers compare with: 0 means not reachable.
-    enum NetworkStatus { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaWWAN = 2 };
+    enum class NetworkStatus { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaWWAN = 2 };
 
     static inline const QString kReachabilityChangedNotification = QStringLiteral("kVXNetworkReachabilityChangedNotification");
     // How often the interface fallback looks again while the notifier runs.
@@ -50,7 +50,7 @@ private:
     void checkForChange();
 
     bool m_notifying = false;
-    NetworkStatus m_lastStatus = NotReachable;
+    NetworkStatus m_lastStatus = NetworkStatus::NotReachable;
     std::optional<NetworkStatus> m_override;
     Timer m_pollTimer;
     struct Watcher;

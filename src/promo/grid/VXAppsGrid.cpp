@@ -163,13 +163,6 @@ void VXAppsGrid::removeContentListener(VXGridContentListener* listener)
         m_contentListeners.end());
 }
 
-std::weak_ptr<const void> VXAppsGrid::weakTarget()
-{
-    std::weak_ptr<VXAppsGrid> weak = weak_from_this();
-    Q_ASSERT_X(!weak.expired(), "VXAppsGrid", "the grid must be owned by a shared_ptr");
-    return weak;
-}
-
 // ---------------------------------------------------------------- protocol
 
 QString VXAppsGrid::dataFilePath()
@@ -247,7 +240,7 @@ void VXAppsGrid::updateGridItems(const std::optional<QString>& requestTag)
     m_lastDateCheck = platform::Clock::shared().now();
 
     auto request = VXAsyncHttpRequest::createWithStringURL(url);
-    request->setCallback(weakTarget(), [this, report](VXAsyncHttpRequest& r) { updateGridItemsCallback(r, report); });
+    request->setCallback(lateCallOwner(), [this, report](VXAsyncHttpRequest& r) { updateGridItemsCallback(r, report); });
     request->setTimeoutInterval(kGridRequestTimeout);
     request->setMaximumBodySize(maximumAnswerBytes());
     request->setAcceptEncodingGZip(true);
@@ -311,12 +304,11 @@ void VXAppsGrid::updateGridItemsCallback(VXAsyncHttpRequest& request, UsageRepor
         VXFileLib::setFileModificationDate(dataFilePath(), platform::Clock::shared().now());
     }
     updateAppsGridWithJSONDict(answer, false);
-    std::weak_ptr<const void> target = weakTarget();
     int iconDownloads = 0;
     for (const auto& item : m_allGridItems) {
         if (iconDownloads >= kMaximumIconDownloadsPerAnswer)
             break;
-        if (!item->iconURL().isEmpty() && getGridImage(item->iconURL(), target, &VXAppsGrid::iconLoadCallback).isNull())
+        if (!item->iconURL().isEmpty() && getGridImage(item->iconURL(), lateCallOwner(), &VXAppsGrid::iconLoadCallback).isNull())
             ++iconDownloads;
     }
     getGridItemButtonImage(m_allGridItems);
@@ -506,7 +498,7 @@ QString VXAppsGrid::imageCacheFileName(const QString& url)
     return name;
 }
 
-QImage VXAppsGrid::getGridImage(const QString& url, std::weak_ptr<const void> target, ImageCallback callback)
+QImage VXAppsGrid::getGridImage(const QString& url, const void* owner, ImageCallback callback)
 {
     QString name = imageCacheFileName(url);
     if (name.isEmpty())
@@ -523,7 +515,7 @@ QImage VXAppsGrid::getGridImage(const QString& url, std::weak_ptr<const void> ta
     if (callback) {
         auto request = VXAsyncHttpRequest::createWithStringURL(url);
         request->setMaximumBodySize(maximumIconBytes());
-        request->setCallback(std::move(target), std::move(callback));
+        request->setCallback(owner, std::move(callback));
         request->sendRequest();
     }
     return {};
@@ -716,7 +708,7 @@ QImage VXAppsGrid::getGridItemButtonImage(const Items& items)
     }
     if (url.isNull())
         return {};
-    return getGridImage(getRetinaImageUrl(url, false), weakTarget(),
+    return getGridImage(getRetinaImageUrl(url, false), lateCallOwner(),
         [this](VXAsyncHttpRequest& r) { gridIconLoadCallback(r); });
 }
 
@@ -864,7 +856,7 @@ bool VXAppsGrid::sendPushProviderDeviceToken(const QByteArray& token)
     if (!url)
         return false;
     auto request = VXAsyncHttpRequest::createWithStringURL(*url);
-    request->setCallback(weakTarget(), [this](VXAsyncHttpRequest& r) { sendPushProviderDeviceTokenCallback(r); });
+    request->setCallback(lateCallOwner(), [this](VXAsyncHttpRequest& r) { sendPushProviderDeviceTokenCallback(r); });
     return request->sendRequest();
 }
 

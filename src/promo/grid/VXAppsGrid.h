@@ -18,8 +18,8 @@
 // modification time is the refresh clock), turns it into groups, pages and server-driven settings,
 // keeps the icon cache, counts foreground time for the server ("ut") and registers the push token.
 // Every completed grid request ends with "VXGridHasBeenLoaded" (unless it is retried or stale).
-// One per process through sharedAppsGrid(); always owned by a shared_ptr (requests call back
-// through a weak reference). Main thread only.
+// One per process through sharedAppsGrid(); requests call back only while it lives (their callbacks
+// are its late calls, dropped when it is destroyed). Main thread only.
 
 namespace zolto {
 
@@ -116,7 +116,8 @@ public:
     static QString imageCacheFilePath();
     // Answers the cached image, or a null image after starting a download (when a callback is
     // given) whose finished request goes to the callback, skipped once target is gone.
-    static QImage getGridImage(const QString& url, std::weak_ptr<const void> target, ImageCallback callback);
+    // The callback is skipped once owner cancelled its late calls (see platform::RunLoop).
+    static QImage getGridImage(const QString& url, const void* owner, ImageCallback callback);
     // The icon cache's file name for a URL: SHA-1 of the host-neutral URL plus its extension.
     static QString imageCacheFileName(const QString& url);
     static void iconLoadCallback(VXAsyncHttpRequest& request);
@@ -220,7 +221,8 @@ protected:
 
 private:
     void runFailureCompletion(bool noCacheBefore, UsageReport report);
-    std::weak_ptr<const void> weakTarget();
+    // The owner of the grid's late calls (its requests' callbacks): cancelled when it is destroyed.
+    const void* lateCallOwner() const { return static_cast<const platform::RunLoopOwner*>(this); }
 
     QString m_appsGridBaseURL;
     double m_appsGridRefreshInterval = kDefaultRefreshInterval;

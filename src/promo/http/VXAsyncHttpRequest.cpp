@@ -1,6 +1,7 @@
 #include "promo/http/VXAsyncHttpRequest.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "promo/grid/VXAppsGridItem.h"
 #include "promo/http/VXHttpProxyHelper.h"
@@ -127,15 +128,11 @@ VXAsyncHttpRequest::~VXAsyncHttpRequest()
 void VXAsyncHttpRequest::setCallback(Callback callback)
 {
     m_callback = std::move(callback);
-    m_target.reset();
-    m_hasTarget = false;
 }
 
-void VXAsyncHttpRequest::setCallback(std::weak_ptr<const void> target, Callback callback)
+void VXAsyncHttpRequest::setCallback(const void* owner, Callback callback)
 {
-    m_callback = std::move(callback);
-    m_target = std::move(target);
-    m_hasTarget = true;
+    m_callback = callback ? Callback(platform::RunLoop::bind(owner, std::move(callback))) : Callback();
 }
 
 QString VXAsyncHttpRequest::requestHashWithBody(const std::optional<QString>& body) const
@@ -340,11 +337,8 @@ void VXAsyncHttpRequest::doCallbackCall()
     VXNetworkActivityIndicator::off();
     Callback callback = std::move(m_callback);
     m_callback = nullptr;
-    std::shared_ptr<const void> target = m_target.lock();
-    if (callback && (!m_hasTarget || target))
+    if (callback)
         callback(*this);
-    target.reset();
-    m_target.reset();
 
     // Indexing, not iterators: a callback may attach further equal requests while this runs, and
     // they complete here too.

@@ -49,10 +49,10 @@ public:
     VXAsyncHttpRequest(const VXAsyncHttpRequest&) = delete;
     VXAsyncHttpRequest& operator=(const VXAsyncHttpRequest&) = delete;
 
-    // The callback runs once at the end. With a target, it is skipped when the target is gone by
-    // then (the target is not kept alive by the request).
+    // The callback runs once at the end. With an owner, it is skipped when the owner cancelled its
+    // late calls by then (platform::RunLoop::cancelAll, which every owner runs when destroyed).
     void setCallback(Callback callback);
-    void setCallback(std::weak_ptr<const void> target, Callback callback);
+    void setCallback(const void* owner, Callback callback);
 
     // Answers true when the request was started, queued or attached to an equal one: then exactly
     // one callback follows. False (and no callback) only when called off the main thread, when the
@@ -153,8 +153,6 @@ private:
     bool m_isContentTypeJSON = true;
     bool m_acceptEncodingGZip = false;
     Callback m_callback;
-    std::weak_ptr<const void> m_target;
-    bool m_hasTarget = false;
     QVariant m_requestIdStr;
     int m_requestId = 0;
     std::optional<QString> m_requestBody;

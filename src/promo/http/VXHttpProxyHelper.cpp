@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/services/UrlOpener.h"
 #include "promo/grid/VXAppsGrid.h"
@@ -48,6 +49,11 @@ void ensureLoaded()
         VXHttpProxyHelper::loadProxyState();
 }
 
+}
+
+VXHttpProxyHelper::~VXHttpProxyHelper()
+{
+    platform::RunLoop::main().cancelAll(this);
 }
 
 VXHttpProxyHelper& VXHttpProxyHelper::sharedProxy()
@@ -183,7 +189,7 @@ void VXHttpProxyHelper::checkIfPrimaryAddressReachable()
     request->setIsContentTypeJSON(false);
     request->setTimeoutInterval(kPingTimeout);
     VXHttpProxyHelper& proxy = sharedProxy();
-    request->setCallback(proxy.weak_from_this(), [&proxy](VXAsyncHttpRequest& r) { proxy.gotPrimaryAddressReachable(r); });
+    request->setCallback(&proxy, [&proxy](VXAsyncHttpRequest& r) { proxy.gotPrimaryAddressReachable(r); });
     request->sendRequest();
     s.lastCheck = now;
 }

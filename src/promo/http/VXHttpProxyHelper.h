@@ -50,6 +50,9 @@ public:
     // Tests: forget the in-memory state so the next use reads "hphs.txt" again.
     static void resetForTesting();
 
+    // The ping's answer finds a destroyed helper gone.
+    ~VXHttpProxyHelper();
+
 private:
     VXHttpProxyHelper() = default;
 };

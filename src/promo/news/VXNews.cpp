@@ -323,11 +323,8 @@ void VXNews::getNewsSplashImageFromServer(const VXNewsItem& item, const QVariant
     auto request = VXAsyncHttpRequest::createWithStringURL(url);
     request->setIsContentTypeJSON(false);
     request->setRequestIdStr(dictionary);
-    std::weak_ptr<VXNews> self = weak_from_this();
-    request->setCallback(self, [self](VXAsyncHttpRequest& r) {
-        if (auto news = self.lock())
-            news->gotNewsSplashImageFromServer(r);
-    });
+    request->setCallback(static_cast<const platform::RunLoopOwner*>(this),
+        [this](VXAsyncHttpRequest& r) { gotNewsSplashImageFromServer(r); });
     request->sendRequest();
 }
 
@@ -552,14 +549,10 @@ bool VXNews::checkIfInAppNewsAlertToShow()
         return false;
     // The address is kept as shown: a grid refresh while the alert is up must not change it.
     m_inAppAlertUrl = *url;
-    std::weak_ptr<VXNews> self = weak_from_this();
     auto* alert = new platform::AlertView(QString(), platform::Strings::localized(*text), nullptr,
         platform::Strings::localized(QStringLiteral("NO")), { platform::Strings::localized(QStringLiteral("YES")) });
     alert->setTag(kInAppNewsAlertTag);
-    alert->onDismiss = [self](int index) {
-        if (auto news = self.lock())
-            news->alertViewDidDismiss(kInAppNewsAlertTag, index);
-    };
+    alert->onDismiss = bindOwned([this](int index) { alertViewDidDismiss(kInAppNewsAlertTag, index); });
     alert->show(m_parentView.data());
     return true;
 }

@@ -118,11 +118,8 @@ std::shared_ptr<AppCircleOffer> AppCircleOffers::getNewOfferFromCache()
 void AppCircleOffers::send(const QString& url, void (AppCircleOffers::*callback)(VXAsyncHttpRequest&))
 {
     auto request = VXAsyncHttpRequest::create(url, "GET");
-    std::weak_ptr<AppCircleOffers> weak = weak_from_this();
-    request->setCallback(weak, [weak, callback](VXAsyncHttpRequest& r) {
-        if (auto self = weak.lock())
-            ((*self).*callback)(r);
-    });
+    // Owned by this object: an answer arriving after it went is dropped.
+    request->setCallback(static_cast<const platform::RunLoopOwner*>(this), [this, callback](VXAsyncHttpRequest& r) { (this->*callback)(r); });
     request->sendRequest();
 }
 
@@ -194,11 +191,7 @@ void AppCircleOffers::gotNewCurrentOffer(const std::shared_ptr<AppCircleOffer>& 
         notifyNewOfferAvailable(offer);
         return;
     }
-    std::weak_ptr<AppCircleOffers> weak = weak_from_this();
-    AppCircleOffer::loadAppIcon(offer, [weak, offer] {
-        if (auto self = weak.lock())
-            self->notifyNewOfferAvailable(offer);
-    });
+    AppCircleOffer::loadAppIcon(offer, bindOwned([this, offer] { notifyNewOfferAvailable(offer); }));
 }
 
 void AppCircleOffers::notifyNewOfferAvailable(const std::shared_ptr<AppCircleOffer>& offer)

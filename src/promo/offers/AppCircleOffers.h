@@ -2,6 +2,7 @@
 
 #include "animation/PermutationGenerator.h"
 #include "promo/offers/AppCircleOffer.h"
+#include "platform/core/RunLoop.h"
 #include "promo/offers/AppCircleOfferDelegate.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ inline constexpr const char* kRewardCookieType = "rewardtype";
 inline constexpr const char* kRewardCookieAmount = "amount";
 inline constexpr const char* kRewardCookieTimestamp = "timestamp";
 
-class AppCircleOffers : public std::enable_shared_from_this<AppCircleOffers> {
+class AppCircleOffers : public std::enable_shared_from_this<AppCircleOffers>, public platform::RunLoopOwner {
 public:
     static constexpr double kOfferCacheLifetime = 600.0;
     static constexpr double kOfferRequestSpacing = 60.0;

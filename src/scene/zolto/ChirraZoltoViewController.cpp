@@ -320,7 +320,7 @@ void ChirraZoltoViewController::wireButtons()
 
 void ChirraZoltoViewController::setUpVoice()
 {
-    setSoundMode(SoundModeSpedUp);
+    setSoundMode(SoundMode::SpedUp);
     loadSoundsIntoMemory();
 }
 
@@ -328,7 +328,7 @@ void ChirraZoltoViewController::loadSoundsIntoMemory()
 {
     if (!audioController())
         return;
-    SoundProcessing* voice = audioController()->recorder().mSoundProcessing.get();
+    SoundProcessing* voice = &audioController()->recorder().soundProcessing();
     // Seeded once per voice processor: seeding again would make it forget the tails it saved since.
     if (!voice || voice == m_seededVoice)
         return;
@@ -341,17 +341,16 @@ void ChirraZoltoViewController::loadSoundsIntoMemory()
     if (pcm && int(pcm->format.sampleRate) == getRecordSampleRate()) {
         // Never longer than a whole reply.
         std::size_t count = pcm->samples.size();
-        if (voice->mCapacity > 0)
-            count = std::min(count, std::size_t(voice->mCapacity));
+        if (voice->capacity() > 0)
+            count = std::min(count, std::size_t(voice->capacity()));
         samples.resize(count);
         SoundProcessing::ConvertInt16ToFloat(pcm->samples.data(), samples.data(), std::uint32_t(count));
     } else {
         platform::Log::print("laughter: cannot use %s %s\n", qPrintable(path), qPrintable(error));
     }
-    // The input thread reads the saved words while it processes a buffer: write them under its lock.
-    std::lock_guard lock(voice->processingLock());
+    // The input thread reads the saved words while it processes a buffer: both steps take its lock.
     voice->setSavedWord(0, samples.data(), int(samples.size()));
-    voice->mSavedWordCount = 1;
+    voice->setSavedWordCount(1);
 }
 
 void ChirraZoltoViewController::toggleCharacterControls(bool show)

@@ -184,7 +184,7 @@ TEST_F(AdRotationTest, TheHouseAdHasTwentySecondsAndItsLateAnswerIsDropped)
     EXPECT_TRUE(ads.isAdLoaded());
 
     server.release();
-    spinFor(100);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_TRUE(ads.adVorbex()->adImageUrl().isEmpty()) << "the late answer belongs to an older request";
     EXPECT_TRUE(ads.isAdLoaded());
 }
@@ -279,7 +279,7 @@ TEST_F(AdRotationTest, CallbacksFromAnotherThreadAreQueuedNotWaitedFor)
     std::thread late([admob] { admob->listener->bannerDidFailToLoadAd(admob->bannerView()); });
     late.join();
     controller.reset();
-    spinFor(20);
+    drainPostedEvents();
 }
 
 TEST_F(AdRotationTest, TheContainerStaysHiddenWhileFlaggedOrWithoutAnAd)

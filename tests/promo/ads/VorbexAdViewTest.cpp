@@ -250,7 +250,7 @@ TEST_F(VorbexAdViewTest, OnlyTheNewestRequestsAnswerCounts)
     view.refreshAd();
     ASSERT_TRUE(spinUntil([&] { return recorder.succeeded == 1; }));
     server.release();
-    spinFor(150);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(recorder.done(), 1);
     EXPECT_EQ(view.adImageUrl(), server.url("/small.png"));
 }

@@ -140,7 +140,7 @@ TEST_F(AppCircleOffersTest, AskingIsSpacedBySixtySecondsAndNeedsTheSwitchAndAnAd
     EXPECT_EQ(server.requestCount(kAppCircleRecommendationsPath), 1);
     time.clock.advance(59);
     offers->checkForNewOffersOnFlurryServer();
-    spinFor(30);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(server.requestCount(kAppCircleRecommendationsPath), 1);
     time.clock.advance(2);
     offers->checkForNewOffersOnFlurryServer();
@@ -152,7 +152,7 @@ TEST_F(AppCircleOffersTest, AskingIsSpacedBySixtySecondsAndNeedsTheSwitchAndAnAd
     OfferWallSwitches::setEnabledForTesting(false, true);
     VXAppsGrid::sharedAppsGrid().updateAppsGridWithJSONDict(QJsonObject { { "ip", 42 } }, true);
     offers->checkForNewOffersOnFlurryServer();
-    spinFor(30);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(server.requestCount(kAppCircleRecommendationsPath), 2);
 }
 
@@ -247,7 +247,7 @@ TEST_F(AppCircleOffersTest, CreditsOnlyPendingUnexpiredInstallsWithTheStoredRewa
     screen.view = &view;
     time.clock.advance(500); // "late" is now more than a day old
     ASSERT_TRUE(spinUntil([&] { return !status.credited.isEmpty(); }));
-    spinFor(20);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(server.requestCount(kAppCircleInstallsPath), 1) << "pending installs at creation are asked for";
     EXPECT_EQ(status.credited, QStringList({ "seedPack", "seedPack" }));
     EXPECT_TRUE(status.appCircleOffers()->installTimestampKeys().empty());
@@ -257,7 +257,7 @@ TEST_F(AppCircleOffersTest, CreditsOnlyPendingUnexpiredInstallsWithTheStoredRewa
     // The same answer again credits nothing.
     status.appCircleOffers()->checkForNewInstallsOnFlurryServer();
     ASSERT_TRUE(spinUntil([&] { return server.requestCount(kAppCircleInstallsPath) == 2; }));
-    spinFor(50);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(status.credited.size(), 2);
     CharacterStatus::setAppContext(nullptr);
 }

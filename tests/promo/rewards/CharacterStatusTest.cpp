@@ -67,7 +67,7 @@ TEST_F(CharacterStatusTest, TheArchiveKeepsPendingInstallsTheServiceRewardAndThe
     EXPECT_TRUE(empty.appCircleOffers()->installTimestampKeys().empty());
     EXPECT_TRUE(empty.tapJoyOffers()->lastPendingReward().isEmpty());
     EXPECT_FALSE(empty.didGiveInitialReward());
-    spinFor(50);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(server.requestCount(kAppCircleInstallsPath), 1);
     EXPECT_FALSE(empty.encode().contains(kCharacterStatusTapJoyRewardKey));
 
@@ -166,7 +166,7 @@ TEST_F(CharacterStatusTest, OfferRefreshFollowsTheSwitchesInOrder)
     status.updateAppProviderOffers();
     EXPECT_EQ(client.featured, 1);
     EXPECT_FALSE(status.areAppCircleOffersAvailable());
-    spinFor(20);
+    ASSERT_TRUE(settleTransfers());
     EXPECT_EQ(server.requestCount(kAppCircleRecommendationsPath), 1);
     OfferWallServiceClient::setShared(nullptr);
 }

@@ -41,17 +41,17 @@ TEST(AudioDeviceTest, ATonePlayedThroughThePlayerIsRecordedBackThroughTheRecorde
     ASSERT_TRUE(player.IsInitialized());
     ASSERT_EQ(player.StartQueue(false), platform::kAudioNoErr);
 
-    SoundProcessing& processor = *recorder.mSoundProcessing;
+    SoundProcessing& processor = recorder.soundProcessing();
     auto heardEnough = [&] {
-        std::lock_guard lock(processor.processingLock());
-        return processor.mSpeechStarted && processor.mRawCount >= 22050;
+        std::lock_guard lock(peer(processor).lock());
+        return processor.speechStarted() && peer(processor).rawCount() >= 22050;
     };
     const bool heard = time.loop.runPostedUntil(heardEnough, 15.0);
     recorder.StopRecord();
     player.DisposeQueue(true);
     ASSERT_TRUE(heard) << "the recorder never heard the tone";
 
-    std::vector<std::int16_t> captured(processor.mRawSamples.get(), processor.mRawSamples.get() + processor.mRawCount);
+    std::vector<std::int16_t> captured(peer(processor).rawSamples(), peer(processor).rawSamples() + peer(processor).rawCount());
     const auto span = loudSpan(captured, 2000);
     ASSERT_GT(span.second, span.first + 8000);
     const double f = fundamentalFrequency(captured, (span.first + span.second) / 2 - 2000, 4000);

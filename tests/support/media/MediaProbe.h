@@ -27,12 +27,30 @@ struct ProbedStream {
 struct ProbedFile {
     bool ok = false;
     QString error;
-    QString format; // the demuxer's name list, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    QString format {}; // the demuxer's name list, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     std::vector<ProbedStream> streams;
     const ProbedStream* stream(const QString& type) const;
 };
 
 ProbedFile probeMedia(const QString& path);
+
+// What a test expects of an encoded file. Empty texts, zeros and negative counts are not checked.
+struct ExpectedMedia {
+    QString format {}; // contained in the demuxer's name list: "mp4", "avi", "caf"
+    QString videoCodec {};
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    int frames = -1; // video packets
+    QString audioCodec {};
+    double audioDuration = -1; // seconds, within durationTolerance
+    double durationTolerance = 0.1;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+// Probes path and checks what libavformat reads back against expected; failures name the path.
+void expectMedia(const QString& path, const ExpectedMedia& expected);
 
 // The first video frame of a file decoded to RGB the way players show it: YUV read as the range and
 // matrix the stream is tagged with (limited-range BT.601 when untagged, full range for JPEG).

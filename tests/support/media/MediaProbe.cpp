@@ -1,6 +1,9 @@
-#include "MediaProbe.h"
+#include "support/media/MediaProbe.h"
+
+#include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSize>
 #include <QImageWriter>
 #include <QPainter>
 #include <cmath>
@@ -184,6 +187,53 @@ std::vector<std::int16_t> sineTone(int samples, double frequency, int sampleRate
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = std::int16_t(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(i) / sampleRate)));
     return out;
+}
+
+void expectMedia(const QString& path, const ExpectedMedia& expected)
+{
+    SCOPED_TRACE(qPrintable(path));
+    const ProbedFile probe = probeMedia(path);
+    if (!probe.ok) {
+        ADD_FAILURE() << "cannot probe: " << qPrintable(probe.error);
+        return;
+    }
+    if (!expected.format.isEmpty()) {
+        EXPECT_TRUE(probe.format.contains(expected.format)) << qPrintable(probe.format);
+    }
+    if (!expected.videoCodec.isEmpty()) {
+        const ProbedStream* video = probe.stream("video");
+        if (!video) {
+            ADD_FAILURE() << "no video stream";
+        } else {
+            EXPECT_EQ(video->codec, expected.videoCodec);
+            if (expected.width > 0) {
+                EXPECT_EQ(QSize(video->width, video->height), QSize(expected.width, expected.height));
+            }
+            if (expected.frameRate > 0) {
+                EXPECT_DOUBLE_EQ(video->frameRate, expected.frameRate);
+            }
+            if (expected.frames >= 0) {
+                EXPECT_EQ(video->packets, expected.frames);
+            }
+        }
+    }
+    if (!expected.audioCodec.isEmpty()) {
+        const ProbedStream* audio = probe.stream("audio");
+        if (!audio) {
+            ADD_FAILURE() << "no audio stream";
+        } else {
+            EXPECT_EQ(audio->codec, expected.audioCodec);
+            if (expected.audioDuration >= 0) {
+                EXPECT_NEAR(audio->duration, expected.audioDuration, expected.durationTolerance);
+            }
+            if (expected.sampleRate > 0) {
+                EXPECT_EQ(audio->sampleRate, expected.sampleRate);
+            }
+            if (expected.channels > 0) {
+                EXPECT_EQ(audio->channels, expected.channels);
+            }
+        }
+    }
 }
 
 }

@@ -1,26 +1,27 @@
-#include "FrameBundle.h"
+#include "support/TempBundle.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 
 namespace zolto::test {
 
-FrameBundle::FrameBundle()
+TempBundle::TempBundle()
     : m_previousRoot(platform::Bundle::root())
 {
     platform::Bundle::setRoot(m_dir.path());
 }
 
-FrameBundle::~FrameBundle()
+TempBundle::~TempBundle()
 {
     platform::Bundle::setRoot(m_previousRoot);
 }
 
-QStringList FrameBundle::addFolder(const QString& name, int frames, const QString& type)
+QStringList TempBundle::addFolder(const QString& name, int frames, const QString& type)
 {
     QStringList current;
     for (const char* top : { "AnimationsZoltoIpad/", "AnimationsZolto/", "AnimationsZoltoLow/" }) {
@@ -40,12 +41,27 @@ QStringList FrameBundle::addFolder(const QString& name, int frames, const QStrin
     return current;
 }
 
-QString FrameBundle::addSound(const QString& name)
+QString TempBundle::addSound(const QString& name)
 {
     QDir(m_dir.path()).mkpath("SoundsZolto");
     QString path = m_dir.filePath("SoundsZolto/" + name + ".wav");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
+    return path;
+}
+
+void TempBundle::writeLayout(const QString& name, const QByteArray& json)
+{
+    writeFile("layouts/" + name + ".json", json);
+}
+
+QString TempBundle::writeFile(const QString& relativePath, const QByteArray& contents)
+{
+    const QString path = m_dir.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(contents);
     return path;
 }
 

@@ -1,4 +1,4 @@
-#include "VoiceFixtures.h"
+#include "support/AudioFixtures.h"
 
 #include "platform/audio/AudioFile.h"
 
@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zolto::test {
@@ -133,6 +134,20 @@ std::pair<std::size_t, std::size_t> loudSpan(const std::vector<std::int16_t>& sa
         }
     }
     return { first, last };
+}
+
+std::int16_t rampSample(std::int64_t i)
+{
+    return std::int16_t(i % 32000);
+}
+
+QString writeRamp(const QString& dir, const QString& name, int length)
+{
+    std::vector<std::int16_t> s(std::size_t(std::max(0, length)));
+    for (int i = 0; i < length; ++i)
+        s[std::size_t(i)] = rampSample(i);
+    const QString path = QDir(dir).filePath(name);
+    return writeMono(path, s) ? path : QString();
 }
 
 }
