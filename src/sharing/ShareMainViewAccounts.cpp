@@ -65,7 +65,7 @@ void ShareMainView::showSendMail()
         alert->show(platform::AlertView::defaultHost() ? nullptr : window());
         return;
     }
-    const bool youtube = m_shareType == ShareTypeYouTube || m_shareType == ShareTypeYouTubeVideoToFacebook;
+    const bool youtube = m_shareType == ShareType::YouTube || m_shareType == ShareType::YouTubeVideoToFacebook;
     platform::MailMessage message;
     message.subject = youtube ? m_ytTitle : kMailSubjectBase;
     message.body = linkMailBody(youtube ? m_youtubeVideoUrl : m_facebookVideoUrl, VXAppsGrid::sharedAppsGrid().promoHTML());
