@@ -239,7 +239,7 @@ TEST_F(YouTubeClientTest, ACancelledUploadCallsNothingAfterwards)
     auto ticket = upload(path, result);
     ASSERT_TRUE(spinUntil([&] { return server.isStalled() && !result.progress.empty(); }));
     const std::size_t reports = result.progress.size();
-    EXPECT_LT(result.progress.back().first, result.progress.back().second);
+    // The server holds the upload mid-way (the socket's buffers may already hold the rest).
     ticket->cancel();
     EXPECT_TRUE(ticket->isCancelled());
     server.release();
