@@ -17,7 +17,9 @@
 #include "promo/analytics/VXFlurryIds.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/util/NetworkActivityIndicator.h"
+#include "scene/SceneFacebookSession.h"
 #include "scene/ScenePromotionScreens.h"
+#include "scene/ShareMenuHost.h"
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "timeline/AnimRecording.h"
 #include "video/ConvertAudioUtils.h"
@@ -159,6 +161,9 @@ bool ChirrixAppDelegate::didFinishLaunching(const LaunchOptions& options, platfo
     m_appViewController->viewDidAppear();
     m_appViewController->navigationControllerDidShowMe();
     observeApplicationState();
+    // The return from a log-in that left the app completes on the scene's session object.
+    if (m_isSingleSignOnStart && !m_startUrl.isEmpty())
+        m_appViewController->shareMenuHost().facebookSession().handleOpenURL(m_startUrl);
     // 19.
     if (!m_isSingleSignOnStart) {
         QString via = m_didReceivePushNotification ? kLaunchedViaNotification

@@ -5,6 +5,7 @@
 #include "platform/core/Strings.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "scene/ChirrixViewController.h"
+#include "scene/SceneFacebookSession.h"
 #include "scene/SceneScreenHost.h"
 #include "timeline/AnimRecording.h"
 #include "video/AnimRecordingEncoder.h"
@@ -15,6 +16,7 @@ using platform::Strings;
 
 ShareMenuHost::ShareMenuHost(ChirrixViewController& scene)
     : m_scene(scene)
+    , m_facebookSession(std::make_unique<SceneFacebookSession>(*this))
 {
 }
 
@@ -24,8 +26,10 @@ ShareMenuHost::~ShareMenuHost()
     // back into a host that is gone.
     if (Preshare* menu = preshare())
         menu->setDelegate(nullptr);
-    if (ShareMainView* screen = shareMainView())
+    if (ShareMainView* screen = shareMainView()) {
         screen->setDelegate(nullptr);
+        screen->setFacebook(nullptr); // the session object goes with us
+    }
     for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
         if (alert->delegate() == this)
             alert->setDelegate(nullptr);
@@ -188,6 +192,7 @@ void ShareMenuHost::shareVideo(ShareType shareType)
     if (ShareMainView* old = shareMainView())
         old->setDelegate(nullptr);
     auto* screen = new ShareMainView(shareType, this, sharingSessionData(), AnimRecording::sharedRecording(), m_scene.view());
+    screen->setFacebook(&m_facebookSession->facebook());
     m_scene.screens().present(SceneScreen::SharingScreen, screen);
     screen->viewDidLoad();
 }

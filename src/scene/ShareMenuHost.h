@@ -18,6 +18,7 @@
 namespace zolto {
 
 class ChirrixViewController;
+class SceneFacebookSession;
 
 class ShareMenuHost final : public Preshare::Delegate, public ShareMainView::Delegate, public platform::AlertView::Delegate {
 public:
@@ -60,6 +61,8 @@ public:
     ShareMainView* shareMainView() const;
     // The application's sharing record (or the host's own when the scene runs without one).
     SharingSessionData& sharingSessionData();
+    // The Facebook session shared by every sharing screen.
+    SceneFacebookSession& facebookSession() const { return *m_facebookSession; }
 
 private:
     bool hasInternet() const;
@@ -69,6 +72,7 @@ private:
     int m_actionSheetOutsideClicks = 0;
     double m_actionSheetLastClickTime = 0;
     std::unique_ptr<SharingSessionData> m_ownRecord;
+    std::unique_ptr<SceneFacebookSession> m_facebookSession;
 };
 
 }

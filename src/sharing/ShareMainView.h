@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/RunLoop.h"
+#include "platform/services/FacebookClient.h"
 #include "sharing/SharingSessionData.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/YouTubeClient.h"
@@ -32,6 +33,7 @@ namespace zolto {
 
 class AnimRecording;
 class ConvertingVideoView;
+class FacebookBeforeUploadView;
 class FacebookUpload;
 class FacebookUploadFinished;
 class SharingSessionData;
@@ -42,6 +44,8 @@ class ShareMainView : public QWidget,
                       public SharePanelTarget,
                       public platform::AlertView::Delegate,
                       public YouTubeUpload::Delegate,
+                      public platform::FacebookRequest::Delegate,
+                      public platform::FacebookDialog::Delegate,
                       public platform::RunLoopOwner {
 public:
     // The scene's side. Every call is optional (empty defaults).
@@ -246,7 +250,57 @@ public:
     // The mail body of a link: the link as an HTML anchor (only http and https links).
     static QString linkMailBody(const QString& link, const std::optional<QString>& promoHTML);
     static void logoutFromAllSites();
-    static void logOutFacebook();
+
+    // ---- The Facebook flow (ShareMainViewFacebook.cpp) ----
+    static inline const QString kActionUploadLimits = QStringLiteral("facebook.video.getUploadLimits");
+    static inline const QString kActionVideoUpload = QStringLiteral("video.upload");
+    static inline const QString kActionPhotoUpload = QStringLiteral("photos.upload");
+    static inline const QString kActionIsFan = QStringLiteral("pages.isFan");
+    static inline const QString kActionPublishMedia = QStringLiteral("publishMedia");
+    static inline const QString kActionStreamPublish = QStringLiteral("stream.publish");
+    static inline const QString kFacebookPageIdSetting = QStringLiteral("FacebookPageId");
+    static inline const QString kFacebookSiteLinkSetting = QStringLiteral("FacebookSiteLink");
+    static inline const QString kFacebookVideoPageSetting = QStringLiteral("FacebookVideoPagePrefix");
+    static const QStringList& facebookPermissions();
+    // The scene's session object, shared by every sharing screen (not owned).
+    void setFacebook(platform::FacebookClient* facebook) { m_facebook = facebook; }
+    platform::FacebookClient* facebook() const { return m_facebook; }
+    FacebookBeforeUploadView* facebookBeforeUploadView() const { return m_facebookBeforeUploadView; }
+    const QString& facebookVideoUrl() const { return m_facebookVideoUrl; }
+    const QString& fbDescription() const { return m_fbDescription; }
+    bool facebookUploadRetired() const { return m_facebookUploadRetired; }
+    void showFacebookUpload();
+    void showFacebookBackground();
+    void facebookAuthorize();
+    void fbDidLogin();
+    void fbDidNotLogin(bool cancelled);
+    void fbDidLogout() { }
+    void facebookUserDidLogin();
+    void proceedToUploadMedia();
+    void facebookShowUploadView();
+    void uploadVideoToFacebook();
+    void closeFacebookUploadView();
+    void facebookCheckUserVideoLimit();
+    void uploadFacebookVideo();
+    void updateFacebookUploadProgress(float progress);
+    void hideFacebookBackground();
+    void showDidFinishedUpload();
+    void showFacebookDidFinishUpload();
+    bool isFacebookApplicationInstalled() const;
+    void facebookIsUserFan();
+    void becomeFBPageFan(bool ask);
+    void facebookStreamPublish();
+    void facebookStreamPublishPostcard();
+    void showFacebookUploadImageSuccess();
+    void facebookUploadImageSuccess();
+    void logOutFacebook();
+    void requestDidLoad(platform::FacebookRequest* request, const QVariant& result) override;
+    void requestDidFailWithError(platform::FacebookRequest* request, const platform::FacebookError& error) override;
+    void requestWasCancelled(platform::FacebookRequest* request) override;
+    void requestDidSendBodyData(platform::FacebookRequest* request, qint64 written, qint64 total) override;
+    void dialogDidComplete(platform::FacebookDialog* dialog) override;
+    void dialogDidNotComplete(platform::FacebookDialog* dialog) override;
+    void dialogDidFailWithError(platform::FacebookDialog* dialog, const platform::FacebookError& error) override;
 
     // Raises an alert over the app's view with this screen as its delegate.
     platform::AlertView* showAlert(const QString& title, const QString& message, const QString& cancel,
@@ -272,6 +326,11 @@ private:
     QString m_videoPath, m_imagePath;
     QString m_ytTitle, m_ytDescription, m_youtubeVideoUrl, m_youtubeVideoSwfUrl, m_youtubeVideoThumbUrl;
     QString m_facebookVideoUrl, m_fbDescription;
+    // The Facebook flow's.
+    platform::FacebookClient* m_facebook = nullptr;
+    FacebookBeforeUploadView* m_facebookBeforeUploadView = nullptr;
+    QString m_facebookVideoDescription;
+    bool m_facebookUploadRetired = false;
 
     platform::ImageView* m_background = nullptr;
     ConvertingVideoView* m_convertingVideoView = nullptr;

@@ -12,6 +12,7 @@
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/http/VXHttpProxyHelper.h"
+#include "sharing/FacebookSession.h"
 #include "sharing/ShareImages.h"
 #include "sharing/SharingSessionData.h"
 #include "sharing/UserCredentials.h"
@@ -142,7 +143,10 @@ void ShareMainView::logoutFromAllSites()
     UserCredentials::forget();
     // The service object outlives the screens; it must not keep the account or its token either.
     resetYouTubeService();
-    logOutFacebook();
+    FacebookSession::forget();
+    // A fresh client logged out also drops the session cookies it keeps.
+    platform::FacebookClient client(QString(), nullptr);
+    client.logout(nullptr);
 }
 
 }

@@ -94,7 +94,7 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
     const Case cases[] = {
         { ShareType::PhotoAlbum, 0, true, false },
         { ShareType::Email, 0, false, true },
-        { ShareType::Facebook, 1, false, false }, // its flow comes back to the menu until it is there
+        { ShareType::Facebook, 1, false, false }, // without a Facebook session it comes back to the menu
         { ShareType::YouTube, 0, false, false }, // the YouTube form opens
     };
     ShareMainView::userWasAskedToRateApplication(true); // rated: a finished share goes back to the menu

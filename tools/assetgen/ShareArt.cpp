@@ -324,6 +324,18 @@ QImage textBox(QSize size)
     });
 }
 
+// The frame behind a comment field: a dark, slightly see-through box with a light rim.
+QImage commentField(QSize size)
+{
+    return canvas(size, [](QPainter& p, QSizeF s) {
+        QRectF r = QRectF(QPointF(0, 0), s).adjusted(1.5, 1.5, -1.5, -1.5);
+        const double radius = std::min(s.width(), s.height()) * 0.08;
+        p.setPen(QPen(QColor(255, 255, 255, 150), 2));
+        p.setBrush(QColor(20, 34, 26, 200));
+        p.drawRoundedRect(r, radius, radius);
+    });
+}
+
 // A wordmark: "powered by" over the service's glyph and name.
 QImage poweredBy(QSize size, const QString& name, const std::function<void(QPainter&)>& glyph)
 {
@@ -393,10 +405,12 @@ std::vector<Icon> renderShareArt()
     add("youtubeLogoIpad.png", poweredBy({ 300, 70 }, "YouTube", youtubeGlyph));
     add("shareTitleTextField.png", textBox({ 272, 36 }));
     add("shareTitleTextFieldIpad.png", textBox({ 400, 40 }));
-    add("shareDescriptionTextField.png", textBox({ 270, 100 }));
-    add("shareDescriptionTextFieldIpad.png", textBox({ 400, 150 }));
     add("poweredByFacebook.png", poweredBy({ 200, 50 }, "Facebook", facebookGlyph));
     add("poweredByFBLogoIpad.png", poweredBy({ 300, 70 }, "Facebook", facebookGlyph));
+    // Sized to fit the YouTube form between its title field and its button; the Facebook comment
+    // panel centres the same picture.
+    add("shareDescriptionTextField.png", commentField({ 270, 100 }));
+    add("shareDescriptionTextFieldIpad.png", commentField({ 400, 150 }));
     return art;
 }
 

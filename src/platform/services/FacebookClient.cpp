@@ -1,0 +1,515 @@
+#include "platform/services/FacebookClient.h"
+
+#include "platform/core/Device.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/FacebookLoginReceiver.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/FacebookPublishDialog.h"
+
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+namespace platform {
+
+namespace {
+
+constexpr int kTransferTimeoutMs = 60000;
+
+QString endpoint(const QString& setting)
+{
+    QString value = Settings::shared().string(setting).trimmed();
+    while (value.endsWith('/'))
+        value.chop(1);
+    return value;
+}
+
+QString randomState()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
+}
+
+// Both the query and a fragment in query form (tokens and codes come back either way).
+QUrlQuery returnItems(const QUrl& url)
+{
+    QUrlQuery items(url.query(QUrl::FullyEncoded));
+    QUrlQuery fragment(url.fragment(QUrl::FullyEncoded));
+    for (const auto& [key, value] : fragment.queryItems(QUrl::FullyEncoded))
+        if (!items.hasQueryItem(key))
+            items.addQueryItem(key, value);
+    return items;
+}
+
+QString item(const QUrlQuery& items, const QString& key)
+{
+    return items.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+FacebookError networkError(QNetworkReply* reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::UnknownNetworkError:
+        return { FacebookClient::kErrorNotConnected, FacebookClient::kNetworkErrorDomain,
+            QStringLiteral("The Internet connection appears to be offline.") };
+    default:
+        return { reply->error(), FacebookClient::kNetworkErrorDomain, reply->errorString() };
+    }
+}
+
+// The answer decoded: an object, a list, or a plain value. A boolean or a 0/1 number reads as the
+// text "0" or "1", the way the REST answers were read. nullopt for text that is no JSON at all.
+std::optional<QVariant> decodeAnswer(const QByteArray& body)
+{
+    QJsonParseError error;
+    // Wrapping lets a bare value (true, 0, "text") parse as well.
+    QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    QJsonValue value = doc.array().at(0);
+    if (value.isBool())
+        return QVariant(QString(value.toBool() ? "1" : "0"));
+    if (value.isDouble() && (value.toDouble() == 0 || value.toDouble() == 1))
+        return QVariant(QString::number(value.toInt()));
+    return value.toVariant();
+}
+
+// The service's error inside an answer, if it is one.
+std::optional<FacebookError> answerError(const QVariant& answer)
+{
+    if (answer.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = answer.toMap();
+    if (map.contains("error_code")) // REST
+        return FacebookError { map.value("error_code").toInt(), FacebookClient::kErrorDomain, map.value("error_msg").toString() };
+    if (map.value("error").typeId() == QMetaType::QVariantMap) { // Graph
+        const QVariantMap e = map.value("error").toMap();
+        return FacebookError { e.value("code").toInt(), FacebookClient::kErrorDomain, e.value("message").toString() };
+    }
+    return std::nullopt;
+}
+
+}
+
+namespace {
+enum DialogOutcome { Completed, NotCompleted, Failed };
+}
+
+// Posts the dialog's attachment and ends the dialog with the answer.
+struct FacebookClient::DialogPoster final : FacebookRequest::Delegate {
+    FacebookClient* client = nullptr;
+    void requestDidLoad(FacebookRequest*, const QVariant&) override { client->finishDialog(Completed); }
+    void requestDidFailWithError(FacebookRequest*, const FacebookError& e) override { client->finishDialog(Failed, e); }
+};
+
+void FacebookRequest::cancelConnection()
+{
+    m_delegate = nullptr;
+    if (m_reply && !m_finished) {
+        m_finished = true;
+        m_reply->abort();
+    }
+}
+
+FacebookClient::FacebookClient(const QString& appId, SessionDelegate* delegate, QObject* parent)
+    : QObject(parent)
+    , m_appId(appId)
+    , m_sessionDelegate(delegate)
+    , m_network(new QNetworkAccessManager(this))
+    , m_dialogPoster(std::make_unique<DialogPoster>())
+{
+    m_dialogPoster->client = this;
+}
+
+FacebookClient::~FacebookClient()
+{
+    for (const auto& request : m_running)
+        request->cancelConnection();
+    if (m_dialog && m_dialog->m_view)
+        delete m_dialog->m_view.data();
+}
+
+QString FacebookClient::appIdForDevice()
+{
+    const QString tablet = Settings::shared().string(kAppIdTabletSetting).trimmed();
+    if (Device::isTablet() && !tablet.isEmpty())
+        return tablet;
+    return Settings::shared().string(kAppIdSetting).trimmed();
+}
+
+bool FacebookClient::isSessionValid() const
+{
+    return !m_accessToken.isEmpty() && m_expirationDate.isValid() && QDateTime::currentDateTimeUtc() < m_expirationDate;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log-in
+
+bool FacebookClient::isLoginPending() const
+{
+    return !m_pendingState.isEmpty() || CredentialStore::shared().value(kPendingLoginKey).has_value();
+}
+
+QUrl FacebookClient::redirectUrl() const
+{
+    return m_receiver ? m_receiver->redirectUrl() : QUrl();
+}
+
+void FacebookClient::authorize(const QStringList& permissions)
+{
+    endLogin();
+    const QString authorizeUrl = endpoint(kAuthorizeUrlSetting);
+    if (m_appId.isEmpty() || authorizeUrl.isEmpty() || endpoint(kGraphUrlSetting).isEmpty()) {
+        Log::print("facebook: no application id or endpoints configured\n");
+        QMetaObject::invokeMethod(this, [this] { loginFailed(false); }, Qt::QueuedConnection);
+        return;
+    }
+    m_receiver = std::make_unique<FacebookLoginReceiver>([this](const QUrl& url) { return handleOpenURL(url); });
+    if (!m_receiver->listen()) {
+        Log::print("facebook: cannot listen for the log-in return\n");
+        m_receiver.reset();
+        QMetaObject::invokeMethod(this, [this] { loginFailed(false); }, Qt::QueuedConnection);
+        return;
+    }
+    m_pendingState = randomState();
+    m_pendingRedirect = m_receiver->redirectUrl().toString();
+    // Kept where secrets go, so that a return after a restart can still be checked.
+    CredentialStore::shared().setValue(kPendingLoginKey, m_pendingState + '\n' + m_pendingRedirect);
+
+    QUrl url(authorizeUrl);
+    QUrlQuery query(url);
+    query.addQueryItem("client_id", m_appId);
+    query.addQueryItem("redirect_uri", QString::fromLatin1(QUrl::toPercentEncoding(m_pendingRedirect)));
+    query.addQueryItem("state", m_pendingState);
+    query.addQueryItem("response_type", "code");
+    query.addQueryItem("scope", permissions.join(','));
+    url.setQuery(query);
+    if (!UrlOpener::openUrl(url)) {
+        Log::print("facebook: the browser could not be opened for the log-in\n");
+        endLogin();
+        QMetaObject::invokeMethod(this, [this] { loginFailed(false); }, Qt::QueuedConnection);
+    }
+}
+
+bool FacebookClient::handleOpenURL(const QUrl& url)
+{
+    const bool loopback = m_receiver && url.scheme() == "http" && url.host() == "127.0.0.1" && url.port() == m_receiver->port();
+    const bool appScheme = !m_appId.isEmpty() && url.scheme().compare("fb" + m_appId, Qt::CaseInsensitive) == 0;
+    if (!loopback && !appScheme) {
+        Log::print("facebook: ignored a log-in return of another scheme\n");
+        return false;
+    }
+    QString state = m_pendingState, redirect = m_pendingRedirect;
+    if (state.isEmpty()) {
+        // A log-in started before the app was restarted.
+        const QString stored = CredentialStore::shared().value(kPendingLoginKey).value_or(QString());
+        state = stored.section('\n', 0, 0);
+        redirect = stored.section('\n', 1);
+    }
+    const QUrlQuery items = returnItems(url);
+    if (state.isEmpty() || m_exchanging) {
+        Log::print("facebook: ignored a log-in return without a pending log-in\n");
+        return false;
+    }
+    if (item(items, "state") != state) {
+        Log::print("facebook: ignored a log-in return with a state that does not match\n");
+        return false;
+    }
+    endLogin(); // the state is used once
+    const QString code = item(items, "code");
+    if (code.isEmpty()) {
+        const bool cancelled = item(items, "error") == "access_denied" || item(items, "error_reason") == "user_denied";
+        QMetaObject::invokeMethod(this, [this, cancelled] { loginFailed(cancelled); }, Qt::QueuedConnection);
+        return true;
+    }
+    exchangeCode(code, redirect);
+    return true;
+}
+
+void FacebookClient::exchangeCode(const QString& code, const QString& redirect)
+{
+    QUrl url(endpoint(kGraphUrlSetting) + "/oauth/access_token");
+    QUrlQuery query;
+    query.addQueryItem("client_id", m_appId);
+    query.addQueryItem("redirect_uri", QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
+    query.addQueryItem("code", QString::fromLatin1(QUrl::toPercentEncoding(code)));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    m_exchanging = true;
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        m_exchanging = false;
+        const QByteArray body = reply->readAll();
+        const std::optional<QVariant> answer = decodeAnswer(body);
+        const QVariantMap map = answer ? answer->toMap() : QVariantMap();
+        const QString token = map.value("access_token").toString();
+        if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
+            Log::print("facebook: the log-in code was not exchanged for a token\n");
+            loginFailed(false);
+            return;
+        }
+        m_accessToken = token;
+        bool hasExpiry = false;
+        const qint64 expiresIn = map.value("expires_in").toLongLong(&hasExpiry);
+        // A token without an expiry does not expire.
+        m_expirationDate = hasExpiry && expiresIn > 0 ? QDateTime::currentDateTimeUtc().addSecs(expiresIn)
+                                                      : QDateTime(QDate(4000, 1, 1), QTime(0, 0), Qt::UTC);
+        if (m_sessionDelegate)
+            m_sessionDelegate->fbDidLogin();
+    });
+}
+
+void FacebookClient::endLogin()
+{
+    m_pendingState.clear();
+    m_pendingRedirect.clear();
+    CredentialStore::shared().remove(kPendingLoginKey);
+    if (m_receiver) {
+        // The receiver may be in the middle of answering the browser: let it finish.
+        m_receiver.release()->deleteLater();
+    }
+}
+
+void FacebookClient::loginFailed(bool cancelled)
+{
+    if (m_sessionDelegate)
+        m_sessionDelegate->fbDidNotLogin(cancelled);
+}
+
+void FacebookClient::logout(SessionDelegate* delegate)
+{
+    endLogin();
+    m_accessToken.clear();
+    m_expirationDate = QDateTime();
+    m_network->setCookieJar(new QNetworkCookieJar(m_network));
+    if (delegate)
+        delegate->fbDidLogout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+FacebookRequest* FacebookClient::requestWithMethodName(const QString& method, const QVariantMap& params, const QString& httpMethod,
+    FacebookRequest::Delegate* delegate, QObject* context)
+{
+    return startRequest(QUrl(endpoint(kRestUrlSetting) + '/' + method), params, httpMethod, false, delegate, context);
+}
+
+FacebookRequest* FacebookClient::requestWithGraphPath(const QString& path, const QVariantMap& params, const QString& httpMethod,
+    FacebookRequest::Delegate* delegate, QObject* context)
+{
+    return startRequest(QUrl(endpoint(kGraphUrlSetting) + '/' + path), params, httpMethod, true, delegate, context);
+}
+
+FacebookRequest* FacebookClient::startRequest(const QUrl& url, const QVariantMap& params, const QString& httpMethod, bool multipart,
+    FacebookRequest::Delegate* delegate, QObject* context)
+{
+    auto request = std::make_shared<FacebookRequest>();
+    request->m_params = params;
+    request->m_delegate = delegate;
+    request->m_context = context;
+    request->m_hasContext = context != nullptr;
+    m_lastRequest = request;
+
+    QVariantMap sent = params;
+    sent.remove("actionType"); // the caller's own tag
+    sent.insert("format", "json");
+    if (!m_accessToken.isEmpty())
+        sent.insert("access_token", m_accessToken);
+
+    QNetworkRequest http(url);
+    http.setTransferTimeout(kTransferTimeoutMs);
+    QNetworkReply* reply = nullptr;
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        // Not configured: fails like a dead network, after the caller has its request.
+        std::weak_ptr<FacebookRequest> weak = request;
+        QMetaObject::invokeMethod(this, [this, weak] {
+            if (auto r = weak.lock(); r && !r->m_finished) {
+                r->m_finished = true;
+                FacebookRequest::Delegate* d = r->m_delegate;
+                if (d && (!r->m_hasContext || r->m_context))
+                    d->requestDidFailWithError(r.get(), { kErrorNotConnected, kNetworkErrorDomain, QStringLiteral("Facebook is not configured.") });
+            }
+        }, Qt::QueuedConnection);
+        return request.get();
+    }
+    if (httpMethod.compare("GET", Qt::CaseInsensitive) == 0) {
+        QUrl withQuery = url;
+        QUrlQuery query;
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            query.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString())));
+        withQuery.setQuery(query);
+        http.setUrl(withQuery);
+        reply = m_network->get(http);
+    } else if (multipart) {
+        auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+            QHttpPart part;
+            if (it.value().typeId() == QMetaType::QByteArray) {
+                const QString type = params.value("contentType").toString();
+                part.setHeader(QNetworkRequest::ContentTypeHeader, type.isEmpty() ? QStringLiteral("application/octet-stream") : type);
+                part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                    QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()));
+                part.setBody(it.value().toByteArray());
+            } else {
+                part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
+                part.setBody(it.value().toString().toUtf8());
+            }
+            body->append(part);
+        }
+        reply = m_network->post(http, body);
+        body->setParent(reply);
+    } else {
+        QUrlQuery form;
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            form.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString())));
+        http.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        reply = m_network->post(http, form.query(QUrl::FullyEncoded).toUtf8());
+    }
+    request->m_reply = reply;
+    m_running.push_back(request);
+
+    FacebookRequest* raw = request.get();
+    QObject* receiver = context ? context : this;
+    connect(reply, &QNetworkReply::uploadProgress, receiver, [raw, reply](qint64 written, qint64 total) {
+        if (raw->m_reply == reply && !raw->m_finished && raw->m_delegate && total > 0)
+            raw->m_delegate->requestDidSendBodyData(raw, written, total);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes)
+            reply->abort();
+    });
+    std::weak_ptr<FacebookRequest> weak = request;
+    connect(reply, &QNetworkReply::finished, this, [this, weak, reply] {
+        reply->deleteLater();
+        std::shared_ptr<FacebookRequest> r = weak.lock();
+        std::erase_if(m_running, [reply](const auto& x) { return x->m_reply == reply; });
+        if (r)
+            finishRequest(r, reply);
+    });
+    if (delegate)
+        delegate->requestLoading(raw);
+    return raw;
+}
+
+void FacebookClient::finishRequest(const std::shared_ptr<FacebookRequest>& request, QNetworkReply* reply)
+{
+    if (request->m_finished)
+        return; // cancelled: silent
+    request->m_finished = true;
+    FacebookRequest::Delegate* delegate = request->m_delegate;
+    if (!delegate || (request->m_hasContext && !request->m_context))
+        return;
+    const QByteArray body = reply->readAll();
+    const std::optional<QVariant> answer = decodeAnswer(body);
+    if (answer) {
+        if (std::optional<FacebookError> error = answerError(*answer)) {
+            delegate->requestDidFailWithError(request.get(), *error);
+            return;
+        }
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Aborted by the size limit or the transfer time-out, not by the caller.
+        delegate->requestDidFailWithError(request.get(), { kErrorNotConnected, kNetworkErrorDomain, QStringLiteral("The request was stopped.") });
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status == 0) {
+        delegate->requestDidFailWithError(request.get(), networkError(reply));
+        return;
+    }
+    if (status < 200 || status > 299) {
+        delegate->requestDidFailWithError(request.get(), { status, kErrorDomain, QStringLiteral("The server answered %1.").arg(status) });
+        return;
+    }
+    if (!answer) {
+        delegate->requestDidFailWithError(request.get(), { 0, kErrorDomain, QStringLiteral("The server's answer could not be read.") });
+        return;
+    }
+    delegate->requestDidLoad(request.get(), *answer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The feed dialog
+
+
+FacebookDialog* FacebookClient::dialog(const QString& action, const QVariantMap& params, FacebookDialog::Delegate* delegate, QWidget* host)
+{
+    if (m_dialog && m_dialog->m_view)
+        delete m_dialog->m_view.data();
+    if (m_dialogPost)
+        m_dialogPost->cancelConnection();
+    m_dialog = std::make_unique<FacebookDialog>();
+    m_dialog->m_params = params;
+    m_dialog->m_delegate = delegate;
+    auto* view = new FacebookPublishDialog(action, params, host);
+    m_dialog->m_view = view;
+    FacebookDialog* dialog = m_dialog.get();
+    view->onCancel = [this, dialog] {
+        if (m_dialog.get() == dialog)
+            finishDialog(NotCompleted);
+    };
+    view->onShare = [this, dialog] {
+        if (m_dialog.get() != dialog || m_dialogPost)
+            return;
+        QVariantMap post = m_dialog->m_params;
+        post.remove("actionType");
+        std::shared_ptr<FacebookRequest> previous = m_lastRequest;
+        startRequest(QUrl(endpoint(kGraphUrlSetting) + "/me/feed"), post, "POST", false, m_dialogPoster.get(), this);
+        m_dialogPost = m_lastRequest;
+        m_lastRequest = previous; // not one of the caller's requests
+    };
+    view->show();
+    view->raise();
+    return dialog;
+}
+
+void FacebookClient::finishDialog(int outcome, const FacebookError& error)
+{
+    if (!m_dialog)
+        return;
+    std::unique_ptr<FacebookDialog> dialog = std::move(m_dialog);
+    m_dialogPost.reset();
+    // The view goes with the screen that hosts it; then so has the delegate.
+    if (!dialog->m_view)
+        return;
+    dialog->m_view->hide();
+    dialog->m_view->deleteLater();
+    FacebookDialog::Delegate* delegate = dialog->m_delegate;
+    if (!delegate)
+        return;
+    switch (outcome) {
+    case Completed:
+        delegate->dialogDidComplete(dialog.get());
+        break;
+    case NotCompleted:
+        delegate->dialogDidNotComplete(dialog.get());
+        break;
+    default:
+        delegate->dialogDidFailWithError(dialog.get(), error);
+        break;
+    }
+}
+
+}

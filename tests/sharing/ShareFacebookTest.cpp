@@ -1,0 +1,521 @@
+// The Facebook share of the sharing screen against a fake Facebook on 127.0.0.1: the log-in in the
+// "browser" (the test follows the authorisation page's redirect to the app's loopback port), the
+// comment panel, the limit check, the upload with progress, the one retry after a fresh log-in, the
+// like prompt, the feed dialog's three outcomes and the silent restart after a cancel.
+#include "platform/core/Device.h"
+#include "platform/core/Settings.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/FacebookClient.h"
+#include "platform/services/MemoryCredentialStore.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FacebookPublishDialog.h"
+#include "platform/ui/ModalPresenter.h"
+#include "platform/ui/ScaledWindow.h"
+#include "promo/grid/VXAppsGrid.h"
+#include "sharing/FacebookBeforeUploadView.h"
+#include "sharing/FacebookSession.h"
+#include "sharing/FacebookUpload.h"
+#include "sharing/FacebookUploadFinished.h"
+#include "sharing/ShareLabel.h"
+#include "sharing/ShareMainView.h"
+#include "sharing/ShareTextView.h"
+#include "sharing/SharingSessionData.h"
+#include "sharing/VXProgressBar.h"
+#include "sharing/YouTubeUploadFinished.h"
+#include "support/FakeFacebookServer.h"
+#include "support/ManualRunLoop.h"
+#include "support/SpinUntil.h"
+#include "support/TempHome.h"
+#include "timeline/AnimRecording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using zolto::test::FakeFacebookServer;
+using zolto::test::spinEventsUntil;
+
+namespace {
+
+// What the scene does around a sharing screen: it is the session's delegate, stores the token
+// after a log-in and lets the open screen carry on 0.2 s later; a failed log-in closes the screen.
+struct SceneSide final : ShareMainView::Delegate, platform::FacebookClient::SessionDelegate, platform::RunLoopOwner {
+    QPointer<ShareMainView> screen;
+    platform::FacebookClient* facebook = nullptr;
+    int closed = 0, menu = 0, logins = 0, loginFailures = 0;
+    void shareMainViewDidClose() override { ++closed; }
+    void showActionSheet() override { ++menu; }
+    void showActionSheetIpadOnMainThread() override { ++menu; }
+    void fbDidLogin() override
+    {
+        ++logins;
+        FacebookSession::store(*facebook);
+        if (screen) {
+            screen->facebookBackground()->hide();
+            callLater(0.2, [this] {
+                if (screen)
+                    screen->facebookLogin();
+            });
+        }
+    }
+    void fbDidNotLogin(bool) override
+    {
+        ++loginFailures;
+        if (screen)
+            screen->closeModalDialog();
+    }
+};
+
+class ShareFacebook : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Device::setProfile(platform::DeviceProfile::Phone);
+        server.installSettings();
+        qputenv("ZOLTO_SETTING_FACEBOOKPAGEID", "77");
+        qputenv("ZOLTO_SETTING_FACEBOOKVIDEOPAGEPREFIX", "https://video.example/watch?v=");
+        qputenv("ZOLTO_SETTING_FACEBOOKSITELINK", "https://zolto.example/");
+        platform::Settings::resetShared();
+        platform::CredentialStore::setShared(std::make_unique<platform::MemoryCredentialStore>());
+        VXAppsGrid::resetSharedAppsGrid();
+        // The "browser": loads every page the app opens and follows its redirects.
+        platform::UrlOpener::setHandler([this](const QUrl& url) {
+            opened.push_back(url);
+            if (url.path() == FakeFacebookServer::kAuthorizePath) {
+                QNetworkRequest request(url);
+                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+                browser.get(request);
+            }
+            return true;
+        });
+        facebook = std::make_unique<platform::FacebookClient>("4242", &scene);
+        scene.facebook = facebook.get();
+        host.resize(320, 480);
+        host.show();
+        platform::AlertView::setDefaultHost(&host);
+    }
+    void TearDown() override
+    {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            delete alert;
+        platform::AlertView::setDefaultHost(nullptr);
+        for (const QPointer<ShareMainView>& screen : screens)
+            delete screen.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        facebook.reset();
+        platform::UrlOpener::setHandler(nullptr);
+        platform::CredentialStore::setShared(nullptr);
+        VXAppsGrid::resetSharedAppsGrid();
+        FakeFacebookServer::removeSettings();
+        platform::Settings::resetShared();
+    }
+
+    QString writeVideo(int bytes)
+    {
+        QDir().mkpath(AnimRecording::documentsPathAR());
+        QString path = AnimRecording::documentsPathAR("AR_Video.mp4");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(bytes, 'v'));
+        return path;
+    }
+
+    ShareMainView* open(ShareType type)
+    {
+        auto* screen = new ShareMainView(type, &scene, record, recording, &host);
+        screen->setFacebook(facebook.get());
+        screen->show();
+        screens << screen;
+        scene.screen = screen;
+        return screen;
+    }
+
+    void logInBefore()
+    {
+        facebook->setAccessToken(QString::fromStdString(FakeFacebookServer::kToken));
+        facebook->setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    }
+
+    void setLikeLink(const QString& link)
+    {
+        VXAppsGrid::sharedAppsGrid().updateAppsGridWithJSONStr(QStringLiteral("{\"appGroups\":[],\"fbl\":\"%1\"}").arg(link), true);
+    }
+
+    // Runs the network and the manual run loop (delayed calls) until the predicate holds.
+    bool runUntil(const std::function<bool()>& predicate)
+    {
+        return spinEventsUntil([&] {
+            time.loop.advance(0.05);
+            return predicate();
+        });
+    }
+
+    // Lets late answers and delayed calls arrive, to catch a second turn that must not come.
+    void settle()
+    {
+        int turns = 0;
+        runUntil([&] { return ++turns > 40; });
+    }
+
+    platform::AlertView* alertWithTag(int tag)
+    {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            if (alert->tag() == tag)
+                return alert;
+        return nullptr;
+    }
+
+    bool visible(QWidget* panel) const { return panel && !panel->isHidden(); }
+
+    zolto::test::TempHome home;
+    zolto::test::ManualTime time;
+    FakeFacebookServer server;
+    QNetworkAccessManager browser;
+    std::vector<QUrl> opened;
+    SceneSide scene;
+    std::unique_ptr<platform::FacebookClient> facebook;
+    SharingSessionData record;
+    AnimRecording recording;
+    QWidget host;
+    QList<QPointer<ShareMainView>> screens;
+};
+
+}
+
+TEST_F(ShareFacebook, LogsInInTheBrowserThenUploadsWithCommentAndProgress)
+{
+    const QString video = writeVideo(200000);
+    server.setUploadLimit(200000); // exactly the file's size is enough
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    EXPECT_TRUE(record.isSingleSignOnActive()) << "the log-in may leave the app";
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    EXPECT_EQ(scene.logins, 1);
+    EXPECT_EQ(platform::CredentialStore::shared().value(FacebookSession::kAccessTokenKey).value_or("").toStdString(), FakeFacebookServer::kToken);
+    EXPECT_FALSE(record.isSingleSignOnActive()) << "the record is cleared once the log-in is confirmed";
+
+    screen->facebookBeforeUploadView()->descriptionView()->setPlainText("Look at my parrot");
+    QTest::mouseClick(screen->facebookBeforeUploadView()->shareButton(), Qt::LeftButton);
+    EXPECT_TRUE(screen->facebookBeforeUploadView()->isHidden());
+    VXProgressBar* bar = screen->facebookBackground()->progressViewFacebookUpload();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+    EXPECT_FLOAT_EQ(bar->progress(), 1.0f) << "the bar reaches the end with the body";
+
+    const auto uploads = server.requests(FakeFacebookServer::kVideosPath);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].field("title"), "Chirra Zolto");
+    EXPECT_EQ(uploads[0].field("description"), "Look at my parrot");
+    EXPECT_EQ(uploads[0].field("contentType"), "video/mp4");
+    EXPECT_EQ(uploads[0].files.at("video.mp4"), 200000u);
+    EXPECT_EQ(screen->facebookVideoUrl().toStdString(), "https://video.example/watch?v=" + FakeFacebookServer::kVideoId);
+    EXPECT_TRUE(visible(screen->facebookUploadFinished()->buttonSendViaEmail()));
+    EXPECT_EQ(server.requestCount(FakeFacebookServer::kIsFanPath), 0) << "the like link is \"0\"";
+
+    // The result panel's close button closes the screen completely.
+    QTest::mouseClick(screen->facebookUploadFinished()->buttonClose(), Qt::LeftButton);
+    EXPECT_EQ(scene.closed, 1);
+
+    // A second share finds the session valid: no browser, straight to the comment panel.
+    ShareMainView* again = open(ShareType::Facebook);
+    again->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(again->facebookBeforeUploadView()); }));
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(ShareFacebook, TheProgressBarShowsATenthRightAfterTheLimitCheck)
+{
+    writeVideo(100000);
+    logInBefore();
+    server.queueAnswer(FakeFacebookServer::kVideosPath, { 200, "{\"id\":\"5\"}", true });
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    screen->uploadVideoToFacebook();
+    EXPECT_EQ(screen->facebookBackground()->facebookProgressLabel()->text(), "Checking user upload limit...");
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(screen->facebookBackground()->facebookProgressLabel()->text(), "Uploading video...");
+    EXPECT_GE(screen->facebookBackground()->progressViewFacebookUpload()->progress(), 0.1f);
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+}
+
+TEST_F(ShareFacebook, AFirstFailureLogsInAgainAndResendsTheSameCommentOnce)
+{
+    writeVideo(5000);
+    logInBefore();
+    server.queueAnswer(FakeFacebookServer::kVideosPath, FakeFacebookServer::error(102, "Session key invalid"));
+    ShareMainView::userWasAskedToRateApplication(true); // rated: no rate prompt over the result
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    screen->facebookBeforeUploadView()->descriptionView()->setPlainText("Again please");
+    screen->facebookBeforeUploadView()->shareVideo();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+    EXPECT_EQ(opened.size(), 1u) << "the retry logs in again in the browser";
+    const auto uploads = server.requests(FakeFacebookServer::kVideosPath);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1].field("description"), "Again please");
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+    EXPECT_FALSE(record.isFacebookRetry());
+}
+
+TEST_F(ShareFacebook, ASecondFailureAsksWithTheTagOfTheFailedStep)
+{
+    struct Case {
+        const char* path;
+        FakeFacebookServer::Answer failure;
+        int tag;
+        QString message;
+    } cases[] = {
+        { FakeFacebookServer::kVideosPath, FakeFacebookServer::error(102), ShareMainView::kTagFacebookRequestFailed,
+            "Your session has expired. Please login." },
+        { FakeFacebookServer::kUploadLimitsPath, FakeFacebookServer::error(1, "Unknown"), ShareMainView::kTagFacebookRequestFailedAgain,
+            "Error 1: Unknown" },
+    };
+    writeVideo(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        logInBefore();
+        server.queueAnswer(c.path, c.failure);
+        server.queueAnswer(c.path, c.failure);
+        ShareMainView* screen = open(ShareType::Facebook);
+        screen->startFacebookFlow();
+        ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+        screen->facebookBeforeUploadView()->shareVideo();
+        ASSERT_TRUE(runUntil([&] { return alertWithTag(c.tag) != nullptr; }));
+        EXPECT_EQ(alertWithTag(c.tag)->message(), c.message);
+        EXPECT_EQ(alertWithTag(c.tag)->buttonTitles(), QStringList({ "Cancel", "Retry" }));
+        alertWithTag(c.tag)->dismissWithClickedButtonIndex(0);
+        EXPECT_EQ(scene.closed, 1);
+        scene.closed = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ShareFacebook, TheLikePromptComesOnlyForAUserWhoIsNoFan)
+{
+    struct Case {
+        QByteArray isFan;
+        bool prompt;
+    } cases[] = { { "false", true }, { "\"0\"", true }, { "true", false } };
+    writeVideo(5000);
+    logInBefore();
+    setLikeLink("https://fb.example/pages/%@/like");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.isFan.constData());
+        server.setIsFanAnswer(c.isFan);
+        opened.clear();
+        ShareMainView* screen = open(ShareType::Facebook);
+        screen->startFacebookFlow();
+        ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+        screen->facebookBeforeUploadView()->shareVideo();
+        ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+        ASSERT_TRUE(runUntil([&] { return server.requestCount(FakeFacebookServer::kIsFanPath) > 0 && (alertWithTag(7) || !c.prompt); }));
+        EXPECT_EQ(server.requests(FakeFacebookServer::kIsFanPath).back().field("page_id"), "77");
+        EXPECT_EQ(alertWithTag(7) != nullptr, c.prompt);
+        if (c.prompt) {
+            EXPECT_EQ(alertWithTag(7)->message(), "Become a fan on Facebook?");
+            alertWithTag(7)->dismissWithClickedButtonIndex(1);
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].toString(), "https://fb.example/pages/77/like");
+        }
+    }
+}
+
+TEST_F(ShareFacebook, AFailedLikeCheckNeitherLogsInAgainNorUploadsTwice)
+{
+    writeVideo(5000);
+    logInBefore();
+    setLikeLink("https://fb.example/pages/%@");
+    server.queueAnswer(FakeFacebookServer::kIsFanPath, { 500, "oops" });
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    screen->facebookBeforeUploadView()->shareVideo();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+    settle();
+    EXPECT_TRUE(visible(screen->facebookUploadFinished()));
+    EXPECT_EQ(server.requestCount(FakeFacebookServer::kVideosPath), 1);
+    EXPECT_EQ(server.requestCount(FakeFacebookServer::kIsFanPath), 1);
+    EXPECT_TRUE(facebook->isSessionValid());
+    EXPECT_EQ(alertWithTag(7), nullptr);
+}
+
+TEST_F(ShareFacebook, LikeLinksOfOtherSchemesAreNeverOpened)
+{
+    logInBefore();
+    ShareMainView* screen = open(ShareType::Facebook);
+    for (const QString& link : { QStringLiteral("file:///etc/passwd?%@"), QStringLiteral("javascript:alert(%@)"),
+             QStringLiteral("vxzolto://x/%@"), QStringLiteral("fb://profile/%@"), QStringLiteral("https://fb.example/%@/%d") }) {
+        setLikeLink(link);
+        screen->openFacebookLikeLink();
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ShareFacebook, TooSmallALimitSaysSoAndGoesBackToTheMenu)
+{
+    writeVideo(5000);
+    logInBefore();
+    server.setUploadLimit(4999);
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    screen->facebookBeforeUploadView()->shareVideo();
+    ASSERT_TRUE(runUntil([&] { return scene.menu == 1; }));
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->title(), "Info");
+    EXPECT_EQ(server.requestCount(FakeFacebookServer::kVideosPath), 0);
+}
+
+TEST_F(ShareFacebook, CancellingTheUploadRestartsTheFlowSilently)
+{
+    writeVideo(5000);
+    logInBefore();
+    server.queueAnswer(FakeFacebookServer::kVideosPath, { 200, "{\"id\":\"9\"}", true });
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    screen->facebookBeforeUploadView()->shareVideo();
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    QTest::mouseClick(screen->facebookBackground()->facebookCancelUploadButton(), Qt::LeftButton);
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    settle();
+    EXPECT_TRUE(visible(screen->facebookBeforeUploadView())) << "the comment panel again, once";
+    EXPECT_FALSE(visible(screen->facebookUploadFinished()));
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(scene.menu + scene.closed, 0);
+    int commentPanels = 0;
+    for (QObject* child : screen->children())
+        commentPanels += dynamic_cast<FacebookBeforeUploadView*>(child) != nullptr;
+    EXPECT_EQ(commentPanels, 1);
+}
+
+TEST_F(ShareFacebook, TheFeedDialogPostsTheYouTubeVideoAndEndsInThreeWays)
+{
+    logInBefore();
+    record.setShareType(ShareType::YouTubeVideoToFacebook);
+    record.setYtTitle("My \"parrot\"");
+    record.setYtDescription("It talks");
+    record.setYoutubeVideoUrl("https://video.example/watch?v=1");
+    record.setYoutubeVideoSwfUrl("https://video.example/v/1");
+    record.setYoutubeVideoThumbUrl("https://video.example/1.jpg");
+    record.setIsSingleSignOnActive(true);
+
+    // Shared: the YouTube result panel comes back on top.
+    ShareMainView* screen = open(ShareType::SingleSignOnResume);
+    screen->viewDidLoad();
+    platform::FacebookDialog* dialog = facebook->currentDialog();
+    ASSERT_TRUE(dialog && dialog->view());
+    EXPECT_EQ(dialog->actionType(), "publishMedia");
+    EXPECT_EQ(dialog->params().value("attachment").toString(),
+        "{\"name\":\"My \\\"parrot\\\"\",\"caption\":\"https://video.example/watch?v=1\",\"description\":\"It talks\","
+        "\"media\":[{\"type\":\"flash\",\"imgsrc\":\"https://video.example/1.jpg\",\"swfsrc\":\"https://video.example/v/1\"}],"
+        "\"href\":\"https://video.example/watch?v=1\"}");
+    EXPECT_EQ(dialog->params().value("action_links").toString(), "[{\"text\":\"Chirra Zolto\",\"href\":\"https://zolto.example/\"}]");
+    EXPECT_EQ(dialog->view()->attachmentName(), "My \"parrot\"");
+    dialog->view()->shareButton()->click();
+    ASSERT_TRUE(runUntil([&] { return server.requestCount(FakeFacebookServer::kFeedPath) == 1 && !facebook->currentDialog(); }));
+    EXPECT_TRUE(visible(screen->uploadYouTubeFinished()));
+    EXPECT_EQ(scene.closed + scene.menu, 0);
+
+    // Cancelled from the YouTube result panel (type 1): the screen closes.
+    ShareMainView* fromYouTube = open(ShareType::YouTube);
+    fromYouTube->shareToFacebook();
+    EXPECT_EQ(record.shareType(), ShareType::YouTubeVideoToFacebook);
+    ASSERT_TRUE(runUntil([&] { return facebook->currentDialog() != nullptr; }));
+    facebook->currentDialog()->view()->cancelButton()->click();
+    EXPECT_EQ(scene.closed, 1);
+
+    // Failed without a connection: the alert with Cancel and Retry.
+    server.stop();
+    ShareMainView* offline = open(ShareType::YouTube);
+    offline->shareToFacebook();
+    ASSERT_TRUE(runUntil([&] { return facebook->currentDialog() != nullptr; }));
+    facebook->currentDialog()->view()->shareButton()->click();
+    ASSERT_TRUE(runUntil([&] { return alertWithTag(ShareMainView::kTagFacebookDialogNoInternet) != nullptr; }));
+    EXPECT_TRUE(alertWithTag(ShareMainView::kTagFacebookDialogNoInternet)->message().startsWith("Error -1009: "));
+}
+
+TEST_F(ShareFacebook, ARefusedLogInClosesTheScreen)
+{
+    writeVideo(5000);
+    server.setDenyLogin(true);
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return scene.loginFailures == 1; }));
+    EXPECT_EQ(scene.closed, 1);
+    EXPECT_FALSE(facebook->isSessionValid());
+    (void)screen;
+}
+
+TEST_F(ShareFacebook, CommentProgressAndFeedPanelsAtEverySize)
+{
+    const QString folder = QStringLiteral(ZOLTO_SOURCE_DIR "/build/test-output");
+    QDir().mkpath(folder);
+    logInBefore();
+    for (auto [profile, name] : { std::pair { platform::DeviceProfile::Phone, "phone" }, std::pair { platform::DeviceProfile::Tablet, "tablet" } }) {
+        platform::Device::setProfile(profile);
+        const QSize logical = platform::Device::screenSize();
+        for (double scale : { 0.5, 1.0, 2.0 }) {
+            SCOPED_TRACE(testing::Message() << name << " x" << scale);
+            platform::ScaledWindow window(logical);
+            auto* root = new QWidget;
+            root->setStyleSheet("background-color: rgb(60, 90, 70);");
+            window.setRootView(root);
+            window.resize(logical * scale);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const QString suffix = QStringLiteral("%1-x%2.png").arg(name).arg(scale);
+            auto* screen = new ShareMainView(ShareType::Facebook, &scene, record, recording);
+            screen->setFacebook(facebook.get());
+            platform::ModalPresenter::present(screen, root);
+
+            screen->facebookShowUploadView();
+            screen->facebookBeforeUploadView()->descriptionView()->setPlainText("My parrot says hello to everyone!");
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-comment-" + suffix));
+            const QRect button = screen->facebookBeforeUploadView()->shareButton()->geometry();
+            EXPECT_TRUE(screen->rect().contains(button)) << "the upload button lies inside the panel";
+
+            screen->facebookBeforeUploadView()->hide();
+            screen->showFacebookBackground();
+            screen->facebookBackground()->facebookProgressLabel()->setText("Uploading video...");
+            screen->facebookBackground()->progressViewFacebookUpload()->show();
+            screen->facebookBackground()->facebookCancelUploadButton()->show();
+            screen->updateFacebookUploadProgress(0.55f);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-progress-" + suffix));
+
+            platform::ModalPresenter::dismiss(screen);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // A YouTube video going on to the wall, after the log-in.
+            record.setShareType(ShareType::YouTubeVideoToFacebook);
+            record.setYtTitle("Zolto sings");
+            record.setYtDescription("My parrot sings along with the blender.");
+            record.setYoutubeVideoUrl("https://video.example/watch?v=42");
+            record.setYoutubeVideoThumbUrl("https://video.example/42.jpg");
+            screen = new ShareMainView(ShareType::SingleSignOnResume, &scene, record, recording);
+            screen->setFacebook(facebook.get());
+            platform::ModalPresenter::present(screen, root);
+            screen->viewDidLoad();
+            time.loop.advance(0.6); // a tablet waits a moment before the dialog
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.grab().toImage().save(folder + "/facebook-feed-dialog-" + suffix));
+            ASSERT_TRUE(facebook->currentDialog());
+            platform::ModalPresenter::dismiss(screen); // the dialog goes with the screen
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
