@@ -59,6 +59,7 @@ ChirrixAppDelegate::Services ChirrixAppDelegate::Services::forApp()
     Services s = withoutData();
     s.grid = std::make_unique<PromotionGrid>();
     s.news = std::make_unique<PromotionNews>();
+    s.accounts = std::make_unique<SiteAccounts>();
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "appconfig/VorbexNews.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "sharing/ShareMainView.h"
 
 namespace zolto {
 
@@ -76,6 +77,11 @@ void PromotionNews::showPendingNews(QWidget* parent)
 bool PromotionNews::checkIfInAppNewsAlertToShow()
 {
     return VorbexNews::sharedNews().checkIfInAppNewsAlertToShow();
+}
+
+void SiteAccounts::logoutFromAllSites()
+{
+    ShareMainView::logoutFromAllSites();
 }
 
 void GridWithoutData::startUpGridLoadSequence()

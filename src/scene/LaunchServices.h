@@ -106,6 +106,12 @@ private:
     int m_invalidations = 0;
 };
 
+// The sharing screens' accounts: the remembered YouTube account and the Facebook session.
+class SiteAccounts final : public SharingAccounts {
+public:
+    void logoutFromAllSites() override;
+};
+
 // No YouTube or Facebook client yet, so no account is ever logged in.
 class NoSharingAccounts final : public SharingAccounts {
 public:

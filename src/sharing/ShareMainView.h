@@ -4,9 +4,11 @@
 #include "platform/services/FacebookClient.h"
 #include "sharing/SharingSessionData.h"
 #include "platform/services/MailComposer.h"
+#include "platform/services/YouTubeClient.h"
 #include "platform/ui/AlertView.h"
 #include "sharing/ShareMessage.h"
 #include "sharing/SharePanelTarget.h"
+#include "sharing/YouTubeUpload.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,6 +45,7 @@ class YouTubeUploadProgress;
 class ShareMainView : public QWidget,
                       public SharePanelTarget,
                       public platform::AlertView::Delegate,
+                      public YouTubeUpload::Delegate,
                       public platform::FacebookRequest::Delegate,
                       public platform::FacebookDialog::Delegate,
                       public platform::RunLoopOwner {
@@ -194,6 +197,62 @@ public:
     void shareToFacebook() override;
     void closeUploadYouTubeFinished() override;
 
+    // The YouTube upload: the form, the upload with its progress panel, the result panel and the
+    // upload's registration with the promotion server.
+    static inline const QString kDefaultYouTubeTitle = QStringLiteral("Chirra Zolto");
+    static inline const QString kYouTubeCategory = QStringLiteral("Film");
+    static inline const QString kYouTubeDeveloperKeySetting = QStringLiteral("YouTubeDeveloperKey");
+    static inline const QString kYouTubeKeywordsSetting = QStringLiteral("YouTubeKeywords");
+    static inline const QString kYouTubeAccountLinkUrlSetting = QStringLiteral("YouTubeAccountLinkUrl");
+    static inline const QString kRegisterUploadKeySetting = QStringLiteral("RegisterUploadSignatureKey");
+    static inline const QString kRegisterUploadPath = QStringLiteral("/rest/chirraPals/v1/video/register-upload/");
+    static inline const QString kCannotUploadNow = QStringLiteral("Cannot upload at the moment. Try again in 10 sec.");
+    static inline const QString kWrongAccount = QStringLiteral("Wrong username or password");
+    static inline const QString kNoLinkedAccount =
+        QStringLiteral("Cannot upload because your Google account is not connected with a YouTube account.");
+    static inline const QString kLinkMyAccount = QStringLiteral("Link my account");
+    static inline const QString kYouTubeUploadError = QStringLiteral("Error while uploading to YouTube");
+    void showYouTubeUpload();
+    void showYouTubeUploadProgress() override;
+    void shareVideo();
+    void uploadVideoFile(const QString& username, const QString& password, const QString& videoPath, const QString& title,
+        const QString& category, const QString& description, const QString& keywords);
+    void uploadProgress(quint64 delivered, quint64 total);
+    void uploadTicketFinished(const std::optional<platform::YouTubeClient::Entry>& entry, const platform::YouTubeClient::ErrorInfo& error);
+    void closeUploadToYouTubeOnErrorView() override;
+    void hideUploadProgress();
+    void closeUploadToYouTubeViews();
+    void closeYouTubeUpload() override;
+    YouTubeUpload* youTubeUpload() const { return m_youTubeUpload; }
+    bool isUploading() const { return m_youTubeUploadTicket != nullptr; }
+    // The text strictly inside the value after start (quotes dropped), up to end; nullopt when
+    // either is missing or nothing is between them.
+    static std::optional<QString> getSubstring(const QString& start, const QString& end, const QString& content);
+    // The process-wide service object, with this account and the developer key set.
+    static platform::YouTubeClient& youTubeServiceWithUser(const QString& username, const QString& password);
+    static void resetYouTubeService(); // tests
+    // The registration's address for a video page link; empty without a promotion server.
+    static QString registerUploadUrl(const QString& videoUrl, bool ipad);
+    // The mail of a link, the rate prompt and the log-out of both sites.
+    static inline const QString kRatePropertiesFile = QStringLiteral("properties.plist");
+    static inline const QString kDidUserRateAppKey = QStringLiteral("didUserRateApp");
+    static inline const QString kDidUserRateAppDateKey = QStringLiteral("didUserRateAppDateAtDate");
+    static constexpr double kRatePromptInterval = 57600.0;
+    static inline const QString kRateTitle = QStringLiteral("Like This App?");
+    static inline const QString kRateMessage = QStringLiteral("Please rate it in the App Store!");
+    static inline const QString kRateNo = QStringLiteral("No thanks");
+    static inline const QString kRateYes = QStringLiteral("Rate It!");
+    static inline const QString kRateEvent = QStringLiteral("RateAppOnAppStore");
+    static inline const QString kStoreIdPhoneSetting = QStringLiteral("AppStoreIdPhone");
+    static inline const QString kStoreIdTabletSetting = QStringLiteral("AppStoreIdTablet");
+    static inline const QString kStoreReviewUrlSetting = QStringLiteral("AppStoreReviewUrl");
+    static bool hasUserRatedApplication();
+    static void userWasAskedToRateApplication(bool willRate);
+    void showUserApplicationRateDialog();
+    // The mail body of a link: the link as an HTML anchor (only http and https links).
+    static QString linkMailBody(const QString& link, const std::optional<QString>& promoHTML);
+    static void logoutFromAllSites();
+
     // ---- The Facebook flow (ShareMainViewFacebook.cpp) ----
     static inline const QString kActionUploadLimits = QStringLiteral("facebook.video.getUploadLimits");
     static inline const QString kActionVideoUpload = QStringLiteral("video.upload");
@@ -286,6 +345,10 @@ private:
     // cancels the screen's own delayed calls, not these).
     platform::RunLoopOwner m_lateCalls;
     bool m_converting = false; // until the conversion's end was handled
+    // The YouTube upload.
+    YouTubeUpload* m_youTubeUpload = nullptr;
+    std::shared_ptr<platform::YouTubeClient::Ticket> m_youTubeUploadTicket;
+    QString m_ytUsername, m_ytPassword;
 };
 
 }

@@ -1,6 +1,7 @@
 // The parrot with the build's bundle (phone): its layout's record button becomes the recording
 // control with the bundle's pictures, a few seconds of its idle play are recorded, replayed in the
 // app and saved as an MP4 made from the real frames, then the scene listens again.
+#include "platform/ui/AlertView.h"
 #include "support/media/MediaProbe.h"
 
 #include "platform/audio/AudioBackend.h"
@@ -84,6 +85,9 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
         EXPECT_EQ(QSize(video->width, video->height), QSize(320, 480));
 
         QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
+        // The first finished share asks for a rating; "No thanks" brings the menu back.
+        ASSERT_FALSE(platform::AlertView::visibleAlerts().isEmpty());
+        platform::AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0);
         ASSERT_NE(scene.preshare(), nullptr);
         QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
         t.loop.advance(0.2);

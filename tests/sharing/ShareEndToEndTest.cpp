@@ -146,8 +146,12 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     EXPECT_EQ(probe.stream("audio")->codec, "aac");
     EXPECT_EQ(record.videoPath(), recording.processedVideoPath());
 
-    // Closing the message brings back the menu; Mail takes the same file.
+    // Closing the message asks for a rating (the first share); the answer brings back the menu,
+    // where Mail takes the same file.
     QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->tag(), ShareMainView::kTagRatePrompt);
+    platform::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(scene.menus, 2);
     ASSERT_TRUE(scene.menu);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -253,6 +253,7 @@ TEST_F(ShareFacebook, AFirstFailureLogsInAgainAndResendsTheSameCommentOnce)
     writeVideo(5000);
     logInBefore();
     server.queueAnswer(FakeFacebookServer::kVideosPath, FakeFacebookServer::error(102, "Session key invalid"));
+    ShareMainView::userWasAskedToRateApplication(true); // rated: no rate prompt over the result
     ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));

@@ -1,6 +1,7 @@
 // The sharing screen: the resume from the sharing record, the dispatch after the conversion, the
 // alert dispatcher, a failed conversion and a close during the encoding.
 #include "platform/core/Device.h"
+#include "platform/services/MemoryCredentialStore.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -42,12 +43,14 @@ protected:
         platform::Device::setProfile(platform::DeviceProfile::Phone);
         AnimRecording::setAACEncoderAvailableQuery([] { return true; });
         qputenv("XDG_VIDEOS_DIR", home.filePath("Videos").toUtf8());
+        platform::CredentialStore::setShared(std::make_unique<platform::MemoryCredentialStore>());
     }
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AnimRecording::setAACEncoderAvailableQuery({});
         qunsetenv("XDG_VIDEOS_DIR");
+        platform::CredentialStore::setShared(nullptr);
     }
 
     // A finished video from an earlier run of the app.
@@ -92,8 +95,9 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
         { ShareType::PhotoAlbum, 0, true, false },
         { ShareType::Email, 0, false, true },
         { ShareType::Facebook, 1, false, false }, // without a Facebook session it comes back to the menu
-        { ShareType::YouTube, 1, false, false },
+        { ShareType::YouTube, 0, false, false }, // the YouTube form opens
     };
+    ShareMainView::userWasAskedToRateApplication(true); // rated: a finished share goes back to the menu
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.storedType));
         scene = SceneSide();
@@ -136,6 +140,11 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
             EXPECT_EQ(message->label()->text(), c.album ? ShareMainView::kVideoSaved : ShareMainView::kMailSent);
             QTest::mouseClick(message->closeButton(), Qt::LeftButton);
             EXPECT_EQ(scene.menu, 1); // the menu comes back for the same recording
+        }
+        if (c.storedType == ShareType::YouTube) {
+            ASSERT_TRUE(screen);
+            ASSERT_NE(screen->youTubeUpload(), nullptr);
+            EXPECT_TRUE(screen->youTubeUpload()->isVisible());
         }
         for (const QString& file : QDir(home.filePath("Videos")).entryList(QDir::Files))
             QFile::remove(home.filePath("Videos/" + file));

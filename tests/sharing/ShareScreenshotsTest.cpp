@@ -10,7 +10,10 @@
 #include "sharing/YouTubeUploadFinished.h"
 #include "sharing/Preshare.h"
 #include "sharing/ShareLabel.h"
+#include "platform/services/MemoryCredentialStore.h"
 #include "sharing/ShareMainView.h"
+#include "sharing/ShareTextField.h"
+#include "sharing/YouTubeUpload.h"
 #include "sharing/SharingSessionData.h"
 #include "sharing/VXProgressBar.h"
 #include "support/TempHome.h"
@@ -54,6 +57,7 @@ struct Shot {
 TEST(ShareScreenshots, MenuAndProgressPanelAtEverySize)
 {
     zolto::test::TempHome home;
+    platform::CredentialStore::setShared(std::make_unique<platform::MemoryCredentialStore>());
     AnimRecording::setAACEncoderAvailableQuery([] { return true; });
     for (Shot shot : { Shot { platform::DeviceProfile::Phone, "phone" }, Shot { platform::DeviceProfile::Tablet, "tablet" } }) {
         platform::Device::setProfile(shot.profile);
@@ -98,6 +102,16 @@ TEST(ShareScreenshots, MenuAndProgressPanelAtEverySize)
                                   .boundingRect();
             EXPECT_GT(whitePixels(grab, labelArea), int(10 * scale * scale));
 
+            // The YouTube form with an account typed in.
+            screen->hideSavingToPhotos();
+            screen->showYouTubeUpload();
+            screen->youTubeUpload()->usernameView()->setText("parrot@example.org");
+            screen->youTubeUpload()->passwordView()->setText("secret");
+            QCoreApplication::processEvents();
+            grab = window.grab().toImage();
+            ASSERT_TRUE(grab.save(outputFolder() + "/share-youtube-form-" + suffix));
+            screen->youTubeUpload()->hide();
+
             if (scale == 1.0) {
                 // The result panels, for a look at their rows (the conversion is over by then).
                 screen->hideSavingToPhotos();
@@ -122,6 +136,7 @@ TEST(ShareScreenshots, MenuAndProgressPanelAtEverySize)
             platform::AlertView::setDefaultHost(nullptr);
         }
     }
+    platform::CredentialStore::setShared(nullptr);
     AnimRecording::setAACEncoderAvailableQuery({});
     platform::Device::setProfile(platform::DeviceProfile::Phone);
 }

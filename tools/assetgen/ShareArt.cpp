@@ -1,6 +1,7 @@
 #include "ShareArt.h"
 
 #include <QFont>
+#include <algorithm>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -306,6 +307,23 @@ void filmGlyph(QPainter& p)
     p.drawRect(QRectF(14, 34, 72, 32));
 }
 
+// The forms' text boxes: a dark inset well, so the light text of the fields reads on it.
+QImage textBox(QSize size)
+{
+    return canvas(size, [](QPainter& p, QSizeF s) {
+        QRectF r(1, 1, s.width() - 2, s.height() - 2);
+        const double radius = std::min(10.0, s.height() * 0.3);
+        QLinearGradient g(0, r.top(), 0, r.bottom());
+        g.setColorAt(0, QColor(12, 34, 20, 235));
+        g.setColorAt(1, QColor(30, 62, 40, 215));
+        p.setBrush(g);
+        p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
+        p.drawRoundedRect(r, radius, radius);
+        p.setPen(QPen(QColor(0, 0, 0, 120), 2));
+        p.drawLine(QPointF(r.left() + radius, r.top() + 2.5), QPointF(r.right() - radius, r.top() + 2.5));
+    });
+}
+
 // The frame behind a comment field: a dark, slightly see-through box with a light rim.
 QImage commentField(QSize size)
 {
@@ -385,10 +403,14 @@ std::vector<Icon> renderShareArt()
     add("MainProgressIconIpad.png", unitIcon(96, [](QPainter& p) { badge(p, kAccent, filmGlyph); }));
     add("poweredByYouTube.png", poweredBy({ 200, 50 }, "YouTube", youtubeGlyph));
     add("youtubeLogoIpad.png", poweredBy({ 300, 70 }, "YouTube", youtubeGlyph));
+    add("shareTitleTextField.png", textBox({ 272, 36 }));
+    add("shareTitleTextFieldIpad.png", textBox({ 400, 40 }));
     add("poweredByFacebook.png", poweredBy({ 200, 50 }, "Facebook", facebookGlyph));
     add("poweredByFBLogoIpad.png", poweredBy({ 300, 70 }, "Facebook", facebookGlyph));
-    add("shareDescriptionTextField.png", commentField({ 280, 120 }));
-    add("shareDescriptionTextFieldIpad.png", commentField({ 440, 160 }));
+    // Sized to fit the YouTube form between its title field and its button; the Facebook comment
+    // panel centres the same picture.
+    add("shareDescriptionTextField.png", commentField({ 270, 100 }));
+    add("shareDescriptionTextFieldIpad.png", commentField({ 400, 150 }));
     return art;
 }
 
