@@ -113,8 +113,10 @@ bool MediaReport::sendData()
     // Read and dropped as it comes, so Qt never keeps more than a little of it.
     reply->setReadBufferSize(kMaximumAnswerBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, m_context.get(), [reply, dropped = qint64(0)]() mutable {
-        dropped += reply->skip(reply->bytesAvailable());
-        if (dropped > kMaximumAnswerBytes)
+        // Read, not skipped: a read is what tells Qt the buffer has room again, and a buffer
+        // filled to its bound with no read would stall the transfer until its time-out.
+        dropped += reply->readAll().size();
+        if (dropped >= kMaximumAnswerBytes)
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, m_context.get(), [this, reply, sent = std::move(sent)] {

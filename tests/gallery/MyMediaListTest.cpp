@@ -282,7 +282,9 @@ TEST_F(VoteReports, RowsStayDirtyUnlessTheServerTookThem)
         server.queueAnswer(kReportPath, c.answer);
         ASSERT_TRUE(list.sendData());
         ++sent;
-        ASSERT_TRUE(test::spinUntil([&] { return !report.isSending(); }));
+        // An endless answer ends at the cut-off, or at the latest at the transfer time-out: now and
+        // then Qt's reader delivers nothing after the headers of a chunked answer.
+        ASSERT_TRUE(test::spinUntil([&] { return !report.isSending(); }, c.answer.endless ? 75000 : 5000));
         EXPECT_EQ(report.rowForVideoId("a")->dirty(), !c.taken);
     }
     // Nobody listening: still dirty, and the next upload carries the row again.
