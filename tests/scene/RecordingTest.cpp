@@ -419,7 +419,15 @@ TEST_F(RecordingTest, TheReplayPlaysTheFramesAndTheSoundThenTheMenuReturnsAndClo
     EXPECT_FALSE(scene->idleTimerDisabled());
     EXPECT_EQ(scene->recordVideoButton()->backgroundImageName(), "RecButton1.png");
 
-    // The output received the recorded tone.
+    // The output received the recorded tone. Its thread may still be writing the end of it out
+    // when the frames are done: wait for that (bounded) before closing the file.
+    QTest::qWaitFor([&] {
+        auto partial = platform::AudioFile::read16Bit(output);
+        if (!partial)
+            return false;
+        auto [a, b] = loudSpan(partial->samples, 2000);
+        return a < b && double(b - a) / kRate >= kToneSeconds - 0.05;
+    }, 10000);
     configureAudio("file:pace=untimed"); // closes the output file
     auto played = platform::AudioFile::read16Bit(output);
     ASSERT_TRUE(played.has_value());
