@@ -101,7 +101,8 @@ protected:
         time.clock.advance(60);
         grid->setForceGridRefreshFlag(true);
         grid->updateGridItemsIfNeeded();
-        if (!spinUntil([&] { return loaded > before && VXAsyncHttpRequest::registeredCount() == 0; }, 20000))
+        // Generous: on a loaded machine an endless answer has taken over 20 s to reach its bound.
+        if (!spinUntil([&] { return loaded > before && VXAsyncHttpRequest::registeredCount() == 0; }, 60000))
             return ::testing::AssertionFailure() << "no completion";
         return ::testing::AssertionSuccess();
     }
