@@ -432,9 +432,12 @@ bool SoundAnimation::isRetinaFlagSet()
 
 void SoundAnimation::setAnimationStartImagePath(const QString& path)
 {
-    engine().startImagePath = path;
-    // At the file's own scale: the start picture is not rescaled for the retina folder.
-    engine().startImage = platform::ImageLoader::load(path);
+    EngineState& state = engine();
+    // At the file's own scale: the start picture is not rescaled for the retina folder. The same
+    // picture set again (the scene and the character both set it at launch) is not read twice.
+    if (path != state.startImagePath || state.startImage.isNull())
+        state.startImage = platform::ImageLoader::load(path);
+    state.startImagePath = path;
     engine().patches.reset();
     AnimRecording::setIdleImagePath(path);
 }

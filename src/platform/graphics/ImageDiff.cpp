@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace platform {
 
@@ -40,44 +41,67 @@ qsizetype lastDifference(const uchar* a, const uchar* b, qsizetype from, qsizety
     return i;
 }
 
-}
-
-QRect changedPixels(const QImage& a, const QImage& b)
+// The smallest rectangle inside area holding every difference of a and b (same size and format).
+QRect changedInside(const QImage& a, const QImage& b, const QRect& area)
 {
-    if (a.isNull() && b.isNull())
+    if (area.isEmpty())
         return {};
-    if (a.size() != b.size() || a.format() != b.format() || a.colorTable() != b.colorTable())
-        return b.isNull() ? a.rect() : b.rect();
-    if (a.cacheKey() == b.cacheKey())
-        return {};
-    const int height = a.height();
     const int depth = a.depth();
-    const qsizetype lineBytes = (qsizetype(a.width()) * depth + 7) / 8;
-    auto rowDiffers = [&](int y) { return std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(lineBytes)) != 0; };
-    int top = 0;
-    while (top < height && !rowDiffers(top))
+    // Below a byte per pixel the columns are not worth narrowing: whole lines are compared.
+    const qsizetype pixelBytes = depth / 8;
+    const qsizetype begin = depth < 8 ? 0 : area.left() * pixelBytes;
+    const qsizetype end = depth < 8 ? (qsizetype(a.width()) * depth + 7) / 8 : (qsizetype(area.right()) + 1) * pixelBytes;
+    auto rowDiffers = [&](int y) { return std::memcmp(a.constScanLine(y) + begin, b.constScanLine(y) + begin, size_t(end - begin)) != 0; };
+    int top = area.top();
+    while (top <= area.bottom() && !rowDiffers(top))
         ++top;
-    if (top == height)
+    if (top > area.bottom())
         return {};
-    int bottom = height - 1;
+    int bottom = area.bottom();
     while (bottom > top && !rowDiffers(bottom))
         --bottom;
-    // Below a byte per pixel the columns are not worth narrowing.
     if (depth < 8)
         return QRect(0, top, a.width(), bottom - top + 1);
-    const qsizetype pixelBytes = depth / 8;
-    qsizetype left = lineBytes, right = 0; // in bytes: [left, right) holds every difference so far
+    qsizetype left = end, right = begin; // in bytes: [left, right) holds every difference so far
     for (int y = top; y <= bottom; ++y) {
         const uchar* p = a.constScanLine(y);
         const uchar* q = b.constScanLine(y);
-        if (left > 0)
-            left = std::min(left, firstDifference(p, q, 0, left));
-        if (right < lineBytes)
-            right = std::max(right, lastDifference(p, q, right, lineBytes));
+        if (left > begin)
+            left = std::min(left, firstDifference(p, q, begin, left));
+        if (right < end)
+            right = std::max(right, lastDifference(p, q, right, end));
     }
     const int x0 = int(left / pixelBytes);
     const int x1 = int((right + pixelBytes - 1) / pixelBytes);
     return QRect(x0, top, x1 - x0, bottom - top + 1);
+}
+
+// Null when a and b can be compared pixel by pixel; else what changedPixels answers for them.
+std::optional<QRect> notComparable(const QImage& a, const QImage& b)
+{
+    if (a.isNull() && b.isNull())
+        return QRect();
+    if (a.size() != b.size() || a.format() != b.format() || a.colorTable() != b.colorTable())
+        return b.isNull() ? a.rect() : b.rect();
+    if (a.cacheKey() == b.cacheKey())
+        return QRect();
+    return std::nullopt;
+}
+
+}
+
+QRect changedPixels(const QImage& a, const QImage& b)
+{
+    if (const auto answer = notComparable(a, b))
+        return *answer;
+    return changedInside(a, b, a.rect());
+}
+
+QRect changedPixels(const QImage& a, const QImage& b, const QRect& within)
+{
+    if (const auto answer = notComparable(a, b))
+        return *answer;
+    return changedInside(a, b, within & a.rect());
 }
 
 }

@@ -13,5 +13,8 @@ namespace platform {
 // Only pixels count (not the scale). Pictures of different sizes or formats differ everywhere (the
 // whole of b).
 QRect changedPixels(const QImage& a, const QImage& b);
+// The same, looking only inside within: for pictures known to have the same pixels outside it
+// (frames made from one still picture, see ImageLoader::differenceBound).
+QRect changedPixels(const QImage& a, const QImage& b, const QRect& within);
 
 }

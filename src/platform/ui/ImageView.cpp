@@ -28,14 +28,15 @@ void ImageView::setImage(const QImage& image)
     ++m_imageChangeCount;
     if (!isVisible())
         return; // shown whole once it becomes visible
-    if (previous.isNull() || image.isNull() || previous.cacheKey() == image.cacheKey() || previous.size() != image.size()
+    if (previous.isNull() || image.isNull() || previous.size() != image.size()
         || previous.devicePixelRatio() != image.devicePixelRatio()) {
         update();
         return;
     }
     // Most frames of an animation change a small part of the picture; only that part is redrawn,
-    // and a frame equal to the one shown is not redrawn at all.
-    const QRect pixels = changedPixels(previous, image);
+    // and a frame equal to the one shown (the same image set again too) is not redrawn at all.
+    // Frames made from one still picture are compared only where their patches lie.
+    const QRect pixels = changedPixels(previous, image, ImageLoader::differenceBound(previous, image));
     if (pixels.isEmpty())
         return;
     const QRectF target = imageRect();

@@ -33,23 +33,15 @@ public:
         // Below 1 the screen is drawn at its own size and scaled down smoothly, which keeps thin
         // lines and small text readable.
         const qreal scale = std::max<qreal>(1.0, painter->deviceTransform().m11());
-        const QSize pixels = (QSizeF(screen->size()) * scale).toSize().expandedTo(QSize(1, 1));
-        if (m_buffer.size() != pixels || m_buffer.devicePixelRatio() != scale) {
-            m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            m_buffer.setDevicePixelRatio(scale);
-        }
-        {
-            QPainter clear(&m_buffer);
-            clear.setCompositionMode(QPainter::CompositionMode_Source);
-            clear.fillRect(exposed, Qt::transparent);
-        }
-        screen->render(&m_buffer, exposed.topLeft(), QRegion(exposed), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        const QRectF source(QPointF(exposed.topLeft()) * scale, QSizeF(exposed.size()) * scale);
-        painter->drawImage(QRectF(exposed), m_buffer, source);
+        // Only the exposed part is rendered, into an image of its size: an animation frame mostly
+        // exposes a small area, and a whole-screen image kept between paints would cost megabytes.
+        const QSize pixels = (QSizeF(exposed.size()) * scale).toSize().expandedTo(QSize(1, 1));
+        QImage buffer(pixels, QImage::Format_ARGB32_Premultiplied);
+        buffer.setDevicePixelRatio(scale);
+        buffer.fill(Qt::transparent);
+        screen->render(&buffer, QPoint(0, 0), QRegion(exposed), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter->drawImage(QRectF(exposed), buffer, QRectF(QPointF(0, 0), QSizeF(exposed.size()) * scale));
     }
-
-private:
-    QImage m_buffer;
 };
 }
 
