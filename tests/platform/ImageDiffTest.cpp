@@ -1,5 +1,6 @@
 // The changed area of two pictures, and a view that repaints only that area.
 #include "platform/graphics/ImageDiff.h"
+#include "platform/graphics/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 
 #include <QApplication>
@@ -59,6 +60,24 @@ TEST(ImageDiff, FindsTheSmallestRectangleHoldingEveryChange)
     EXPECT_TRUE(changedPixels(a, retina).isEmpty());
 }
 
+TEST(ImageDiff, ASearchInsideAKnownAreaFindsWhatAWholeSearchFinds)
+{
+    const QImage a = picture(QSize(37, 21), QImage::Format_RGB32);
+    QImage b = a.copy();
+    b.setPixel(12, 5, qRgb(0, 0, 0));
+    b.setPixel(20, 9, qRgb(0, 0, 0));
+    const QRect expected(12, 5, 9, 5);
+    ASSERT_EQ(changedPixels(a, b), expected);
+    const QRect areas[] = { expected, QRect(10, 4, 15, 10), QRect(-5, -5, 100, 100), a.rect() };
+    for (const QRect& within : areas)
+        EXPECT_EQ(changedPixels(a, b, within), expected) << within.x() << "," << within.y();
+    const QImage a888 = a.convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(changedPixels(a888, b.convertToFormat(QImage::Format_RGB888), QRect(11, 0, 10, 21)), expected);
+    EXPECT_TRUE(changedPixels(a, a.copy(), QRect(3, 3, 5, 5)).isEmpty());
+    // Pictures that cannot be compared differ everywhere, whatever the area.
+    EXPECT_EQ(changedPixels(a, picture(QSize(10, 20), QImage::Format_RGB32), QRect(0, 0, 2, 2)), QRect(0, 0, 10, 20));
+}
+
 // Records the areas its image view was asked to paint.
 class PaintRecorder : public QObject {
 public:
@@ -114,6 +133,43 @@ TEST(ImageView, RepaintsOnlyWhereTheNewFrameDiffers)
     view.setImage(picture(QSize(50, 50), QImage::Format_RGB32));
     QApplication::processEvents();
     EXPECT_EQ(recorder.painted.boundingRect(), view.rect());
+}
+
+TEST(ImageView, TheImageItShowsSetAgainIsNotRepaintedAndAFrameOnItsPictureOnlyWhereItsPatchIs)
+{
+    QImage still(800, 700, QImage::Format_RGB32);
+    still.fill(qRgb(20, 40, 60));
+    platform::ImageView view(still);
+    view.resize(400, 350); // every pixel is half a point
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::processEvents();
+    PaintRecorder recorder;
+    view.installEventFilter(&recorder);
+    QApplication::processEvents();
+    recorder.paints = 0;
+
+    view.setImage(view.image());
+    QApplication::processEvents();
+    EXPECT_EQ(recorder.paints, 0) << "the same image again";
+
+    QImage patch(40, 20, QImage::Format_RGB888);
+    patch.fill(qRgb(250, 0, 0));
+    const QImage blink = platform::ImageLoader::withPatch(still, patch, QPoint(100, 200));
+    view.setImage(blink);
+    QApplication::processEvents();
+    ASSERT_EQ(recorder.paints, 1);
+    EXPECT_TRUE(QRect(48, 98, 24, 14).contains(recorder.painted.boundingRect()));
+    EXPECT_EQ(view.grab().toImage().pixelColor(60, 105), QColor(250, 0, 0));
+
+    // Back to the still picture: the patch's area is repainted, and it shows the picture again.
+    recorder.painted = {};
+    recorder.paints = 0;
+    view.setImage(still);
+    QApplication::processEvents();
+    ASSERT_EQ(recorder.paints, 1);
+    EXPECT_TRUE(recorder.painted.boundingRect().contains(QRect(50, 100, 20, 10)));
+    EXPECT_EQ(view.grab().toImage().pixelColor(60, 105), QColor(20, 40, 60));
 }
 
 }

@@ -24,7 +24,8 @@ ImageView::ImageView(const QImage& image, QWidget* parent)
 
 void ImageView::setImage(const QImage& image)
 {
-    const QImage previous = std::exchange(m_image, image);
+    // By value first: image may be this view's own (setImage(image())).
+    const QImage previous = std::exchange(m_image, QImage(image));
     ++m_imageChangeCount;
     if (!isVisible())
         return; // shown whole once it becomes visible
