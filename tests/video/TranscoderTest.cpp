@@ -49,6 +49,15 @@ void makeInputs(const QString& dir, int frames, int sampleCount)
     ASSERT_TRUE(ConvertAudioUtils::convertToAAC(dir + "/AR_Audio.wav", dir + "/AR_Audio.caf"));
 }
 
+// The options for 20 frames and 2 s of sound whose CAF is not there yet: it waits as later.caf.
+std::optional<Transcoder::Options> withTheSoundStillInTheMaking(const QString& dir)
+{
+    makeInputs(dir, 20, 2 * 22050);
+    if (!QFile::rename(dir + "/AR_Audio.caf", dir + "/later.caf"))
+        return {};
+    return Transcoder::parseArguments(partVector(dir), nullptr);
+}
+
 }
 
 TEST(Transcoder, ParsesThePathsVectorAndRefusesOthers)
@@ -204,10 +213,7 @@ TEST(Transcoder, WaitsForASoundStillInTheMaking)
 {
     QTemporaryDir tmp;
     QString dir = tmp.filePath("vxarc");
-    makeInputs(dir, 20, 2 * 22050);
-    QFile::rename(dir + "/AR_Audio.caf", dir + "/later.caf");
-
-    auto options = Transcoder::parseArguments(partVector(dir), nullptr);
+    auto options = withTheSoundStillInTheMaking(dir);
     ASSERT_TRUE(options);
     int framesAtWait = -1;
     int frames = 0;
@@ -238,10 +244,7 @@ TEST(Transcoder, WritesTheVideoAsItGoesOnceTheSoundIsReady)
 {
     QTemporaryDir tmp;
     QString dir = tmp.filePath("vxarc");
-    makeInputs(dir, 20, 2 * 22050);
-    QFile::rename(dir + "/AR_Audio.caf", dir + "/later.caf");
-
-    auto options = Transcoder::parseArguments(partVector(dir), nullptr);
+    auto options = withTheSoundStillInTheMaking(dir);
     ASSERT_TRUE(options);
     int frames = 0;
     int framesAtWait = -1;
