@@ -9,7 +9,6 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/graphics/ImageLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
@@ -433,8 +432,6 @@ void ChirrixViewController::animationDidFinish(SoundAnimation* animation)
     if (showIdlePicture) {
         if (m_myAnimatedView)
             m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
-        // The character holds still until the next animation: the frames made for this one go.
-        platform::ImageLoader::releaseSpareFrames();
         AnimRecording::sharedRecording().addImage(SoundAnimation::animationStartImagePath());
     }
     updateGlassVisible();

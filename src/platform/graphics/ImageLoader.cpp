@@ -5,9 +5,6 @@
 #include <QPainter>
 #include <cstring>
 #include <deque>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <mutex>
 #include <optional>
 
@@ -68,15 +65,6 @@ public:
             if (kept.origin.baseKey != 0 && kept.image.cacheKey() == image.cacheKey())
                 return kept.origin;
         return std::nullopt;
-    }
-
-    // Forgets the kept images nobody else holds; true when there were any.
-    bool dropSpare()
-    {
-        std::lock_guard lock(m_mutex);
-        const auto before = m_kept.size();
-        std::erase_if(m_kept, [](const Kept& kept) { return kept.image.isDetached(); });
-        return m_kept.size() != before;
     }
 
 private:
@@ -194,14 +182,6 @@ QRect ImageLoader::differenceBound(const QImage& a, const QImage& b)
     if (originB && originB->baseKey == a.cacheKey())
         return originB->area;
     return whole;
-}
-
-void ImageLoader::releaseSpareFrames()
-{
-#ifdef __GLIBC__
-    // Frames are large blocks in the middle of the heap, which free() keeps mapped.
-    malloc_trim(0);
-#endif
 }
 
 QSizeF ImageLoader::pointSize(const QImage& image)

@@ -21,9 +21,6 @@ public:
     // An area outside which a and b are known to have the same pixels: when both are recent
     // withPatch results on the same base, or one of them is that base. Otherwise the whole of b.
     static QRect differenceBound(const QImage& a, const QImage& b);
-    // Lets go of the kept memory of released frames, for when no animation plays: the memory goes
-    // back to the system, and the next animation takes fresh memory again.
-    static void releaseSpareFrames();
     // The size in points: pixels divided by the image's scale.
     static QSizeF pointSize(const QImage& image);
 };
