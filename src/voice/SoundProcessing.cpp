@@ -20,7 +20,7 @@ extern "C" {
 #pragma omp declare simd notinbranch
 double sin(double) noexcept;
 }
-#define ZOLTO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define ZOLTO_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define ZOLTO_VECTOR_CLONES
 #endif
@@ -47,63 +47,23 @@ constexpr float kPlaybackLevel = 25000.0f;
 
 int magnitude(std::int16_t x) { return std::abs(int(x)); }
 
-// The tremolo's gain 0.7 + 0.3 sin(j x step) per sample (the phase in single precision, the sine in
-// double), filled once as far as the longest utterance so far needs: each answer then costs a
-// multiply per sample instead of a sine. Shared by every processor; any thread.
-class TremoloTable {
-public:
-    // Multiplies out[0..count) by the gain and answers the largest magnitude of the result. limit is
-    // the longest count the caller will ever ask for: the table is reserved that long at once (pages
-    // cost memory only once filled), so growing it never moves what is computed.
-    float apply(float* out, int count, float step, int limit)
-    {
-        std::lock_guard lock(m_mutex);
-        if (step != m_step || limit > m_limit) {
-            m_gain = std::make_unique_for_overwrite<double[]>(std::size_t(std::max(limit, count)));
-            m_limit = std::max(limit, count);
-            m_size = 0;
-            m_step = step;
-        }
-        if (m_size < count) {
-            fill(m_gain.get(), m_size, count, step);
-            m_size = count;
-        }
-        return multiply(out, m_gain.get(), count);
-    }
-
-private:
-    ZOLTO_VECTOR_CLONES static void fill(double* gain, int from, int to, float step)
-    {
-#pragma omp simd
-        for (int j = from; j < to; ++j) {
-            const float phase = float(j) * step;
-            gain[j] = 0.7 + 0.3 * sin(double(phase));
-        }
-    }
-    static float multiply(float* out, const double* gain, int count)
-    {
-        float peak = 0;
-        // A maximum does not depend on the order of the comparisons, so the vector form is exact.
-#pragma omp simd reduction(max : peak)
-        for (int j = 0; j < count; ++j) {
-            const float y = float(out[j] * gain[j]);
-            out[j] = y;
-            peak = std::max(peak, std::fabs(y));
-        }
-        return peak;
-    }
-
-    std::mutex m_mutex; // guards the fields below
-    std::unique_ptr<double[]> m_gain;
-    int m_limit = 0;
-    int m_size = 0;
-    float m_step = 0;
-};
-
-TremoloTable& tremoloTable()
+// Multiplies out[0..count) by the tremolo's gain 0.7 + 0.3 sin(j x step) (the phase in single
+// precision, the sine in double) and answers the largest magnitude of the result. The gain is
+// computed where it is used, four or eight samples at a time through the vector sine: a table of it
+// would be megabytes of fresh pages, and faulting those in costs more than the sines.
+ZOLTO_VECTOR_CLONES float applyTremolo(float* out, int count, float step)
 {
-    static TremoloTable table;
-    return table;
+    float peak = 0;
+    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < count; ++j) {
+        const float phase = float(j) * step;
+        const double gain = 0.7 + 0.3 * sin(double(phase));
+        const float y = float(out[j] * gain);
+        out[j] = y;
+        peak = std::max(peak, std::fabs(y));
+    }
+    return peak;
 }
 
 // Repeats of a head (or of a whole utterance) of len output samples.
@@ -583,7 +543,7 @@ void SoundProcessing::doPostRecordProcessing()
     }
 
     // 9, 10. Tremolo at 62.5 Hz, and the new peak in the same pass.
-    mPeak = tremoloTable().apply(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate), mCapacity);
+    mPeak = applyTremolo(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate));
 
     // 11. Mouth levels.
     std::fill(mLevelBins.get(), mLevelBins.get() + mLevelBinCount, -1);
