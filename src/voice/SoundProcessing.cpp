@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__x86_64__) && !defined(ZOLTO_TSAN)
@@ -64,6 +66,37 @@ ZOLTO_VECTOR_CLONES float applyTremolo(float* out, int count, float step)
         peak = std::max(peak, std::fabs(y));
     }
     return peak;
+}
+
+// Makes the pages under [from, to) present and writable with one call. The long buffers are left
+// untouched until an utterance needs them (pages cost memory only once written); faulting their
+// pages in one by one then costs far more, on a virtual machine tens of microseconds a page. Where
+// the kernel cannot do it, the pages fault in on first write as before.
+void faultIn(const void* from, const void* to)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = std::uintptr_t(std::max(4096L, ::sysconf(_SC_PAGESIZE)));
+    const std::uintptr_t begin = std::uintptr_t(from) & ~(page - 1);
+    const std::uintptr_t end = (std::uintptr_t(to) + page - 1) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+// Faults in a buffer's front part ahead of writes that need its first `need` elements, a block at a
+// time; `present` is how far it is present already.
+template <typename T>
+void faultInFront(T* buffer, int capacity, int need, int& present)
+{
+    constexpr int kBlockBytes = 256 * 1024;
+    if (need <= present)
+        return;
+    const int to = std::min(capacity, need + int(kBlockBytes / sizeof(T)));
+    faultIn(buffer + present, buffer + to);
+    present = to;
 }
 
 // Repeats of a head (or of a whole utterance) of len output samples.
@@ -254,6 +287,7 @@ void SoundProcessing::appendRaw(const std::int16_t* samples, std::uint32_t n)
     const int room = 2 * mCapacity - mRawCount;
     const int k = std::min<int>(int(n), std::max(0, room));
     if (k > 0) {
+        faultInFront(mRawSamples.get(), 2 * mCapacity, mRawCount + k, m_rawPresent);
         std::memcpy(mRawSamples.get() + mRawCount, samples, sizeof(std::int16_t) * std::size_t(k));
         mRawCount += k;
     }
@@ -335,6 +369,7 @@ int SoundProcessing::addBuffer(const std::int16_t* samples, std::uint32_t n)
             mUtteranceDone = true;
             break;
         }
+        faultInFront(mOutput.get(), mCapacity, mOutputCount + mChunkSize, m_outputPresent);
         float* dst = mOutput.get() + mOutputCount;
         // The peak is measured after post-processing, which every playback waits for.
         const int got = int(mSoundTouch->receiveSamples(dst, uint(mChunkSize)));
@@ -410,6 +445,7 @@ void SoundProcessing::appendOutput(const float* values, int count)
     const int k = std::min(count, mCapacity - mOutputCount);
     if (k <= 0 || !values)
         return;
+    faultInFront(mOutput.get(), mCapacity, mOutputCount + k, m_outputPresent);
     std::memmove(mOutput.get() + mOutputCount, values, sizeof(float) * std::size_t(k));
     mOutputCount += k;
 }
@@ -505,6 +541,7 @@ void SoundProcessing::doPostRecordProcessing()
         mSavedWords[slot] = std::make_unique_for_overwrite<float[]>(std::size_t(std::max(1, T)));
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
+        faultIn(mSavedWords[slot].get(), mSavedWords[slot].get() + T);
         std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
         // The head stays where it is: it is normalised in place and its repeats follow it, over the
         // tail that was saved above (the same result as working on a copy, without 15 s of memory).

@@ -168,6 +168,9 @@ private:
     // Set once the utterance was post-processed; a second flush would repeat and save it again.
     bool m_postProcessed = false;
     int m_scratchCapacity = 0;
+    // How far from their starts the pages of mOutput and mRawSamples are present (in elements).
+    int m_outputPresent = 0;
+    int m_rawPresent = 0;
     TalkAnimation* mTalkAnimation = nullptr; // not owned; main thread, set before listening
     std::recursive_mutex* m_talkLock = nullptr; // the talk animation's; set with it
     LevelSink m_levelSink; // hands the levels to the talk animation
