@@ -99,6 +99,73 @@ void faultInFront(T* buffer, int capacity, int need, int& present)
     present = to;
 }
 
+// The mouth level of a piece of the answer: the samples are sorted by magnitude into 32 equal
+// entries, and the level is the highest entry holding more than minCount of them (0 if none does).
+// The entries are computed eight or sixteen at a time, then counted into four histograms in turn,
+// so that consecutive samples in one entry do not wait on each other's increments.
+ZOLTO_VECTOR_CLONES int loudestCrowdedEntry(const float* x, int count, int minCount)
+{
+    constexpr int kPiece = 512;
+    std::uint8_t entries[kPiece];
+    int histograms[4][kHistogramEntries] = {};
+    for (int from = 0; from < count; from += kPiece) {
+        const int n = std::min(kPiece, count - from);
+#pragma omp simd
+        for (int k = 0; k < n; ++k) {
+            const float v = 32.0f * std::fabs(x[from + k]);
+            entries[k] = std::uint8_t(int(v < 31.0f ? v : 31.0f));
+        }
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            ++histograms[0][entries[k]];
+            ++histograms[1][entries[k + 1]];
+            ++histograms[2][entries[k + 2]];
+            ++histograms[3][entries[k + 3]];
+        }
+        for (; k < n; ++k)
+            ++histograms[0][entries[k]];
+    }
+    for (int e = kHistogramEntries - 1; e >= 0; --e) {
+        if (histograms[0][e] + histograms[1][e] + histograms[2][e] + histograms[3][e] > minCount)
+            return e;
+    }
+    return 0;
+}
+
+// The loops over whole answers, in vector clones (see applyTremolo).
+ZOLTO_VECTOR_CLONES void toPlayback(const float* from, std::int16_t* to, int count, float gain)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float y = std::clamp(from[i] * gain, -kPlaybackLevel, kPlaybackLevel);
+        to[i] = std::int16_t(y);
+    }
+}
+
+ZOLTO_VECTOR_CLONES float largestMagnitude(const float* values, std::uint32_t count)
+{
+    float peak = 0;
+    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
+#pragma omp simd reduction(max : peak)
+    for (std::uint32_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::fabs(values[i]));
+    return peak;
+}
+
+ZOLTO_VECTOR_CLONES void scale(float* values, std::uint32_t count, float factor)
+{
+#pragma omp simd
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] *= factor;
+}
+
+ZOLTO_VECTOR_CLONES void toFloat(const std::int16_t* in, float* out, std::uint32_t count)
+{
+#pragma omp simd
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = float(in[i]) * mul16bit2Float;
+}
+
 // Repeats of a head (or of a whole utterance) of len output samples.
 int repeatsFor(int len, std::uint32_t r, int rate)
 {
@@ -124,18 +191,42 @@ int mixAudioSamples(int a, int b)
     return std::min(int(x * 32768.0f), 32767);
 }
 
+namespace {
+
+// How many magnitudes of the buffer exceed threshold, and their sum. A threshold beyond any 16-bit
+// magnitude is cut to one, so the comparisons are in 32 bits and vectorise.
+ZOLTO_VECTOR_CLONES int countLouder(const std::int16_t* samples, std::uint32_t count, std::int64_t threshold,
+    std::int64_t* sum)
+{
+    const int limit = int(std::min<std::int64_t>(threshold, 32768));
+    int loud = 0;
+    int total = 0; // a piece of 32768 magnitudes sums to at most 2^30
+    std::int64_t wide = 0;
+    for (std::uint32_t from = 0; from < count; from += 32768) {
+        const std::uint32_t to = std::min<std::uint32_t>(count, from + 32768);
+        total = 0;
+#pragma omp simd reduction(+ : loud, total)
+        for (std::uint32_t i = from; i < to; ++i) {
+            const int m = magnitude(samples[i]);
+            loud += m > limit;
+            total += m;
+        }
+        wide += total;
+    }
+    if (sum)
+        *sum = wide;
+    return loud;
+}
+
+}
+
 bool isSpeachStart(const std::int16_t* samples, std::uint32_t count, int average)
 {
     if (count == 0 || !samples)
         return false;
     const std::int64_t threshold = std::max<std::int64_t>(std::int64_t(1.3 * average), std::int64_t(average) + 2000);
-    int loud = 0;
     std::int64_t sum = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const int m = magnitude(samples[i]);
-        loud += m > threshold;
-        sum += m;
-    }
+    const int loud = countLouder(samples, count, threshold, &sum);
     return loud > 20 && sum >= 50 * std::int64_t(count);
 }
 
@@ -144,10 +235,7 @@ bool isSilenceInBuffer(const std::int16_t* samples, std::uint32_t count, int ave
     if (count == 0 || !samples)
         return true;
     const std::int64_t threshold = std::max<std::int64_t>(std::int64_t(1.2 * average), std::int64_t(average) + 1000);
-    int loud = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        loud += magnitude(samples[i]) > threshold;
-    return loud < 20;
+    return countLouder(samples, count, threshold, nullptr) < 20;
 }
 
 SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize)
@@ -161,8 +249,10 @@ SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize
     mOutput = std::make_unique_for_overwrite<float[]>(capacity);
     mRawSamples = std::make_unique_for_overwrite<std::int16_t[]>(2 * std::size_t(capacity));
     m_scratchCapacity = rate;
-    mFloatScratch = std::make_unique<float[]>(std::size_t(rate));
-    mPreSpeech = std::make_unique<std::int16_t[]>(std::size_t(rate));
+    // Scratch for one input buffer, written before it is read: the recorder's use only the first
+    // tenth.
+    mFloatScratch = std::make_unique_for_overwrite<float[]>(std::size_t(rate));
+    mPreSpeech = std::make_unique_for_overwrite<std::int16_t[]>(std::size_t(rate));
     mLevelBinCount = int(std::int64_t(capacity) * 10 / rate);
     mLevelBins = std::make_unique<int[]>(std::size_t(std::max(1, mLevelBinCount)));
     initSoundTouch();
@@ -400,19 +490,7 @@ void SoundProcessing::UpdateAnimationFrames()
         for (int i = mNextLevelBin; i < complete; ++i) {
             if (mLevelBins[i] != -1)
                 continue;
-            int histogram[kHistogramEntries] = {};
-            const float* x = mOutput.get() + std::size_t(i) * std::size_t(chunk);
-            for (int k = 0; k < chunk; ++k) {
-                const int entry = int(std::min(32.0f * std::fabs(x[k]), 31.0f));
-                ++histogram[entry];
-            }
-            int level = 0;
-            for (int e = kHistogramEntries - 1; e >= 0; --e) {
-                if (histogram[e] > minCount) {
-                    level = e;
-                    break;
-                }
-            }
+            const int level = loudestCrowdedEntry(mOutput.get() + std::size_t(i) * std::size_t(chunk), chunk, minCount);
             mLevelBins[i] = level * 1024;
             mNextLevelBin = i + 1;
         }
@@ -596,12 +674,7 @@ std::uint32_t SoundProcessing::ReadFromBuffer(std::int16_t* destination, std::ui
         return 0;
     const float gain = mPeak != 0 ? kPlaybackLevel / mPeak : kPlaybackLevel;
     const int k = std::min(playable - int(start), count);
-    const float* from = mOutput.get() + start;
-#pragma omp simd
-    for (int i = 0; i < k; ++i) {
-        const float y = std::clamp(from[i] * gain, -kPlaybackLevel, kPlaybackLevel);
-        destination[i] = std::int16_t(y);
-    }
+    toPlayback(mOutput.get() + start, destination, k, gain);
     return std::uint32_t(k);
 }
 
@@ -613,18 +686,12 @@ int SoundProcessing::copyBuffer(std::int16_t* dst, int frames)
 
 void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, std::uint32_t count)
 {
-#pragma omp simd
-    for (std::uint32_t i = 0; i < count; ++i)
-        out[i] = float(in[i]) * mul16bit2Float;
+    toFloat(in, out, count);
 }
 
 float SoundProcessing::FindMaxForNormalization(const float* values, std::uint32_t count, float* runningMax)
 {
-    float peak = 0;
-    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
-#pragma omp simd reduction(max : peak)
-    for (std::uint32_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::fabs(values[i]));
+    const float peak = largestMagnitude(values, count);
     if (runningMax && peak > *runningMax)
         *runningMax = peak;
     return peak;
@@ -634,10 +701,7 @@ void SoundProcessing::NormalizeSoundBuffer(float* values, std::uint32_t count, f
 {
     if (peak == 0)
         return;
-    const float scale = 1.0f / peak;
-#pragma omp simd
-    for (std::uint32_t i = 0; i < count; ++i)
-        values[i] *= scale;
+    scale(values, count, 1.0f / peak);
 }
 
 void SoundProcessing::ConvertFloatToInt16(float* in, std::int16_t* out, std::uint32_t count, float peak)
