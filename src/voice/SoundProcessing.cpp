@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -178,6 +179,37 @@ int repeatsFor(int len, std::uint32_t r, int rate)
 
 }
 
+void SoundProcessing::Mapping::map(std::size_t bytes)
+{
+    // Aligned to 2 MiB and offered for huge pages: a long utterance then faults its buffers in with a
+    // few faults instead of hundreds, which on a virtual machine each cost tens of microseconds.
+    // Nothing is committed before an utterance writes, and where the kernel has no huge page to
+    // give, ordinary pages are used.
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    size = (std::max<std::size_t>(bytes, 1) + kHugePage - 1) & ~(kHugePage - 1);
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        size = 0;
+        throw std::bad_alloc();
+    }
+    const std::uintptr_t begin = std::uintptr_t(mapped);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned > begin)
+        ::munmap(mapped, aligned - begin);
+    if (begin + kHugePage > aligned)
+        ::munmap(reinterpret_cast<void*>(aligned + size), begin + kHugePage - aligned);
+    address = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(address, size, MADV_HUGEPAGE);
+#endif
+}
+
+SoundProcessing::Mapping::~Mapping()
+{
+    if (address)
+        ::munmap(address, size);
+}
+
 int mixAudioSamples(int a, int b)
 {
     const float fa = float(a) * mul16bit2Float;
@@ -244,10 +276,12 @@ SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize
     const int rate = s_APP_RECORD_SAMPLE_RATE > 0 ? s_APP_RECORD_SAMPLE_RATE : 22050;
     mCapacity = int(capacity);
     mChunkSize = int(chunkSize);
-    // Left uninitialised: only the part an utterance writes is ever read, and untouched pages of
-    // these 15 s buffers then cost no memory.
-    mOutput = std::make_unique_for_overwrite<float[]>(capacity);
-    mRawSamples = std::make_unique_for_overwrite<std::int16_t[]>(2 * std::size_t(capacity));
+    // The answer and the captured voice share one mapping. Left uninitialised: only the part an
+    // utterance writes is ever read, and untouched pages of these 15 s buffers cost no memory.
+    const std::size_t outputBytes = (sizeof(float) * std::size_t(capacity) + 63) & ~std::size_t(63);
+    m_buffers.map(outputBytes + sizeof(std::int16_t) * 2 * std::size_t(capacity));
+    mOutput = static_cast<float*>(m_buffers.address);
+    mRawSamples = reinterpret_cast<std::int16_t*>(static_cast<char*>(m_buffers.address) + outputBytes);
     m_scratchCapacity = rate;
     // Scratch for one input buffer, written before it is read: the recorder's use only the first
     // tenth.
@@ -377,8 +411,8 @@ void SoundProcessing::appendRaw(const std::int16_t* samples, std::uint32_t n)
     const int room = 2 * mCapacity - mRawCount;
     const int k = std::min<int>(int(n), std::max(0, room));
     if (k > 0) {
-        faultInFront(mRawSamples.get(), 2 * mCapacity, mRawCount + k, m_rawPresent);
-        std::memcpy(mRawSamples.get() + mRawCount, samples, sizeof(std::int16_t) * std::size_t(k));
+        faultInFront(mRawSamples, 2 * mCapacity, mRawCount + k, m_rawPresent);
+        std::memcpy(mRawSamples + mRawCount, samples, sizeof(std::int16_t) * std::size_t(k));
         mRawCount += k;
     }
 }
@@ -459,8 +493,8 @@ int SoundProcessing::addBuffer(const std::int16_t* samples, std::uint32_t n)
             mUtteranceDone = true;
             break;
         }
-        faultInFront(mOutput.get(), mCapacity, mOutputCount + mChunkSize, m_outputPresent);
-        float* dst = mOutput.get() + mOutputCount;
+        faultInFront(mOutput, mCapacity, mOutputCount + mChunkSize, m_outputPresent);
+        float* dst = mOutput + mOutputCount;
         // The peak is measured after post-processing, which every playback waits for.
         const int got = int(mSoundTouch->receiveSamples(dst, uint(mChunkSize)));
         mOutputCount += got;
@@ -490,7 +524,7 @@ void SoundProcessing::UpdateAnimationFrames()
         for (int i = mNextLevelBin; i < complete; ++i) {
             if (mLevelBins[i] != -1)
                 continue;
-            const int level = loudestCrowdedEntry(mOutput.get() + std::size_t(i) * std::size_t(chunk), chunk, minCount);
+            const int level = loudestCrowdedEntry(mOutput + std::size_t(i) * std::size_t(chunk), chunk, minCount);
             mLevelBins[i] = level * 1024;
             mNextLevelBin = i + 1;
         }
@@ -523,8 +557,8 @@ void SoundProcessing::appendOutput(const float* values, int count)
     const int k = std::min(count, mCapacity - mOutputCount);
     if (k <= 0 || !values)
         return;
-    faultInFront(mOutput.get(), mCapacity, mOutputCount + k, m_outputPresent);
-    std::memmove(mOutput.get() + mOutputCount, values, sizeof(float) * std::size_t(k));
+    faultInFront(mOutput, mCapacity, mOutputCount + k, m_outputPresent);
+    std::memmove(mOutput + mOutputCount, values, sizeof(float) * std::size_t(k));
     mOutputCount += k;
 }
 
@@ -533,7 +567,7 @@ void SoundProcessing::doPostRecordProcessing()
     const int rate = s_APP_RECORD_SAMPLE_RATE;
     const int N = mRawCount;
     const int M = mOutputCount;
-    const std::int16_t* x = mRawSamples.get();
+    const std::int16_t* x = mRawSamples;
     auto xs = [&](std::int64_t k) -> std::int64_t { return (k >= 0 && k < N) ? magnitude(x[k]) : 0; };
 
     // 1. Level of the middle half.
@@ -620,10 +654,10 @@ void SoundProcessing::doPostRecordProcessing()
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
         faultIn(mSavedWords[slot].get(), mSavedWords[slot].get() + T);
-        std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
+        std::memcpy(mSavedWords[slot].get(), mOutput + (M - T), sizeof(float) * std::size_t(T));
         // The head stays where it is: it is normalised in place and its repeats follow it, over the
         // tail that was saved above (the same result as working on a copy, without 15 s of memory).
-        float* head = mOutput.get();
+        float* head = mOutput;
         float peak = FindMaxForNormalization(head, std::uint32_t(H));
         NormalizeSoundBuffer(head, std::uint32_t(H), peak);
         peak = std::max(peak, FindMaxForNormalization(mSavedWords[slot].get(), std::uint32_t(T)));
@@ -647,9 +681,9 @@ void SoundProcessing::doPostRecordProcessing()
     } else if (D < 10 * rate) {
         // 8. Whole: the utterance repeated, then a remembered tail.
         const int reps = repeatsFor(M, nextRandom(), rate);
-        NormalizeSoundBuffer(mOutput.get(), std::uint32_t(M), FindMaxForNormalization(mOutput.get(), std::uint32_t(M)));
+        NormalizeSoundBuffer(mOutput, std::uint32_t(M), FindMaxForNormalization(mOutput, std::uint32_t(M)));
         for (int r = 1; r < reps; ++r)
-            appendOutput(mOutput.get(), M);
+            appendOutput(mOutput, M);
         if (mSavedWordCount >= 1) {
             const int tail = int(nextRandom() % std::uint32_t(std::min(mSavedWordCount, kSavedWordSlots)));
             if (mSavedWords[tail])
@@ -658,7 +692,7 @@ void SoundProcessing::doPostRecordProcessing()
     }
 
     // 9, 10. Tremolo at 62.5 Hz, and the new peak in the same pass.
-    mPeak = applyTremolo(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate));
+    mPeak = applyTremolo(mOutput, mOutputCount, float(125.0 * M_PI / rate));
 
     // 11. Mouth levels.
     std::fill(mLevelBins.get(), mLevelBins.get() + mLevelBinCount, -1);
@@ -674,7 +708,7 @@ std::uint32_t SoundProcessing::ReadFromBuffer(std::int16_t* destination, std::ui
         return 0;
     const float gain = mPeak != 0 ? kPlaybackLevel / mPeak : kPlaybackLevel;
     const int k = std::min(playable - int(start), count);
-    toPlayback(mOutput.get() + start, destination, k, gain);
+    toPlayback(mOutput + start, destination, k, gain);
     return std::uint32_t(k);
 }
 

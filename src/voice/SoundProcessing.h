@@ -138,9 +138,21 @@ private:
     std::unique_ptr<float[]> mSavedWords[kSavedWordSlots];
     int mSavedWordLengths[kSavedWordSlots] = {};
     int mSavedWordCount = 0;
-    std::unique_ptr<std::int16_t[]> mRawSamples;
+    // Owns the memory of mOutput and mRawSamples.
+    struct Mapping {
+        Mapping() = default;
+        Mapping(const Mapping&) = delete;
+        Mapping& operator=(const Mapping&) = delete;
+        ~Mapping();
+        void map(std::size_t bytes);
+        void* address = nullptr;
+        std::size_t size = 0;
+    };
+    Mapping m_buffers;
+    std::int16_t* mRawSamples = nullptr; // 2 x capacity samples
+
     int mRawCount = 0;
-    std::unique_ptr<float[]> mOutput;
+    float* mOutput = nullptr; // capacity samples
     int mPreSpeechCount = 0;
     int mOutputCount = 0;
     int mSilentSampleCount = 0;

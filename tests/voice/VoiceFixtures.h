@@ -13,11 +13,11 @@ struct SoundProcessingPeer {
     SoundProcessing& p;
     std::recursive_mutex& lock() { return p.processingLock(); }
     int& outputCount() { return p.mOutputCount; }
-    float* output() { return p.mOutput.get(); }
+    float* output() { return p.mOutput; }
     int& trailingCut() { return p.mTrailingCut; }
     float& peak() { return p.mPeak; }
     int& rawCount() { return p.mRawCount; }
-    std::int16_t* rawSamples() { return p.mRawSamples.get(); }
+    std::int16_t* rawSamples() { return p.mRawSamples; }
     int& savedWordCount() { return p.mSavedWordCount; }
     int* savedWordLengths() { return p.mSavedWordLengths; }
     int& silentBufferCount() { return p.mSilentBufferCount; }
