@@ -276,12 +276,19 @@ SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize
     const int rate = s_APP_RECORD_SAMPLE_RATE > 0 ? s_APP_RECORD_SAMPLE_RATE : 22050;
     mCapacity = int(capacity);
     mChunkSize = int(chunkSize);
-    // The answer and the captured voice share one mapping. Left uninitialised: only the part an
-    // utterance writes is ever read, and untouched pages of these 15 s buffers cost no memory.
+    // The answer, the captured voice and a ring of remembered tails share one mapping, with at least
+    // 2 MiB for the ring. Left uninitialised: only the part an utterance writes is ever read, and
+    // untouched pages of these 15 s buffers cost no memory.
     const std::size_t outputBytes = (sizeof(float) * std::size_t(capacity) + 63) & ~std::size_t(63);
-    m_buffers.map(outputBytes + sizeof(std::int16_t) * 2 * std::size_t(capacity));
-    mOutput = static_cast<float*>(m_buffers.address);
-    mRawSamples = reinterpret_cast<std::int16_t*>(static_cast<char*>(m_buffers.address) + outputBytes);
+    const std::size_t rawBytes = (sizeof(std::int16_t) * 2 * std::size_t(capacity) + 63) & ~std::size_t(63);
+    m_buffers.map(outputBytes + rawBytes + (std::size_t(2) << 20));
+    char* base = static_cast<char*>(m_buffers.address);
+    mOutput = reinterpret_cast<float*>(base);
+    mRawSamples = reinterpret_cast<std::int16_t*>(base + outputBytes);
+    m_ring = reinterpret_cast<float*>(base + outputBytes + rawBytes);
+    m_ringSize = int(std::min<std::size_t>((m_buffers.size - outputBytes - rawBytes) / sizeof(float),
+        std::size_t(std::numeric_limits<int>::max())));
+    std::fill(std::begin(m_ringOffsets), std::end(m_ringOffsets), -1);
     m_scratchCapacity = rate;
     // Scratch for one input buffer, written before it is read: the recorder's use only the first
     // tenth.
@@ -649,19 +656,17 @@ void SoundProcessing::doPostRecordProcessing()
         const int T = int(std::int64_t(N - P) * M / N);
         const int H = int(std::int64_t(P) * M / N);
         const int slot = mSavedWordCount % kSavedWordSlots;
-        // Not zero-filled: the tail is copied over it at once.
-        mSavedWords[slot] = std::make_unique_for_overwrite<float[]>(std::size_t(std::max(1, T)));
+        float* saved = placeSavedWord(slot, T);
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
-        faultIn(mSavedWords[slot].get(), mSavedWords[slot].get() + T);
-        std::memcpy(mSavedWords[slot].get(), mOutput + (M - T), sizeof(float) * std::size_t(T));
+        std::memcpy(saved, mOutput + (M - T), sizeof(float) * std::size_t(T));
         // The head stays where it is: it is normalised in place and its repeats follow it, over the
         // tail that was saved above (the same result as working on a copy, without 15 s of memory).
         float* head = mOutput;
         float peak = FindMaxForNormalization(head, std::uint32_t(H));
         NormalizeSoundBuffer(head, std::uint32_t(H), peak);
-        peak = std::max(peak, FindMaxForNormalization(mSavedWords[slot].get(), std::uint32_t(T)));
-        NormalizeSoundBuffer(mSavedWords[slot].get(), std::uint32_t(T), peak);
+        peak = std::max(peak, FindMaxForNormalization(saved, std::uint32_t(T)));
+        NormalizeSoundBuffer(saved, std::uint32_t(T), peak);
 
         const int reps = repeatsFor(H, nextRandom(), rate);
         mOutputCount = std::min(H, mCapacity);
@@ -676,8 +681,8 @@ void SoundProcessing::doPostRecordProcessing()
             if (tail == slot)
                 tail = (tail + 1) % kSavedWordSlots;
         }
-        if (mSavedWords[tail])
-            appendOutput(mSavedWords[tail].get(), mSavedWordLengths[tail]);
+        if (m_savedWordData[tail])
+            appendOutput(m_savedWordData[tail], mSavedWordLengths[tail]);
     } else if (D < 10 * rate) {
         // 8. Whole: the utterance repeated, then a remembered tail.
         const int reps = repeatsFor(M, nextRandom(), rate);
@@ -686,8 +691,8 @@ void SoundProcessing::doPostRecordProcessing()
             appendOutput(mOutput, M);
         if (mSavedWordCount >= 1) {
             const int tail = int(nextRandom() % std::uint32_t(std::min(mSavedWordCount, kSavedWordSlots)));
-            if (mSavedWords[tail])
-                appendOutput(mSavedWords[tail].get(), mSavedWordLengths[tail]);
+            if (m_savedWordData[tail])
+                appendOutput(m_savedWordData[tail], mSavedWordLengths[tail]);
         }
     }
 
@@ -753,10 +758,47 @@ void SoundProcessing::setSavedWord(int slot, const float* samples, int count)
     std::lock_guard lock(processingLock());
     if (slot < 0 || slot >= kSavedWordSlots || count < 0)
         return;
-    mSavedWords[slot] = std::make_unique<float[]>(std::size_t(std::max(1, count)));
+    // Copied before the slot lets go of its old samples, which may be what is given.
+    auto copy = std::make_unique<float[]>(std::size_t(std::max(1, count)));
     if (count > 0 && samples)
-        std::memcpy(mSavedWords[slot].get(), samples, sizeof(float) * std::size_t(count));
+        std::memcpy(copy.get(), samples, sizeof(float) * std::size_t(count));
+    mSavedWords[slot] = std::move(copy);
+    m_savedWordData[slot] = mSavedWords[slot].get();
+    m_ringOffsets[slot] = -1;
     mSavedWordLengths[slot] = count;
+}
+
+float* SoundProcessing::placeSavedWord(int slot, int count)
+{
+    // The slot's old samples are let go first: their room may take the new ones.
+    mSavedWords[slot].reset();
+    m_savedWordData[slot] = nullptr;
+    m_ringOffsets[slot] = -1;
+    // Tails are remembered in turn, so the ring's oldest ones are mostly the ones replaced: a new tail
+    // goes after the last one placed, or at the ring's start, where no remembered tail lies.
+    auto fits = [&](int at) {
+        if (at + count > m_ringSize)
+            return false;
+        for (int s = 0; s < kSavedWordSlots; ++s) {
+            const int o = m_ringOffsets[s];
+            if (o >= 0 && o < at + count && at < o + mSavedWordLengths[s])
+                return false;
+        }
+        return true;
+    };
+    float* data = nullptr;
+    if (const int at = fits(m_ringNext) ? m_ringNext : fits(0) ? 0 : -1; at >= 0) {
+        m_ringOffsets[slot] = at;
+        m_ringNext = at + count;
+        data = m_ring + at;
+    } else {
+        // Not zero-filled: the tail is copied over it at once.
+        mSavedWords[slot] = std::make_unique_for_overwrite<float[]>(std::size_t(std::max(1, count)));
+        data = mSavedWords[slot].get();
+    }
+    faultIn(data, data + count);
+    m_savedWordData[slot] = data;
+    return data;
 }
 
 int SoundProcessing::savedWordCount() const
@@ -780,7 +822,7 @@ int SoundProcessing::savedWordLength(int slot) const
 const float* SoundProcessing::savedWord(int slot) const
 {
     std::lock_guard lock(processingLock());
-    return slot >= 0 && slot < kSavedWordSlots ? mSavedWords[slot].get() : nullptr;
+    return slot >= 0 && slot < kSavedWordSlots ? m_savedWordData[slot] : nullptr;
 }
 
 int SoundProcessing::silenceLimit() const

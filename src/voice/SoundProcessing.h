@@ -130,15 +130,24 @@ private:
     int addBuffer(const std::int16_t* samples, std::uint32_t n);
     void pushPeak(int peak);
     void appendRaw(const std::int16_t* samples, std::uint32_t n);
+    // Room for count samples of a remembered tail in a slot, which lets go of its old ones.
+    float* placeSavedWord(int slot, int count);
     // Appends count floats to mOutput, cut at the capacity.
     void appendOutput(const float* values, int count);
     std::uint32_t nextRandom() { return m_random(); }
 
     int mSoundMode = -1; // a SoundMode; none before the first SetSoundMode
+    // A slot's samples are in the ring (at its offset) or, for a tail given from outside or one the
+    // ring has no room for, in its own buffer.
     std::unique_ptr<float[]> mSavedWords[kSavedWordSlots];
+    float* m_savedWordData[kSavedWordSlots] = {};
+    int m_ringOffsets[kSavedWordSlots] = {}; // -1: not in the ring
+    float* m_ring = nullptr; // in m_buffers
+    int m_ringSize = 0;
+    int m_ringNext = 0; // where the next tail goes
     int mSavedWordLengths[kSavedWordSlots] = {};
     int mSavedWordCount = 0;
-    // Owns the memory of mOutput and mRawSamples.
+    // Owns the memory of mOutput, mRawSamples and the ring of remembered tails.
     struct Mapping {
         Mapping() = default;
         Mapping(const Mapping&) = delete;
