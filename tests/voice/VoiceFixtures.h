@@ -20,6 +20,7 @@ struct SoundProcessingPeer {
     std::int16_t* rawSamples() { return p.mRawSamples; }
     int& savedWordCount() { return p.mSavedWordCount; }
     int* savedWordLengths() { return p.mSavedWordLengths; }
+    int* ringOffsets() { return p.m_ringOffsets; } // where each slot's tail lies in the shared room; -1: elsewhere
     int& silentBufferCount() { return p.mSilentBufferCount; }
     int& bufferCount() { return p.mBufferCount; }
     int& noiseAverage() { return p.mNoiseAverage; }
