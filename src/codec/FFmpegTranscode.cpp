@@ -294,6 +294,8 @@ private:
     bool openEncoder(int width, int height, QString& error);
     bool encode(AVFrame* frame, QString& error);
     bool writeAudioUntil(double seconds, QString& error);
+    // Once the sound is there: starts the file, writes the video held so far, and stops holding.
+    bool writeHeldVideo(QString& error);
 
     const TranscodeOptions& m_options;
     const std::vector<QString>& m_framePaths;
@@ -531,6 +533,24 @@ bool Run::encode(AVFrame* frame, QString& error)
     }
 }
 
+bool Run::writeHeldVideo(QString& error)
+{
+    QString audioError;
+    if (!m_options.waitForAudio(audioError))
+        return fail(error, audioError.isEmpty() ? QString("the sound could not be made") : audioError);
+    if (!openAudio(error) || !addAudioStream(error) || !startFile(error))
+        return false;
+    for (ff::Packet& packet : m_heldVideo) {
+        const double end = double(packet->pts + std::max<std::int64_t>(1, packet->duration)) / m_outputRate;
+        if (!writeAudioUntil(end, error) || !writeVideoPacket(packet.get(), error))
+            return false;
+        packet.reset();
+    }
+    std::vector<ff::Packet>().swap(m_heldVideo);
+    m_holdVideo = false;
+    return true;
+}
+
 int Run::execute(QString& error)
 {
     m_outputRate = m_options.outputFrameRate > 0 ? m_options.outputFrameRate : m_options.inputFrameRate;
@@ -579,6 +599,8 @@ int Run::execute(QString& error)
                 return m_code;
             }
             frame->pts = i;
+            if (m_holdVideo && m_options.audioReady && m_options.audioReady() && !writeHeldVideo(error))
+                return m_code;
             if ((!m_holdVideo && !writeAudioUntil(double(i + 1) / m_outputRate, error)) || !encode(frame.get(), error))
                 return m_code;
         }
@@ -586,22 +608,8 @@ int Run::execute(QString& error)
     if (!encode(nullptr, error))
         return m_code;
 
-    if (m_holdVideo) {
-        QString audioError;
-        if (!m_options.waitForAudio(audioError)) {
-            fail(error, audioError.isEmpty() ? QString("the sound could not be made") : audioError);
-            return m_code;
-        }
-        if (!openAudio(error) || !addAudioStream(error) || !startFile(error))
-            return m_code;
-        for (ff::Packet& packet : m_heldVideo) {
-            const double end = double(packet->pts + std::max<std::int64_t>(1, packet->duration)) / m_outputRate;
-            if (!writeAudioUntil(end, error) || !writeVideoPacket(packet.get(), error))
-                return m_code;
-            packet.reset();
-        }
-        m_heldVideo.clear();
-    }
+    if (m_holdVideo && !writeHeldVideo(error))
+        return m_code;
     if (!writeAudioUntil(1e30, error))
         return m_code;
     int rc = 0;

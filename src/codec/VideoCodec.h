@@ -29,6 +29,11 @@ struct TranscodeOptions {
     // first, then this is called (on the transcoding thread) and must answer whether the sound
     // file is ready; false fails the run with the error it sets. Not settable from a vector.
     std::function<bool(QString& error)> waitForAudio;
+    // With waitForAudio: answers at once whether the sound file is ready (waitForAudio would not
+    // wait). Asked between frames; from the first yes the video encoded so far is written out and
+    // the rest goes straight to the file, so a long video is not held whole in memory. Not set:
+    // the whole video is encoded before waitForAudio is called.
+    std::function<bool()> audioReady;
 };
 
 class VideoCodec {
@@ -41,7 +46,7 @@ public:
     // The module's one exported C function; it answers the module's single codec object.
     static constexpr const char* kEntryName = "zolto_video_codec";
     // Bumped whenever this interface changes, so a stale module is refused rather than misused.
-    static constexpr int kInterfaceVersion = 1;
+    static constexpr int kInterfaceVersion = 2;
 
     virtual ~VideoCodec() = default;
 

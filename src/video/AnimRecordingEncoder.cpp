@@ -10,10 +10,12 @@
 #include "video/Transcoder.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QThread>
@@ -200,17 +202,55 @@ QImage AnimRecordingEncoder::OverlayCache::load(const QString& path)
     return image;
 }
 
+namespace {
+
+// Each composition thread draws its frames on one canvas of its own, reused from frame to frame
+// while nobody else holds it: a fresh picture per frame left every thread's malloc arena holding
+// several frames' worth of freed memory for the rest of the process.
+thread_local QImage t_canvas;
+
+// Reads the base frame straight into the thread's canvas when it is opaque and stored at the
+// canvas's size (no scale to apply). False, with the canvas untouched by others, otherwise.
+bool readOpaqueBaseIntoCanvas(const QString& path)
+{
+    if (SoundAnimation::isRetinaFlagSet())
+        return false;
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    if (reader.imageFormat() != QImage::Format_RGB32)
+        return false;
+    // A canvas still held by an earlier caller is theirs: start a new one.
+    if (!t_canvas.isDetached())
+        t_canvas = QImage();
+    if (!reader.read(&t_canvas) || t_canvas.format() != QImage::Format_RGB32) {
+        t_canvas = QImage();
+        return false;
+    }
+    t_canvas.setDevicePixelRatio(1.0);
+    t_canvas.setColorSpace(QColorSpace());
+    return true;
+}
+
+}
+
 QImage AnimRecordingEncoder::mergeLayers(const AnimLayeredImage& image, OverlayCache* overlays)
 {
-    QImage base = SoundAnimation::loadImageFromPathRetina(image.baseImagePath());
-    if (base.isNull())
-        return {};
-    const QSizeF points = platform::ImageLoader::pointSize(base);
-    QImage canvas(points.toSize(), QImage::Format_RGB32);
-    canvas.fill(Qt::black);
+    QImage drawn;
+    const bool direct = readOpaqueBaseIntoCanvas(image.baseImagePath());
+    QImage& canvas = direct ? t_canvas : drawn;
+    if (!direct) {
+        QImage base = SoundAnimation::loadImageFromPathRetina(image.baseImagePath());
+        if (base.isNull())
+            return {};
+        const QSizeF points = platform::ImageLoader::pointSize(base);
+        canvas = QImage(points.toSize(), QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), points), base);
+    }
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), points), base);
     for (const AnimRecordingImage& layer : image.layeredImages()) {
         if (layer.isNullImage())
             continue;
@@ -316,9 +356,10 @@ bool AnimRecordingEncoder::composeFramesForMP4()
         }
     }
 
+    // A few workers: each holds a canvas and its malloc arena for the rest of the process, and
+    // beyond four the composition is no faster (it is bound by the JPEG coding's memory traffic).
     QThreadPool pool;
-    if (m_compositionThreads > 0)
-        pool.setMaxThreadCount(m_compositionThreads);
+    pool.setMaxThreadCount(m_compositionThreads > 0 ? m_compositionThreads : std::clamp(QThread::idealThreadCount(), 1, kDefaultCompositionThreads));
     for (auto& operation : operations)
         if (operation->imgPath().isEmpty() && !operation->isFinished())
             pool.start(operation.get());
@@ -416,6 +457,9 @@ bool AnimRecordingEncoder::runMP4Path()
             error = "the sound could not be converted to AAC";
         return ok;
     };
+    // The sound is usually ready long before the last frame: the video is then written as it is
+    // encoded instead of being held whole until the end.
+    auto audioReady = [&converted] { return converted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
 
     m_recording.setProgressBarBase(0.5f);
     m_recording.setProgressBarCurrentFactor(0.5f);
@@ -428,7 +472,7 @@ bool AnimRecordingEncoder::runMP4Path()
         argv.push_back(a.constData());
     QString error;
     const int status = main_ffmpeg(int(argv.size()), argv.data(), [this](int frames) { updateProgress(frames); }, {},
-        &error, waitForAudio);
+        &error, waitForAudio, audioReady);
     if (converted.valid())
         converted.wait();
     if (!conversionError.isEmpty())

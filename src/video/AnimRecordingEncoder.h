@@ -81,7 +81,8 @@ public:
     void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
     bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_acquire); }
 
-    // Composition threads; 0 (the default) lets the pool choose.
+    // Composition threads; 0 (the default): as many as the machine has cores, at most this many.
+    static constexpr int kDefaultCompositionThreads = 4;
     void setCompositionThreads(int threads) { m_compositionThreads = threads; }
     // The frames' JPEG paths in frame order, as used by the last run.
     const QStringList& imageFinalPaths() const { return mImageFinalPaths; }

@@ -244,7 +244,8 @@ int Transcoder::run(const Options& options, const Progress& progress, const Dura
 }
 
 int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& progress,
-    const Transcoder::Duration& duration, QString* error, const std::function<bool(QString& error)>& waitForAudio)
+    const Transcoder::Duration& duration, QString* error, const std::function<bool(QString& error)>& waitForAudio,
+    const std::function<bool()>& audioReady)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -253,6 +254,7 @@ int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& p
     int code = kFailure;
     if (auto options = Transcoder::parseArguments(arguments, &text)) {
         options->waitForAudio = waitForAudio;
+        options->audioReady = audioReady;
         Transcoder transcoder;
         code = transcoder.run(*options, progress, duration);
         text = transcoder.lastError();

@@ -48,18 +48,18 @@ VideoCodec* VideoCodecLoader::codec(QString* error)
             reasons << QString("%1: no such file").arg(path);
             continue;
         }
-        // Never unloaded: the codec object lives in the module, and callers keep the pointer.
-        auto* library = new QLibrary(path);
+        // The module is never unloaded (the codec object lives in it and callers keep the pointer);
+        // QLibrary's destructor leaves a loaded module in place, so the object itself need not live on.
+        QLibrary library(path);
         auto fail = [&](const QString& text) {
             reasons << QString("%1: %2").arg(path, text);
-            library->unload();
-            delete library;
+            library.unload();
         };
-        if (!library->load()) {
-            fail(library->errorString());
+        if (!library.load()) {
+            fail(library.errorString());
             continue;
         }
-        auto entry = reinterpret_cast<Entry>(library->resolve(VideoCodec::kEntryName));
+        auto entry = reinterpret_cast<Entry>(library.resolve(VideoCodec::kEntryName));
         if (!entry) {
             fail(QString("no %1 entry").arg(VideoCodec::kEntryName));
             continue;

@@ -16,6 +16,7 @@
 #include "promo/news/VXNews.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
 #include "support/FakePromoServer.h"
+#include "support/SpinUntil.h"
 #include "support/TempHome.h"
 
 #include <QStringList>
@@ -105,20 +106,9 @@ private:
 };
 
 // Spins the Qt event loop (HTTP needs it) until the predicate holds; false after the time limit.
-// It wakes on every event (a short timer bounds each wait), so a transfer costs no fixed sleeps.
 inline bool spinUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer tick;
-    tick.start(2);
-    while (!predicate()) {
-        if (elapsed.elapsed() > timeoutMs)
-            return predicate();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return spinEventsUntil(predicate, timeoutMs);
 }
 
 // Runs every event already posted, and what those post in turn, a few rounds deep: a marker posted

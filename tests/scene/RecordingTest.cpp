@@ -420,8 +420,9 @@ TEST_F(RecordingTest, TheReplayPlaysTheFramesAndTheSoundThenTheMenuReturnsAndClo
     EXPECT_EQ(scene->recordVideoButton()->backgroundImageName(), "RecButton1.png");
 
     // The output received the recorded tone. Its thread may still be writing the end of it out
-    // when the frames are done: wait for that (bounded) before closing the file.
-    QTest::qWaitFor([&] {
+    // when the frames are done: wait for that (bounded; what was written is checked below) before
+    // closing the file.
+    (void)QTest::qWaitFor([&] {
         auto partial = platform::AudioFile::read16Bit(output);
         if (!partial)
             return false;

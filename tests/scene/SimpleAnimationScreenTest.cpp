@@ -13,6 +13,7 @@
 #include "voice/AQPlayer.h"
 #include "voice/AQSoundPlayer.h"
 
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -279,7 +280,8 @@ TEST_F(SimpleAnimationScreenTest, TapsAndDragsOnTheCharacterBecomeTheCharactersT
     // Fingers on a touch screen: a second finger taps while the first strokes.
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* touchScreen = device.get();
     QTest::touchEvent(view, touchScreen).press(0, QPoint(60, 300));
     m_time.loop.advance(0.2);
     QTest::touchEvent(view, touchScreen).move(0, QPoint(90, 300)).press(1, QPoint(200, 250));

@@ -15,18 +15,11 @@ std::string FakeFacebookServer::LoggedRequest::field(const std::string& key) con
 }
 
 FakeFacebookServer::FakeFacebookServer()
-    : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
-    m_server->set_keep_alive_max_count(1);
-    m_server->set_keep_alive_timeout(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(&req, &res); };
-    m_server->Get(".*", handler);
-    m_server->Post(".*", handler);
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    for (int i = 0; i < 500 && !m_server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    m_http.server().Get(".*", handler);
+    m_http.server().Post(".*", handler);
+    m_http.start();
 }
 
 FakeFacebookServer::~FakeFacebookServer()
@@ -41,15 +34,12 @@ void FakeFacebookServer::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable()) {
-        m_server->stop();
-        m_thread.join();
-    }
+    m_http.stop();
 }
 
 QString FakeFacebookServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return m_http.baseUrl();
 }
 
 void FakeFacebookServer::installSettings(const QString& appId) const
@@ -185,7 +175,7 @@ void FakeFacebookServer::handle(const void* request, void* response)
         if (m_denyLogin) {
             query = "error=access_denied&error_reason=user_denied";
         } else {
-            const std::string code = "code" + std::to_string(m_codes.size() + 1) + "x" + std::to_string(m_port);
+            const std::string code = "code" + std::to_string(m_codes.size() + 1) + "x" + std::to_string(m_http.port());
             m_codes[code] = redirect;
             query = "code=" + code;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LocalHttpServer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <condition_variable>
@@ -57,7 +59,7 @@ public:
     FakeFacebookServer(const FakeFacebookServer&) = delete;
     FakeFacebookServer& operator=(const FakeFacebookServer&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_http.port(); }
     QString baseUrl() const;
     // Points the app's Facebook settings (app id, authorise, Graph and REST endpoints) here.
     void installSettings(const QString& appId = QStringLiteral("4242")) const;
@@ -85,9 +87,7 @@ public:
 private:
     void handle(const void* request, void* response);
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    LocalHttpServer m_http { 16 };
 
     mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_wake;

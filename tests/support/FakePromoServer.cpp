@@ -73,22 +73,14 @@ int FakePromoServer::unusedPort()
 }
 
 FakePromoServer::FakePromoServer()
-    : m_server(std::make_unique<httplib::Server>())
 {
-    // Held answers occupy a thread each; keep plenty so that held requests never block others.
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(64); };
-    // One request per connection: an idle kept-alive connection would hold stop() for seconds.
-    m_server->set_keep_alive_max_count(1);
-    m_server->set_keep_alive_timeout(1);
+    // Held answers occupy a thread each (the server has plenty), so held requests never block others.
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(&req, &res); };
-    m_server->Get(".*", handler);
-    m_server->Post(".*", handler);
-    m_server->Put(".*", handler);
-    m_server->Delete(".*", handler);
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    for (int i = 0; i < 500 && !m_server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    m_http.server().Get(".*", handler);
+    m_http.server().Post(".*", handler);
+    m_http.server().Put(".*", handler);
+    m_http.server().Delete(".*", handler);
+    m_http.start();
 }
 
 FakePromoServer::~FakePromoServer()
@@ -111,22 +103,19 @@ void FakePromoServer::setBeforeStopHook(std::function<void()> hook)
 
 void FakePromoServer::stop()
 {
-    if (m_thread.joinable() && beforeStopHook())
+    if (m_http.isServing() && beforeStopHook())
         beforeStopHook()();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable()) {
-        m_server->stop();
-        m_thread.join();
-    }
+    m_http.stop();
 }
 
 QString FakePromoServer::host() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("127.0.0.1:%1").arg(m_http.port());
 }
 
 QString FakePromoServer::baseUrl() const

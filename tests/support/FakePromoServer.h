@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LocalHttpServer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <condition_variable>
@@ -62,7 +64,7 @@ public:
     FakePromoServer(const FakePromoServer&) = delete;
     FakePromoServer& operator=(const FakePromoServer&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_http.port(); }
     QString host() const;    // "127.0.0.1:PORT"
     QString baseUrl() const; // "http://127.0.0.1:PORT"
     QString url(const QString& path) const { return baseUrl() + path; }
@@ -104,9 +106,7 @@ private:
     void handle(const void* request, void* response);
     Answer pickAnswer(const std::string& path);
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    LocalHttpServer m_http { 64 };
 
     mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_wake;

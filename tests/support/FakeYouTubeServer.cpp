@@ -79,15 +79,11 @@ std::string FakeYouTubeServer::Upload::header(const std::string& key) const
 }
 
 FakeYouTubeServer::FakeYouTubeServer()
-    : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
-    m_server->set_keep_alive_max_count(1);
-    m_server->set_keep_alive_timeout(1);
     // A client that went away mid-upload is noticed soon.
-    m_server->set_read_timeout(1, 0);
+    m_http.server().set_read_timeout(1, 0);
 
-    m_server->Post(kLoginPath, [this](const httplib::Request& req, httplib::Response& res) {
+    m_http.server().Post(kLoginPath, [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m_mutex);
         ++m_logins;
         m_lastLogin = parseForm(req.body);
@@ -167,9 +163,9 @@ FakeYouTubeServer::FakeYouTubeServer()
         res.status = 201;
         res.set_content(entryXml(false).toStdString(), "application/atom+xml; charset=UTF-8");
     };
-    m_server->Post(kUploadPath, upload);
+    m_http.server().Post(kUploadPath, upload);
 
-    m_server->Get(std::string(kUploadPath) + "/.*", [this](const httplib::Request& req, httplib::Response& res) {
+    m_http.server().Get(std::string(kUploadPath) + "/.*", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m_mutex);
         ++m_entryFetches;
         if (req.has_header("Authorization"))
@@ -182,10 +178,7 @@ FakeYouTubeServer::FakeYouTubeServer()
         res.set_content(entryXml(true).toStdString(), "application/atom+xml; charset=UTF-8");
     });
 
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    for (int i = 0; i < 500 && !m_server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    m_http.start();
 }
 
 FakeYouTubeServer::~FakeYouTubeServer()
@@ -200,15 +193,12 @@ void FakeYouTubeServer::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable()) {
-        m_server->stop();
-        m_thread.join();
-    }
+    m_http.stop();
 }
 
 QString FakeYouTubeServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return m_http.baseUrl();
 }
 
 QString FakeYouTubeServer::videoId() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LocalHttpServer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <condition_variable>
@@ -93,9 +95,7 @@ public:
 private:
     QByteArray entryXml(bool full) const;
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    LocalHttpServer m_http { 16 };
 
     mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_wake;

@@ -157,6 +157,30 @@ TEST_F(EncoderTest, ComposedFrameHasOverlaysAtTheirPlaceAndOpacity)
     EXPECT_EQ(QImage::fromData(data).size(), QSize(240, 360));
 }
 
+// Composition reuses its canvas from frame to frame: a composed frame its caller still holds is
+// never drawn over, and a released one leaves nothing behind in the next.
+TEST_F(EncoderTest, AComposedFrameStillHeldKeepsItsPixels)
+{
+    AnimRecording recording;
+    record(recording);
+    const auto& frames = recording.imagePaths();
+    QImage first = AnimRecordingEncoder::mergeLayers(frames[7]);
+    const QImage firstPixels = first.copy();
+    QImage second = AnimRecordingEncoder::mergeLayers(frames[10]);
+    const QImage secondPixels = second.copy();
+    EXPECT_EQ(first, firstPixels);
+    EXPECT_NE(second, firstPixels);
+    EXPECT_EQ(second.pixelColor(130, 315), QColor(Qt::blue));
+
+    first = QImage();
+    second = QImage();
+    EXPECT_EQ(AnimRecordingEncoder::mergeLayers(frames[10]), secondPixels);
+    QImage again = AnimRecordingEncoder::mergeLayers(frames[7]);
+    EXPECT_EQ(again, firstPixels);
+    EXPECT_EQ(again.devicePixelRatio(), 1.0);
+    EXPECT_EQ(again.format(), QImage::Format_RGB32);
+}
+
 TEST_F(EncoderTest, Mp4FromARecordingWithProgress)
 {
     AnimRecording recording;

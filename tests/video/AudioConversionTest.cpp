@@ -130,7 +130,8 @@ TEST(ConvertAudioUtils, AacInCafIsReadAndDecodedByFFmpeg)
     ASSERT_TRUE(ConvertAudioUtils::convertToAAC(wav, caf, &error)) << qPrintable(error);
 
     zolto::test::expectMedia(caf, { .format = "caf", .audioCodec = "aac", .sampleRate = 22050, .channels = 1 });
-    const auto* audio = zolto::test::probeMedia(caf).stream("audio");
+    const auto probed = zolto::test::probeMedia(caf);
+    const auto* audio = probed.stream("audio");
     ASSERT_NE(audio, nullptr);
 
     auto table = platform::CafWriter::readPacketTable(caf);

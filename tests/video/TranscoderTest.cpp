@@ -49,6 +49,15 @@ void makeInputs(const QString& dir, int frames, int sampleCount)
     ASSERT_TRUE(ConvertAudioUtils::convertToAAC(dir + "/AR_Audio.wav", dir + "/AR_Audio.caf"));
 }
 
+// The options for 20 frames and 2 s of sound whose CAF is not there yet: it waits as later.caf.
+std::optional<Transcoder::Options> withTheSoundStillInTheMaking(const QString& dir)
+{
+    makeInputs(dir, 20, 2 * 22050);
+    if (!QFile::rename(dir + "/AR_Audio.caf", dir + "/later.caf"))
+        return {};
+    return Transcoder::parseArguments(partVector(dir), nullptr);
+}
+
 }
 
 TEST(Transcoder, ParsesThePathsVectorAndRefusesOthers)
@@ -204,10 +213,7 @@ TEST(Transcoder, WaitsForASoundStillInTheMaking)
 {
     QTemporaryDir tmp;
     QString dir = tmp.filePath("vxarc");
-    makeInputs(dir, 20, 2 * 22050);
-    QFile::rename(dir + "/AR_Audio.caf", dir + "/later.caf");
-
-    auto options = Transcoder::parseArguments(partVector(dir), nullptr);
+    auto options = withTheSoundStillInTheMaking(dir);
     ASSERT_TRUE(options);
     int framesAtWait = -1;
     int frames = 0;
@@ -229,6 +235,55 @@ TEST(Transcoder, WaitsForASoundStillInTheMaking)
     ASSERT_NE(probe.stream("audio"), nullptr);
     EXPECT_NEAR(probe.stream("audio")->duration, 2.0, 0.1);
     EXPECT_EQ(probe.stream("video")->packets, 20);
+}
+
+// Once the sound is ready the video encoded so far is written out and the rest follows straight
+// to the file, instead of the whole video waiting in memory for the end; a sound that fails then
+// still leaves no video.
+TEST(Transcoder, WritesTheVideoAsItGoesOnceTheSoundIsReady)
+{
+    QTemporaryDir tmp;
+    QString dir = tmp.filePath("vxarc");
+    auto options = withTheSoundStillInTheMaking(dir);
+    ASSERT_TRUE(options);
+    int frames = 0;
+    int framesAtWait = -1;
+    bool fileStartedAt12 = false;
+    options->audioReady = [&] { return frames >= 5; };
+    auto progress = [&](int n) {
+        frames = n;
+        if (n == 12)
+            fileStartedAt12 = QFile::exists(dir + "/AR_Video.mp4.partial");
+    };
+
+    options->waitForAudio = [&](QString& error) {
+        framesAtWait = frames;
+        error = "no sound today";
+        return false;
+    };
+    Transcoder transcoder;
+    EXPECT_NE(transcoder.run(*options, progress), 0);
+    EXPECT_EQ(framesAtWait, 5);
+    EXPECT_LT(frames, 20); // the run stopped at the failed sound
+    EXPECT_TRUE(transcoder.lastError().contains("no sound today"));
+    EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4"));
+    EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4.partial"));
+
+    frames = 0;
+    options->waitForAudio = [&](QString&) {
+        framesAtWait = frames;
+        return QFile::rename(dir + "/later.caf", dir + "/AR_Audio.caf");
+    };
+    ASSERT_EQ(transcoder.run(*options, progress), 0) << qPrintable(transcoder.lastError());
+    EXPECT_EQ(framesAtWait, 5);
+    EXPECT_TRUE(fileStartedAt12);
+    EXPECT_EQ(frames, 20);
+    auto probe = zolto::test::probeMedia(dir + "/AR_Video.mp4");
+    ASSERT_TRUE(probe.ok);
+    ASSERT_NE(probe.stream("audio"), nullptr);
+    EXPECT_NEAR(probe.stream("audio")->duration, 2.0, 0.1);
+    EXPECT_EQ(probe.stream("video")->packets, 20);
+    EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4.partial"));
 }
 
 TEST(Transcoder, FlatColoursComeOutOfTheVideoAsTheyWentIn)

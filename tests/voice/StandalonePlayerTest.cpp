@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,8 @@ TEST_F(StandalonePlayerTest, PausesTogglesAndSurvivesAnInterruption)
     AQSoundPlayer player;
     ASSERT_EQ(player.playSoundFromFile(path, 0.5f), platform::kAudioNoErr);
     ASSERT_TRUE(m_time.loop.runPostedUntil([&] { return player.isPlaying(); }));
+    // On a loaded machine the output thread may not have run yet: let it write a little first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(m_out).size() >= 8192; }, 20000));
 
     player.pausePlayQueue();
     EXPECT_TRUE(player.playbackWasPaused());

@@ -37,6 +37,9 @@ namespace {
 
 std::shared_ptr<VXNews>& installedNews()
 {
+    // The grid's slot is made first so that it outlives this one at exit: the news detaches from
+    // the grid in its destructor.
+    VXAppsGrid::hasSharedAppsGrid();
     static std::shared_ptr<VXNews> news;
     return news;
 }
