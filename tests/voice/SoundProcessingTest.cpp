@@ -504,4 +504,12 @@ TEST(SoundProcessingTest, RememberedTailsKeepTheirSamplesWhileLaterOnesAreSaved)
     EXPECT_GT(inRoom, 0);
     EXPECT_GT(atRoomStart, 1); // the first tail and at least one after wrapping round
     EXPECT_GT(ownBuffer, 0);
+
+    // A slot given its own samples back keeps them, wherever they were.
+    for (int s = 0; s < SoundProcessing::kSavedWordSlots; ++s) {
+        const auto& e = expected[std::size_t(s)];
+        sp->setSavedWord(s, sp->savedWord(s), sp->savedWordLength(s));
+        ASSERT_EQ(sp->savedWordLength(s), int(e.size())) << s;
+        EXPECT_EQ(std::memcmp(sp->savedWord(s), e.data(), e.size() * sizeof(float)), 0) << "slot " << s;
+    }
 }
