@@ -13,6 +13,7 @@
 #include "voice/AQRecorder.h"
 #include "voice/SoundProcessing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,10 +49,14 @@ int main(int argc, char** argv)
 
     SoundProcessing processor(std::uint32_t(15 * s_APP_RECORD_SAMPLE_RATE), 2048);
     processor.SetSoundMode(slowed ? SoundMode::Slowed : SoundMode::SpedUp);
-    // The recorder's buffer: ceil(0.1 s x rate) frames, 2206 at 22050 Hz.
+    // The recorder's buffer: ceil(0.1 s x rate) frames, 2206 at 22050 Hz. The file is read 16 of them
+    // at a time and the answers written 16384 samples at a time: fewer system calls for the harness,
+    // the same buffers for the processor.
     const auto bufferFrames = std::uint32_t(std::ceil(double(AQRecorder::kBufferDurationSeconds) * format.sampleRate));
+    constexpr std::uint32_t kBuffersPerRead = 16;
+    std::vector<std::int16_t> block(std::size_t(bufferFrames) * kBuffersPerRead);
     std::vector<std::int16_t> buffer(bufferFrames);
-    std::vector<std::int16_t> answer(4096);
+    std::vector<std::int16_t> answer(16384);
     int utterances = 0;
 
     auto say = [&] {
@@ -68,11 +73,19 @@ int main(int argc, char** argv)
     };
 
     std::int64_t position = 0;
+    std::uint32_t blockFrames = 0;
+    std::uint32_t blockUsed = 0;
     // After the file, silence as a quiet room would give, until a started utterance ends.
     for (int trailing = 0; trailing < 40;) {
-        std::uint32_t n = bufferFrames;
-        in->readPackets(position, &n, buffer.data());
-        position += n;
+        if (blockUsed == blockFrames) {
+            blockFrames = std::uint32_t(block.size());
+            in->readPackets(position, &blockFrames, block.data());
+            position += blockFrames;
+            blockUsed = 0;
+        }
+        const std::uint32_t n = std::min(bufferFrames, blockFrames - blockUsed);
+        std::memcpy(buffer.data(), block.data() + blockUsed, n * sizeof(std::int16_t));
+        blockUsed += n;
         if (n < bufferFrames) {
             std::memset(buffer.data() + n, 0, (bufferFrames - n) * sizeof(std::int16_t));
             if (!processor.speechStarted())

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__x86_64__) && !defined(ZOLTO_TSAN)
@@ -20,7 +23,7 @@ extern "C" {
 #pragma omp declare simd notinbranch
 double sin(double) noexcept;
 }
-#define ZOLTO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define ZOLTO_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define ZOLTO_VECTOR_CLONES
 #endif
@@ -47,63 +50,121 @@ constexpr float kPlaybackLevel = 25000.0f;
 
 int magnitude(std::int16_t x) { return std::abs(int(x)); }
 
-// The tremolo's gain 0.7 + 0.3 sin(j x step) per sample (the phase in single precision, the sine in
-// double), filled once as far as the longest utterance so far needs: each answer then costs a
-// multiply per sample instead of a sine. Shared by every processor; any thread.
-class TremoloTable {
-public:
-    // Multiplies out[0..count) by the gain and answers the largest magnitude of the result. limit is
-    // the longest count the caller will ever ask for: the table is reserved that long at once (pages
-    // cost memory only once filled), so growing it never moves what is computed.
-    float apply(float* out, int count, float step, int limit)
-    {
-        std::lock_guard lock(m_mutex);
-        if (step != m_step || limit > m_limit) {
-            m_gain = std::make_unique_for_overwrite<double[]>(std::size_t(std::max(limit, count)));
-            m_limit = std::max(limit, count);
-            m_size = 0;
-            m_step = step;
-        }
-        if (m_size < count) {
-            fill(m_gain.get(), m_size, count, step);
-            m_size = count;
-        }
-        return multiply(out, m_gain.get(), count);
-    }
-
-private:
-    ZOLTO_VECTOR_CLONES static void fill(double* gain, int from, int to, float step)
-    {
-#pragma omp simd
-        for (int j = from; j < to; ++j) {
-            const float phase = float(j) * step;
-            gain[j] = 0.7 + 0.3 * sin(double(phase));
-        }
-    }
-    static float multiply(float* out, const double* gain, int count)
-    {
-        float peak = 0;
-        // A maximum does not depend on the order of the comparisons, so the vector form is exact.
-#pragma omp simd reduction(max : peak)
-        for (int j = 0; j < count; ++j) {
-            const float y = float(out[j] * gain[j]);
-            out[j] = y;
-            peak = std::max(peak, std::fabs(y));
-        }
-        return peak;
-    }
-
-    std::mutex m_mutex; // guards the fields below
-    std::unique_ptr<double[]> m_gain;
-    int m_limit = 0;
-    int m_size = 0;
-    float m_step = 0;
-};
-
-TremoloTable& tremoloTable()
+// Multiplies out[0..count) by the tremolo's gain 0.7 + 0.3 sin(j x step) (the phase in single
+// precision, the sine in double) and answers the largest magnitude of the result. The gain is
+// computed where it is used, four or eight samples at a time through the vector sine: a table of it
+// would be megabytes of fresh pages, and faulting those in costs more than the sines.
+ZOLTO_VECTOR_CLONES float applyTremolo(float* out, int count, float step)
 {
-    static TremoloTable table;
-    return table;
+    float peak = 0;
+    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < count; ++j) {
+        const float phase = float(j) * step;
+        const double gain = 0.7 + 0.3 * sin(double(phase));
+        const float y = float(out[j] * gain);
+        out[j] = y;
+        peak = std::max(peak, std::fabs(y));
+    }
+    return peak;
+}
+
+// Makes the pages under [from, to) present and writable with one call. The long buffers are left
+// untouched until an utterance needs them (pages cost memory only once written); faulting their
+// pages in one by one then costs far more, on a virtual machine tens of microseconds a page. Where
+// the kernel cannot do it, the pages fault in on first write as before.
+void faultIn(const void* from, const void* to)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = std::uintptr_t(std::max(4096L, ::sysconf(_SC_PAGESIZE)));
+    const std::uintptr_t begin = std::uintptr_t(from) & ~(page - 1);
+    const std::uintptr_t end = (std::uintptr_t(to) + page - 1) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+// Faults in a buffer's front part ahead of writes that need its first `need` elements, a block at a
+// time; `present` is how far it is present already.
+template <typename T>
+void faultInFront(T* buffer, int capacity, int need, int& present)
+{
+    constexpr int kBlockBytes = 256 * 1024;
+    if (need <= present)
+        return;
+    const int to = std::min(capacity, need + int(kBlockBytes / sizeof(T)));
+    faultIn(buffer + present, buffer + to);
+    present = to;
+}
+
+// The mouth level of a piece of the answer: the samples are sorted by magnitude into 32 equal
+// entries, and the level is the highest entry holding more than minCount of them (0 if none does).
+// The entries are computed eight or sixteen at a time, then counted into four histograms in turn,
+// so that consecutive samples in one entry do not wait on each other's increments.
+ZOLTO_VECTOR_CLONES int loudestCrowdedEntry(const float* x, int count, int minCount)
+{
+    constexpr int kPiece = 512;
+    std::uint8_t entries[kPiece];
+    int histograms[4][kHistogramEntries] = {};
+    for (int from = 0; from < count; from += kPiece) {
+        const int n = std::min(kPiece, count - from);
+#pragma omp simd
+        for (int k = 0; k < n; ++k) {
+            const float v = 32.0f * std::fabs(x[from + k]);
+            entries[k] = std::uint8_t(int(v < 31.0f ? v : 31.0f));
+        }
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            ++histograms[0][entries[k]];
+            ++histograms[1][entries[k + 1]];
+            ++histograms[2][entries[k + 2]];
+            ++histograms[3][entries[k + 3]];
+        }
+        for (; k < n; ++k)
+            ++histograms[0][entries[k]];
+    }
+    for (int e = kHistogramEntries - 1; e >= 0; --e) {
+        if (histograms[0][e] + histograms[1][e] + histograms[2][e] + histograms[3][e] > minCount)
+            return e;
+    }
+    return 0;
+}
+
+// The loops over whole answers, in vector clones (see applyTremolo).
+ZOLTO_VECTOR_CLONES void toPlayback(const float* from, std::int16_t* to, int count, float gain)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float y = std::clamp(from[i] * gain, -kPlaybackLevel, kPlaybackLevel);
+        to[i] = std::int16_t(y);
+    }
+}
+
+ZOLTO_VECTOR_CLONES float largestMagnitude(const float* values, std::uint32_t count)
+{
+    float peak = 0;
+    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
+#pragma omp simd reduction(max : peak)
+    for (std::uint32_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::fabs(values[i]));
+    return peak;
+}
+
+ZOLTO_VECTOR_CLONES void scale(float* values, std::uint32_t count, float factor)
+{
+#pragma omp simd
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] *= factor;
+}
+
+ZOLTO_VECTOR_CLONES void toFloat(const std::int16_t* in, float* out, std::uint32_t count)
+{
+#pragma omp simd
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = float(in[i]) * mul16bit2Float;
 }
 
 // Repeats of a head (or of a whole utterance) of len output samples.
@@ -116,6 +177,37 @@ int repeatsFor(int len, std::uint32_t r, int rate)
     return 1;
 }
 
+}
+
+void SoundProcessing::Mapping::map(std::size_t bytes)
+{
+    // Aligned to 2 MiB and offered for huge pages: a long utterance then faults its buffers in with a
+    // few faults instead of hundreds, which on a virtual machine each cost tens of microseconds.
+    // Nothing is committed before an utterance writes, and where the kernel has no huge page to
+    // give, ordinary pages are used.
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    size = (std::max<std::size_t>(bytes, 1) + kHugePage - 1) & ~(kHugePage - 1);
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        size = 0;
+        throw std::bad_alloc();
+    }
+    const std::uintptr_t begin = std::uintptr_t(mapped);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned > begin)
+        ::munmap(mapped, aligned - begin);
+    if (begin + kHugePage > aligned)
+        ::munmap(reinterpret_cast<void*>(aligned + size), begin + kHugePage - aligned);
+    address = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(address, size, MADV_HUGEPAGE);
+#endif
+}
+
+SoundProcessing::Mapping::~Mapping()
+{
+    if (address)
+        ::munmap(address, size);
 }
 
 int mixAudioSamples(int a, int b)
@@ -131,18 +223,42 @@ int mixAudioSamples(int a, int b)
     return std::min(int(x * 32768.0f), 32767);
 }
 
+namespace {
+
+// How many magnitudes of the buffer exceed threshold, and their sum. A threshold beyond any 16-bit
+// magnitude is cut to one, so the comparisons are in 32 bits and vectorise.
+ZOLTO_VECTOR_CLONES int countLouder(const std::int16_t* samples, std::uint32_t count, std::int64_t threshold,
+    std::int64_t* sum)
+{
+    const int limit = int(std::min<std::int64_t>(threshold, 32768));
+    int loud = 0;
+    int total = 0; // a piece of 32768 magnitudes sums to at most 2^30
+    std::int64_t wide = 0;
+    for (std::uint32_t from = 0; from < count; from += 32768) {
+        const std::uint32_t to = std::min<std::uint32_t>(count, from + 32768);
+        total = 0;
+#pragma omp simd reduction(+ : loud, total)
+        for (std::uint32_t i = from; i < to; ++i) {
+            const int m = magnitude(samples[i]);
+            loud += m > limit;
+            total += m;
+        }
+        wide += total;
+    }
+    if (sum)
+        *sum = wide;
+    return loud;
+}
+
+}
+
 bool isSpeachStart(const std::int16_t* samples, std::uint32_t count, int average)
 {
     if (count == 0 || !samples)
         return false;
     const std::int64_t threshold = std::max<std::int64_t>(std::int64_t(1.3 * average), std::int64_t(average) + 2000);
-    int loud = 0;
     std::int64_t sum = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const int m = magnitude(samples[i]);
-        loud += m > threshold;
-        sum += m;
-    }
+    const int loud = countLouder(samples, count, threshold, &sum);
     return loud > 20 && sum >= 50 * std::int64_t(count);
 }
 
@@ -151,10 +267,7 @@ bool isSilenceInBuffer(const std::int16_t* samples, std::uint32_t count, int ave
     if (count == 0 || !samples)
         return true;
     const std::int64_t threshold = std::max<std::int64_t>(std::int64_t(1.2 * average), std::int64_t(average) + 1000);
-    int loud = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        loud += magnitude(samples[i]) > threshold;
-    return loud < 20;
+    return countLouder(samples, count, threshold, nullptr) < 20;
 }
 
 SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize)
@@ -163,13 +276,24 @@ SoundProcessing::SoundProcessing(std::uint32_t capacity, std::uint32_t chunkSize
     const int rate = s_APP_RECORD_SAMPLE_RATE > 0 ? s_APP_RECORD_SAMPLE_RATE : 22050;
     mCapacity = int(capacity);
     mChunkSize = int(chunkSize);
-    // Left uninitialised: only the part an utterance writes is ever read, and untouched pages of
-    // these 15 s buffers then cost no memory.
-    mOutput = std::make_unique_for_overwrite<float[]>(capacity);
-    mRawSamples = std::make_unique_for_overwrite<std::int16_t[]>(2 * std::size_t(capacity));
+    // The answer, the captured voice and a ring of remembered tails share one mapping, with at least
+    // 2 MiB for the ring. Left uninitialised: only the part an utterance writes is ever read, and
+    // untouched pages of these 15 s buffers cost no memory.
+    const std::size_t outputBytes = (sizeof(float) * std::size_t(capacity) + 63) & ~std::size_t(63);
+    const std::size_t rawBytes = (sizeof(std::int16_t) * 2 * std::size_t(capacity) + 63) & ~std::size_t(63);
+    m_buffers.map(outputBytes + rawBytes + (std::size_t(2) << 20));
+    char* base = static_cast<char*>(m_buffers.address);
+    mOutput = reinterpret_cast<float*>(base);
+    mRawSamples = reinterpret_cast<std::int16_t*>(base + outputBytes);
+    m_ring = reinterpret_cast<float*>(base + outputBytes + rawBytes);
+    m_ringSize = int(std::min<std::size_t>((m_buffers.size - outputBytes - rawBytes) / sizeof(float),
+        std::size_t(std::numeric_limits<int>::max())));
+    std::fill(std::begin(m_ringOffsets), std::end(m_ringOffsets), -1);
     m_scratchCapacity = rate;
-    mFloatScratch = std::make_unique<float[]>(std::size_t(rate));
-    mPreSpeech = std::make_unique<std::int16_t[]>(std::size_t(rate));
+    // Scratch for one input buffer, written before it is read: the recorder's use only the first
+    // tenth.
+    mFloatScratch = std::make_unique_for_overwrite<float[]>(std::size_t(rate));
+    mPreSpeech = std::make_unique_for_overwrite<std::int16_t[]>(std::size_t(rate));
     mLevelBinCount = int(std::int64_t(capacity) * 10 / rate);
     mLevelBins = std::make_unique<int[]>(std::size_t(std::max(1, mLevelBinCount)));
     initSoundTouch();
@@ -294,7 +418,8 @@ void SoundProcessing::appendRaw(const std::int16_t* samples, std::uint32_t n)
     const int room = 2 * mCapacity - mRawCount;
     const int k = std::min<int>(int(n), std::max(0, room));
     if (k > 0) {
-        std::memcpy(mRawSamples.get() + mRawCount, samples, sizeof(std::int16_t) * std::size_t(k));
+        faultInFront(mRawSamples, 2 * mCapacity, mRawCount + k, m_rawPresent);
+        std::memcpy(mRawSamples + mRawCount, samples, sizeof(std::int16_t) * std::size_t(k));
         mRawCount += k;
     }
 }
@@ -375,7 +500,8 @@ int SoundProcessing::addBuffer(const std::int16_t* samples, std::uint32_t n)
             mUtteranceDone = true;
             break;
         }
-        float* dst = mOutput.get() + mOutputCount;
+        faultInFront(mOutput, mCapacity, mOutputCount + mChunkSize, m_outputPresent);
+        float* dst = mOutput + mOutputCount;
         // The peak is measured after post-processing, which every playback waits for.
         const int got = int(mSoundTouch->receiveSamples(dst, uint(mChunkSize)));
         mOutputCount += got;
@@ -405,19 +531,7 @@ void SoundProcessing::UpdateAnimationFrames()
         for (int i = mNextLevelBin; i < complete; ++i) {
             if (mLevelBins[i] != -1)
                 continue;
-            int histogram[kHistogramEntries] = {};
-            const float* x = mOutput.get() + std::size_t(i) * std::size_t(chunk);
-            for (int k = 0; k < chunk; ++k) {
-                const int entry = int(std::min(32.0f * std::fabs(x[k]), 31.0f));
-                ++histogram[entry];
-            }
-            int level = 0;
-            for (int e = kHistogramEntries - 1; e >= 0; --e) {
-                if (histogram[e] > minCount) {
-                    level = e;
-                    break;
-                }
-            }
+            const int level = loudestCrowdedEntry(mOutput + std::size_t(i) * std::size_t(chunk), chunk, minCount);
             mLevelBins[i] = level * 1024;
             mNextLevelBin = i + 1;
         }
@@ -450,7 +564,8 @@ void SoundProcessing::appendOutput(const float* values, int count)
     const int k = std::min(count, mCapacity - mOutputCount);
     if (k <= 0 || !values)
         return;
-    std::memmove(mOutput.get() + mOutputCount, values, sizeof(float) * std::size_t(k));
+    faultInFront(mOutput, mCapacity, mOutputCount + k, m_outputPresent);
+    std::memmove(mOutput + mOutputCount, values, sizeof(float) * std::size_t(k));
     mOutputCount += k;
 }
 
@@ -459,7 +574,7 @@ void SoundProcessing::doPostRecordProcessing()
     const int rate = s_APP_RECORD_SAMPLE_RATE;
     const int N = mRawCount;
     const int M = mOutputCount;
-    const std::int16_t* x = mRawSamples.get();
+    const std::int16_t* x = mRawSamples;
     auto xs = [&](std::int64_t k) -> std::int64_t { return (k >= 0 && k < N) ? magnitude(x[k]) : 0; };
 
     // 1. Level of the middle half.
@@ -541,18 +656,17 @@ void SoundProcessing::doPostRecordProcessing()
         const int T = int(std::int64_t(N - P) * M / N);
         const int H = int(std::int64_t(P) * M / N);
         const int slot = mSavedWordCount % kSavedWordSlots;
-        // Not zero-filled: the tail is copied over it at once.
-        mSavedWords[slot] = std::make_unique_for_overwrite<float[]>(std::size_t(std::max(1, T)));
+        float* saved = placeSavedWord(slot, T);
         mSavedWordLengths[slot] = T;
         ++mSavedWordCount;
-        std::memcpy(mSavedWords[slot].get(), mOutput.get() + (M - T), sizeof(float) * std::size_t(T));
+        std::memcpy(saved, mOutput + (M - T), sizeof(float) * std::size_t(T));
         // The head stays where it is: it is normalised in place and its repeats follow it, over the
         // tail that was saved above (the same result as working on a copy, without 15 s of memory).
-        float* head = mOutput.get();
+        float* head = mOutput;
         float peak = FindMaxForNormalization(head, std::uint32_t(H));
         NormalizeSoundBuffer(head, std::uint32_t(H), peak);
-        peak = std::max(peak, FindMaxForNormalization(mSavedWords[slot].get(), std::uint32_t(T)));
-        NormalizeSoundBuffer(mSavedWords[slot].get(), std::uint32_t(T), peak);
+        peak = std::max(peak, FindMaxForNormalization(saved, std::uint32_t(T)));
+        NormalizeSoundBuffer(saved, std::uint32_t(T), peak);
 
         const int reps = repeatsFor(H, nextRandom(), rate);
         mOutputCount = std::min(H, mCapacity);
@@ -567,23 +681,23 @@ void SoundProcessing::doPostRecordProcessing()
             if (tail == slot)
                 tail = (tail + 1) % kSavedWordSlots;
         }
-        if (mSavedWords[tail])
-            appendOutput(mSavedWords[tail].get(), mSavedWordLengths[tail]);
+        if (m_savedWordData[tail])
+            appendOutput(m_savedWordData[tail], mSavedWordLengths[tail]);
     } else if (D < 10 * rate) {
         // 8. Whole: the utterance repeated, then a remembered tail.
         const int reps = repeatsFor(M, nextRandom(), rate);
-        NormalizeSoundBuffer(mOutput.get(), std::uint32_t(M), FindMaxForNormalization(mOutput.get(), std::uint32_t(M)));
+        NormalizeSoundBuffer(mOutput, std::uint32_t(M), FindMaxForNormalization(mOutput, std::uint32_t(M)));
         for (int r = 1; r < reps; ++r)
-            appendOutput(mOutput.get(), M);
+            appendOutput(mOutput, M);
         if (mSavedWordCount >= 1) {
             const int tail = int(nextRandom() % std::uint32_t(std::min(mSavedWordCount, kSavedWordSlots)));
-            if (mSavedWords[tail])
-                appendOutput(mSavedWords[tail].get(), mSavedWordLengths[tail]);
+            if (m_savedWordData[tail])
+                appendOutput(m_savedWordData[tail], mSavedWordLengths[tail]);
         }
     }
 
     // 9, 10. Tremolo at 62.5 Hz, and the new peak in the same pass.
-    mPeak = tremoloTable().apply(mOutput.get(), mOutputCount, float(125.0 * M_PI / rate), mCapacity);
+    mPeak = applyTremolo(mOutput, mOutputCount, float(125.0 * M_PI / rate));
 
     // 11. Mouth levels.
     std::fill(mLevelBins.get(), mLevelBins.get() + mLevelBinCount, -1);
@@ -599,12 +713,7 @@ std::uint32_t SoundProcessing::ReadFromBuffer(std::int16_t* destination, std::ui
         return 0;
     const float gain = mPeak != 0 ? kPlaybackLevel / mPeak : kPlaybackLevel;
     const int k = std::min(playable - int(start), count);
-    const float* from = mOutput.get() + start;
-#pragma omp simd
-    for (int i = 0; i < k; ++i) {
-        const float y = std::clamp(from[i] * gain, -kPlaybackLevel, kPlaybackLevel);
-        destination[i] = std::int16_t(y);
-    }
+    toPlayback(mOutput + start, destination, k, gain);
     return std::uint32_t(k);
 }
 
@@ -616,18 +725,12 @@ int SoundProcessing::copyBuffer(std::int16_t* dst, int frames)
 
 void SoundProcessing::ConvertInt16ToFloat(const std::int16_t* in, float* out, std::uint32_t count)
 {
-#pragma omp simd
-    for (std::uint32_t i = 0; i < count; ++i)
-        out[i] = float(in[i]) * mul16bit2Float;
+    toFloat(in, out, count);
 }
 
 float SoundProcessing::FindMaxForNormalization(const float* values, std::uint32_t count, float* runningMax)
 {
-    float peak = 0;
-    // A maximum does not depend on the order of the comparisons, so the vector form is exact.
-#pragma omp simd reduction(max : peak)
-    for (std::uint32_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::fabs(values[i]));
+    const float peak = largestMagnitude(values, count);
     if (runningMax && peak > *runningMax)
         *runningMax = peak;
     return peak;
@@ -637,10 +740,7 @@ void SoundProcessing::NormalizeSoundBuffer(float* values, std::uint32_t count, f
 {
     if (peak == 0)
         return;
-    const float scale = 1.0f / peak;
-#pragma omp simd
-    for (std::uint32_t i = 0; i < count; ++i)
-        values[i] *= scale;
+    scale(values, count, 1.0f / peak);
 }
 
 void SoundProcessing::ConvertFloatToInt16(float* in, std::int16_t* out, std::uint32_t count, float peak)
@@ -658,10 +758,47 @@ void SoundProcessing::setSavedWord(int slot, const float* samples, int count)
     std::lock_guard lock(processingLock());
     if (slot < 0 || slot >= kSavedWordSlots || count < 0)
         return;
-    mSavedWords[slot] = std::make_unique<float[]>(std::size_t(std::max(1, count)));
+    // Copied before the slot lets go of its old samples, which may be what is given.
+    auto copy = std::make_unique<float[]>(std::size_t(std::max(1, count)));
     if (count > 0 && samples)
-        std::memcpy(mSavedWords[slot].get(), samples, sizeof(float) * std::size_t(count));
+        std::memcpy(copy.get(), samples, sizeof(float) * std::size_t(count));
+    mSavedWords[slot] = std::move(copy);
+    m_savedWordData[slot] = mSavedWords[slot].get();
+    m_ringOffsets[slot] = -1;
     mSavedWordLengths[slot] = count;
+}
+
+float* SoundProcessing::placeSavedWord(int slot, int count)
+{
+    // The slot's old samples are let go first: their room may take the new ones.
+    mSavedWords[slot].reset();
+    m_savedWordData[slot] = nullptr;
+    m_ringOffsets[slot] = -1;
+    // Tails are remembered in turn, so the ring's oldest ones are mostly the ones replaced: a new tail
+    // goes after the last one placed, or at the ring's start, where no remembered tail lies.
+    auto fits = [&](int at) {
+        if (at + count > m_ringSize)
+            return false;
+        for (int s = 0; s < kSavedWordSlots; ++s) {
+            const int o = m_ringOffsets[s];
+            if (o >= 0 && o < at + count && at < o + mSavedWordLengths[s])
+                return false;
+        }
+        return true;
+    };
+    float* data = nullptr;
+    if (const int at = fits(m_ringNext) ? m_ringNext : fits(0) ? 0 : -1; at >= 0) {
+        m_ringOffsets[slot] = at;
+        m_ringNext = at + count;
+        data = m_ring + at;
+    } else {
+        // Not zero-filled: the tail is copied over it at once.
+        mSavedWords[slot] = std::make_unique_for_overwrite<float[]>(std::size_t(std::max(1, count)));
+        data = mSavedWords[slot].get();
+    }
+    faultIn(data, data + count);
+    m_savedWordData[slot] = data;
+    return data;
 }
 
 int SoundProcessing::savedWordCount() const
@@ -685,7 +822,7 @@ int SoundProcessing::savedWordLength(int slot) const
 const float* SoundProcessing::savedWord(int slot) const
 {
     std::lock_guard lock(processingLock());
-    return slot >= 0 && slot < kSavedWordSlots ? mSavedWords[slot].get() : nullptr;
+    return slot >= 0 && slot < kSavedWordSlots ? m_savedWordData[slot] : nullptr;
 }
 
 int SoundProcessing::silenceLimit() const

@@ -130,17 +130,38 @@ private:
     int addBuffer(const std::int16_t* samples, std::uint32_t n);
     void pushPeak(int peak);
     void appendRaw(const std::int16_t* samples, std::uint32_t n);
+    // Room for count samples of a remembered tail in a slot, which lets go of its old ones.
+    float* placeSavedWord(int slot, int count);
     // Appends count floats to mOutput, cut at the capacity.
     void appendOutput(const float* values, int count);
     std::uint32_t nextRandom() { return m_random(); }
 
     int mSoundMode = -1; // a SoundMode; none before the first SetSoundMode
+    // A slot's samples are in the ring (at its offset) or, for a tail given from outside or one the
+    // ring has no room for, in its own buffer.
     std::unique_ptr<float[]> mSavedWords[kSavedWordSlots];
+    float* m_savedWordData[kSavedWordSlots] = {};
+    int m_ringOffsets[kSavedWordSlots] = {}; // -1: not in the ring
+    float* m_ring = nullptr; // in m_buffers
+    int m_ringSize = 0;
+    int m_ringNext = 0; // where the next tail goes
     int mSavedWordLengths[kSavedWordSlots] = {};
     int mSavedWordCount = 0;
-    std::unique_ptr<std::int16_t[]> mRawSamples;
+    // Owns the memory of mOutput, mRawSamples and the ring of remembered tails.
+    struct Mapping {
+        Mapping() = default;
+        Mapping(const Mapping&) = delete;
+        Mapping& operator=(const Mapping&) = delete;
+        ~Mapping();
+        void map(std::size_t bytes);
+        void* address = nullptr;
+        std::size_t size = 0;
+    };
+    Mapping m_buffers;
+    std::int16_t* mRawSamples = nullptr; // 2 x capacity samples
+
     int mRawCount = 0;
-    std::unique_ptr<float[]> mOutput;
+    float* mOutput = nullptr; // capacity samples
     int mPreSpeechCount = 0;
     int mOutputCount = 0;
     int mSilentSampleCount = 0;
@@ -168,6 +189,9 @@ private:
     // Set once the utterance was post-processed; a second flush would repeat and save it again.
     bool m_postProcessed = false;
     int m_scratchCapacity = 0;
+    // How far from their starts the pages of mOutput and mRawSamples are present (in elements).
+    int m_outputPresent = 0;
+    int m_rawPresent = 0;
     TalkAnimation* mTalkAnimation = nullptr; // not owned; main thread, set before listening
     std::recursive_mutex* m_talkLock = nullptr; // the talk animation's; set with it
     LevelSink m_levelSink; // hands the levels to the talk animation

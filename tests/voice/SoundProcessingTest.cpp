@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace zolto;
 using namespace zolto::test;
@@ -455,4 +456,60 @@ TEST(SoundProcessingTest, AnswersAndMouthLevelsStayBitForBitTheSame)
     }
     EXPECT_EQ(samples, 247008u);
     EXPECT_EQ(digest, 18059633839853971815ull);
+}
+
+TEST(SoundProcessingTest, RememberedTailsKeepTheirSamplesWhileLaterOnesAreSaved)
+{
+    // Fourteen split utterances of different lengths, so that the ten slots are reused and the
+    // tails' shared room fills, wraps and overflows; slot 0 starts with a tail given from outside.
+    // Every slot must still hold exactly what was saved in it last.
+    auto sp = makeProcessor();
+    std::vector<std::vector<float>> expected(SoundProcessing::kSavedWordSlots);
+    expected[0].assign(3000, 0.25f);
+    sp->setSavedWord(0, expected[0].data(), int(expected[0].size()));
+    peer(*sp).savedWordCount() = 1;
+    int inRoom = 0, atRoomStart = 0, ownBuffer = 0;
+    for (int u = 0; u < 14; ++u) {
+        sp->ClearBuffer();
+        const int n = 200000 + 90000 * (u % 5);
+        for (int k = 0; k < n; ++k)
+            peer(*sp).rawSamples()[k] = std::int16_t(k % 2 ? 30000 : -30000);
+        for (int k = n / 2; k < n / 2 + 2000; ++k)
+            peer(*sp).rawSamples()[k] = std::int16_t(k % 2 ? 10000 : -10000);
+        peer(*sp).rawCount() = n;
+        peer(*sp).outputCount() = std::min(kCapacity, n * 4 / 5);
+        for (int k = 0; k < peer(*sp).outputCount(); ++k)
+            peer(*sp).output()[k] = float((k * 7 + u * 131) % 1000 + 1) / 1000.0f;
+        const int slot = peer(*sp).savedWordCount() % SoundProcessing::kSavedWordSlots;
+        sp->doPostRecordProcessing();
+        ASSERT_EQ(peer(*sp).savedWordCount(), u + 2) << u; // split every time
+        const int length = sp->savedWordLength(slot);
+        ASSERT_GT(length, 50000) << u;
+        const float* saved = sp->savedWord(slot);
+        expected[std::size_t(slot)].assign(saved, saved + length);
+        const int offset = peer(*sp).ringOffsets()[slot];
+        inRoom += offset >= 0;
+        atRoomStart += offset == 0;
+        ownBuffer += offset < 0;
+        for (int s = 0; s < SoundProcessing::kSavedWordSlots; ++s) {
+            const auto& e = expected[std::size_t(s)];
+            if (e.empty())
+                continue;
+            ASSERT_EQ(sp->savedWordLength(s), int(e.size())) << u << " slot " << s;
+            ASSERT_EQ(std::memcmp(sp->savedWord(s), e.data(), e.size() * sizeof(float)), 0)
+                << "after utterance " << u << ", slot " << s << " lost its samples";
+        }
+    }
+    // Every way of placing a tail was taken.
+    EXPECT_GT(inRoom, 0);
+    EXPECT_GT(atRoomStart, 1); // the first tail and at least one after wrapping round
+    EXPECT_GT(ownBuffer, 0);
+
+    // A slot given its own samples back keeps them, wherever they were.
+    for (int s = 0; s < SoundProcessing::kSavedWordSlots; ++s) {
+        const auto& e = expected[std::size_t(s)];
+        sp->setSavedWord(s, sp->savedWord(s), sp->savedWordLength(s));
+        ASSERT_EQ(sp->savedWordLength(s), int(e.size())) << s;
+        EXPECT_EQ(std::memcmp(sp->savedWord(s), e.data(), e.size() * sizeof(float)), 0) << "slot " << s;
+    }
 }

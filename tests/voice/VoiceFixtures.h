@@ -13,13 +13,14 @@ struct SoundProcessingPeer {
     SoundProcessing& p;
     std::recursive_mutex& lock() { return p.processingLock(); }
     int& outputCount() { return p.mOutputCount; }
-    float* output() { return p.mOutput.get(); }
+    float* output() { return p.mOutput; }
     int& trailingCut() { return p.mTrailingCut; }
     float& peak() { return p.mPeak; }
     int& rawCount() { return p.mRawCount; }
-    std::int16_t* rawSamples() { return p.mRawSamples.get(); }
+    std::int16_t* rawSamples() { return p.mRawSamples; }
     int& savedWordCount() { return p.mSavedWordCount; }
     int* savedWordLengths() { return p.mSavedWordLengths; }
+    int* ringOffsets() { return p.m_ringOffsets; } // where each slot's tail lies in the shared room; -1: elsewhere
     int& silentBufferCount() { return p.mSilentBufferCount; }
     int& bufferCount() { return p.mBufferCount; }
     int& noiseAverage() { return p.mNoiseAverage; }
