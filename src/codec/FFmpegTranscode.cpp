@@ -24,13 +24,6 @@ namespace {
 constexpr int kStartNumberRange = 5; // the first frame may be numbered 0 to 4, as image2 allows
 constexpr int kFailure = -1;
 
-bool parsePositive(const QString& text, long long& value)
-{
-    bool ok = false;
-    value = text.toLongLong(&ok);
-    return ok && value > 0;
-}
-
 enum class ImageKind { Unknown, Jpeg, Png };
 
 ImageKind imageKind(const QByteArray& bytes)

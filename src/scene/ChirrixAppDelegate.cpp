@@ -153,8 +153,8 @@ bool ChirrixAppDelegate::didFinishLaunching(const LaunchOptions& options, platfo
     // 18. The window shows the scene; its view loads now.
     if (m_window)
         m_window->setRootView(m_appViewController->view());
-        // Alerts and modal screens are drawn inside the scene's window.
-        platform::AlertView::setDefaultHost(m_appViewController->view());
+    // Alerts and modal screens are drawn inside the scene's view.
+    platform::AlertView::setDefaultHost(m_appViewController->view());
     m_appViewController->viewDidLoad();
     if (m_window)
         m_window->show();

@@ -461,8 +461,9 @@ TEST_F(FurtherAnimationKindsTest, RepeatedUntilSoundEndsLoopsWhileTheSoundPlays)
         auto played = run(*animation, frames, 14, [&](int tick) {
             delegate.audioPlaying = c.delegateAnswers && tick >= 2 && tick < 9;
         });
-        if (!c.delegateAnswers)
+        if (!c.delegateAnswers) {
             EXPECT_FALSE(animation->didStartPlayingAudio());
+        }
         EXPECT_EQ(played, c.expected);
         EXPECT_EQ(baseNames(delegate.sounds), c.sounds);
         EXPECT_EQ(delegate.finishes, c.ends ? 1 : 0);

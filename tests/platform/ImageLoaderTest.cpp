@@ -99,8 +99,9 @@ TEST(ImageLoader, FramesMadeOnOnePictureHoldThePictureAndTheirOwnPatchOnly)
         EXPECT_EQ(frame.convertToFormat(QImage::Format_RGB32), drawnBy(base, patch, step.patch.topLeft()))
             << "nothing of an earlier frame's patch is left";
         // Where the two may differ: only the two patches' areas, or the one patch against the picture.
-        if (!held.isNull())
+        if (!held.isNull()) {
             EXPECT_TRUE(ImageLoader::differenceBound(held, frame).contains(platform::changedPixels(held, frame)));
+        }
         EXPECT_EQ(ImageLoader::differenceBound(frame, base), step.patch & base.rect());
         EXPECT_EQ(ImageLoader::differenceBound(base, frame), step.patch & base.rect());
         held = frame;

@@ -79,7 +79,8 @@ TEST(ScaledWindow, WidgetsWithGraphicsEffectsAreDrawnAtEverySize)
                 white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
             }
         EXPECT_GT(red, int(15 * scale * scale));
-        if (scale >= 1) // below, the one-point shadow blends into the letters
+        if (scale >= 1) { // below, the one-point shadow blends into the letters
             EXPECT_GT(white, int(5 * scale * scale));
+        }
     }
 }

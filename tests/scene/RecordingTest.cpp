@@ -519,8 +519,9 @@ TEST_F(RecordingTest, TheMenuTurnsEachButtonIntoItsShareAndChecksTheInternetBefo
         scene->preshareSelectedButton(c.button);
         auto clicks = eventsNamed(ChirrixViewController::kShareMenuClickedEvent);
         ASSERT_EQ(clicks.size(), c.logged.isEmpty() ? 0u : 1u);
-        if (!c.logged.isEmpty())
+        if (!c.logged.isEmpty()) {
             EXPECT_EQ(clicks[0].parameters.value(c.imageMode ? "image" : "video").toString(), c.logged);
+        }
         // A sharing screen writes its type into the sharing record when it starts.
         EXPECT_EQ(record.shareType(), c.shareType);
         EXPECT_TRUE(scene->animationsPaused());

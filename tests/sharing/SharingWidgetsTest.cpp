@@ -56,8 +56,9 @@ TEST_P(SharingWidgets, ProgressBarTakesOnlyValuesFromZeroToOne)
         float before = bar.progress();
         bar.setProgress(s.value);
         EXPECT_EQ(bar.progress() == s.value, s.taken);
-        if (!s.taken)
+        if (!s.taken) {
             EXPECT_EQ(bar.progress(), before);
+        }
         EXPECT_EQ(bar.windowX(), s.windowX);
         // The shown fill always has the mask's size, at the frame's inset, below the frame.
         EXPECT_EQ(bar.layerProgress()->geometry(), QRect(tablet() ? QPoint(26, 24) : QPoint(13, 12), mask));
