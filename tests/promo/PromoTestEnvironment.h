@@ -14,6 +14,7 @@
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/http/VXHttpProxyHelper.h"
 #include "promo/news/VXNews.h"
+#include "promo/util/VXFileLib.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
 #include "support/FakePromoServer.h"
 #include "support/SpinUntil.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <ostream>
@@ -83,6 +85,17 @@ public:
     {
         set("PROMOSERVERHOST", primary);
         set("PROMOSERVERFALLBACKHOST", fallback);
+    }
+
+    // An earlier launch left a day-old (empty) grid cache, so the next launch asks the server.
+    static bool leaveDayOldGridCache()
+    {
+        QFile cache(VXAppsGrid::dataFilePath());
+        if (!cache.open(QIODevice::WriteOnly) || cache.write("{}") != 2)
+            return false;
+        cache.close();
+        VXFileLib::setOldFileDate(VXAppsGrid::dataFilePath());
+        return true;
     }
 
     static void resetShared()

@@ -69,12 +69,7 @@ TEST(GridEndToEnd, TheGridButtonOpensTheServersGridAndATileOpensItsApp)
         ASSERT_TRUE(platform::AudioBackend::configure("file:pace=realtime"));
         platform::AudioSession::resetShared();
 
-        {
-            QFile cache(VXAppsGrid::dataFilePath());
-            ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
-            cache.write("{}");
-        }
-        VXFileLib::setOldFileDate(VXAppsGrid::dataFilePath());
+        ASSERT_TRUE(PromoTestEnvironment::leaveDayOldGridCache());
         server.setPicture("/buttons/grid60.png", bundlePicture("grid-button.png"));
         for (int k = 0; k < 3; ++k)
             server.setPicture(QStringLiteral("/icons/%1/icon57.png").arg(k).toStdString(), FakePromoServer::picture(57, 57));

@@ -38,12 +38,7 @@ TEST(NewsEndToEnd, ASplashFromTheServerShowsOverTheSceneAndItsActionOpensTheItem
         platform::AudioSession::resetShared();
 
         // An earlier launch left a day-old grid, so this one asks the server and may show a splash.
-        {
-            QFile cache(VXAppsGrid::dataFilePath());
-            ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
-            cache.write("{}");
-        }
-        VXFileLib::setOldFileDate(VXAppsGrid::dataFilePath());
+        ASSERT_TRUE(PromoTestEnvironment::leaveDayOldGridCache());
         server.setPicture("/news/vessa194.png", FakePromoServer::picture(194, 194));
         server.setGridAnswer(FakePromoServer::gridAnswerWithNews(R"({"appGroups":[]})",
             { { "timestamp", "1700000000" }, { "title", "Meet Vessa" }, { "description", "A new friend for Zolto." },
