@@ -346,11 +346,6 @@ QImage SoundAnimation::loadFrameImage(const QString& path)
     return state.patches->load(path, scale);
 }
 
-const FramePatchCache* SoundAnimation::framePatchCache()
-{
-    return engine().patches.get();
-}
-
 platform::ImageView* SoundAnimation::layerView() const
 {
     return m_layerView.data();

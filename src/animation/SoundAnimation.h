@@ -25,7 +25,6 @@ class ImageView;
 namespace zolto {
 
 class SoundAnimation;
-class FramePatchCache;
 class RectCoord; // a sprite frame's rectangle, from the sprite animations' coordinate tables
 
 // A sound list entry: a name or path, or nothing (an entry that plays no sound).
@@ -111,8 +110,6 @@ public:
     // A frame of the scene's animations: kept as a patch on the start picture once that is set (see
     // FramePatchCache), else read from its file.
     static QImage loadFrameImage(const QString& path);
-    // The patches of the frames shown so far; null before the first frame after a start picture.
-    static const FramePatchCache* framePatchCache();
 
     // ---- properties ----
     const QStringList& images() const { return m_images; }

@@ -2,6 +2,7 @@
 // "browser" (the test follows the authorisation page's redirect to the app's loopback port), the
 // comment panel, the limit check, the upload with progress, the one retry after a fresh log-in, the
 // like prompt, the feed dialog's three outcomes and the silent restart after a cancel.
+#include "FinishedVideo.h"
 #include "platform/core/Device.h"
 #include "platform/core/Settings.h"
 #include "platform/services/CredentialStore.h"
@@ -118,15 +119,7 @@ protected:
         platform::Settings::resetShared();
     }
 
-    QString writeVideo(int bytes)
-    {
-        QDir().mkpath(AnimRecording::documentsPathAR());
-        QString path = AnimRecording::documentsPathAR("AR_Video.mp4");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(bytes, 'v'));
-        return path;
-    }
+    QString writeVideo(int bytes) { return test::writeFinishedVideo(bytes); }
 
     ShareMainView* open(ShareType type)
     {

@@ -1,5 +1,6 @@
 // The sharing screen: the resume from the sharing record, the dispatch after the conversion, the
 // alert dispatcher, a failed conversion and a close during the encoding.
+#include "FinishedVideo.h"
 #include "platform/core/Device.h"
 #include "platform/services/MemoryCredentialStore.h"
 #include "platform/ui/AlertView.h"
@@ -54,15 +55,7 @@ protected:
     }
 
     // A finished video from an earlier run of the app.
-    QString writeOldVideo(int bytes = 5000)
-    {
-        QDir().mkpath(AnimRecording::documentsPathAR());
-        QString path = AnimRecording::documentsPathAR("AR_Video.mp4");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(bytes, 'v'));
-        return path;
-    }
+    QString writeOldVideo(int bytes = 5000) { return test::writeFinishedVideo(bytes); }
 
     ShareMainView* open(ShareType type)
     {

@@ -1,6 +1,7 @@
 // The sharing screen's YouTube upload against loopback fakes of the video service and the promotion
 // server: the full upload with its links and registration, the error alerts that bring the form
 // back, stopping mid-upload, the form's checks, the link mail, the rate prompt's rule and log-out.
+#include "FinishedVideo.h"
 #include "platform/core/Device.h"
 #include "platform/core/PropertyList.h"
 #include "platform/services/CredentialStore.h"
@@ -89,11 +90,8 @@ protected:
     // A screen of the given type over a finished video, its YouTube form up.
     void openForm(int bytes = 200 * 1024, ShareType type = ShareType::YouTube)
     {
-        const QString path = AnimRecording::documentsPathAR("AR_Video.mp4");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(bytes, 'v'));
-        file.close();
+        const QString path = writeFinishedVideo(bytes);
+        ASSERT_FALSE(path.isEmpty());
         record.setShareType(type);
         record.setVideoPath(path);
         record.setIsSingleSignOnActive(true);
