@@ -1,7 +1,9 @@
 #include "platform/ui/ScaledWindow.h"
+#include "support/UserJourney.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -82,5 +84,57 @@ TEST(ScaledWindow, WidgetsWithGraphicsEffectsAreDrawnAtEverySize)
         if (scale >= 1) { // below, the one-point shadow blends into the letters
             EXPECT_GT(white, int(5 * scale * scale));
         }
+    }
+}
+
+namespace {
+
+// Acts on a release after a press on itself, and leaves the press unaccepted, as a list row or a
+// tile does that only watches its events.
+class ReleaseWatcher final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int taps = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = true;
+        event->ignore();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (m_pressed && rect().contains(event->position().toPoint()))
+            ++taps;
+        m_pressed = false;
+    }
+
+private:
+    bool m_pressed = false;
+};
+
+}
+
+// A press that no widget accepts still belongs to the widget under it, which then gets the release,
+// at every window size, as in a plain window.
+TEST(ScaledWindow, AWidgetThatLeavesThePressUnacceptedStillGetsTheRelease)
+{
+    for (double scale : { 0.5, 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        platform::ScaledWindow window(QSize(320, 480));
+        auto* root = new QWidget;
+        auto* row = new ReleaseWatcher(root);
+        row->setGeometry(10, 100, 300, 60);
+        auto* label = new QLabel("a row's text", row); // the press lands on the text, inside the row
+        label->setGeometry(10, 10, 200, 30);
+        window.setRootView(root);
+        zolto::test::UserJourney journey(window);
+        ASSERT_TRUE(journey.showAt(scale));
+        journey.tapAt(QPointF(60, 125));
+        EXPECT_EQ(row->taps, 1);
+        // Pressed on the row, released outside it: no tap.
+        journey.pressAt(QPointF(60, 125));
+        journey.releaseAt(QPointF(60, 300));
+        EXPECT_EQ(row->taps, 1);
     }
 }

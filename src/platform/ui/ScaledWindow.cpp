@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -41,6 +42,16 @@ public:
         buffer.fill(Qt::transparent);
         screen->render(&buffer, QPoint(0, 0), QRegion(exposed), QWidget::DrawWindowBackground | QWidget::DrawChildren);
         painter->drawImage(QRectF(exposed), buffer, QRectF(QPointF(0, 0), QSizeF(exposed.size()) * scale));
+    }
+
+protected:
+    // In a plain window the widget under a press gets the release whether or not it accepted the
+    // press. The graphics scene hands the release only to an item that accepted the press, so the
+    // screen accepts every press on it: the proxy then routes the release to the widget pressed.
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        QGraphicsProxyWidget::mousePressEvent(event);
+        event->accept();
     }
 };
 }

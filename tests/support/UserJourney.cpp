@@ -1,0 +1,239 @@
+#include "support/UserJourney.h"
+
+#include "platform/ui/ScaledWindow.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+namespace zolto::test {
+
+namespace {
+
+// A press, move or release as the platform hands it to the application: into the window, which
+// routes it through the graphics view and its proxy to the widget under the point.
+void send(platform::ScaledWindow& window, QPoint at, int kind)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle)
+        return;
+    switch (kind) {
+    case 0:
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        break;
+    case 1:
+        QTest::mouseMove(handle, at);
+        break;
+    default:
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+        break;
+    }
+}
+
+void collectTexts(const QWidget* widget, QStringList& out)
+{
+    if (!widget->isVisible())
+        return;
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (!label->text().isEmpty())
+            out << label->text();
+    } else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (!button->text().isEmpty())
+            out << button->text();
+    } else if (auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        if (!line->text().isEmpty())
+            out << line->text();
+    } else if (auto* text = qobject_cast<const QTextEdit*>(widget)) {
+        if (!text->toPlainText().isEmpty())
+            out << text->toPlainText();
+    }
+    for (QObject* child : widget->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            collectTexts(w, out);
+}
+
+}
+
+UserJourney::UserJourney(platform::ScaledWindow& window)
+    : m_window(window)
+{
+}
+
+QWidget* UserJourney::root() const { return m_window.rootView(); }
+
+::testing::AssertionResult UserJourney::showAt(double factor)
+{
+    m_window.resize((QSizeF(m_window.logicalSize()) * factor).toSize());
+    m_window.show();
+    if (!QTest::qWaitForWindowExposed(&m_window))
+        return ::testing::AssertionFailure() << "the window was not shown";
+    // A resize of a shown window arrives as an event; let the view fit the screen to it.
+    QCoreApplication::processEvents();
+    if (std::abs(m_window.transform().m11() - factor) > 0.01)
+        return ::testing::AssertionFailure() << "the screen is drawn at " << m_window.transform().m11() << " instead of " << factor;
+    return ::testing::AssertionSuccess();
+}
+
+QPoint UserJourney::windowPoint(QPointF points) const
+{
+    const QPoint inViewport = m_window.mapFromScene(points);
+    return m_window.viewport()->mapTo(&m_window, inViewport);
+}
+
+QPointF UserJourney::centreOf(const QWidget* widget) const
+{
+    QWidget* top = root();
+    if (!widget || !top || (widget != top && !top->isAncestorOf(widget)))
+        return {};
+    return QPointF(widget->mapTo(top, widget->rect().center()));
+}
+
+QWidget* UserJourney::widgetAt(QPointF points) const
+{
+    QWidget* top = root();
+    if (!top)
+        return nullptr;
+    QWidget* hit = top->childAt(points.toPoint());
+    return hit ? hit : top;
+}
+
+::testing::AssertionResult UserJourney::canSee(const QWidget* widget) const
+{
+    QWidget* top = root();
+    if (!widget)
+        return ::testing::AssertionFailure() << "no widget";
+    if (!top || (widget != top && !top->isAncestorOf(widget)))
+        return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is not on the app's screen";
+    if (!widget->isVisible())
+        return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is hidden";
+    const QPointF middle = centreOf(widget);
+    if (!top->rect().contains(middle.toPoint()))
+        return ::testing::AssertionFailure() << widget->objectName().toStdString() << " lies outside the screen";
+    QWidget* hit = widgetAt(middle);
+    if (hit != widget && !widget->isAncestorOf(hit)) {
+        // A control that lets presses through to what lies under it still shows; what matters for a
+        // tap is that nothing else covers it.
+        if (!(widget->testAttribute(Qt::WA_TransparentForMouseEvents) && hit && hit->isAncestorOf(widget)))
+            return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is covered by "
+                                                 << (hit ? hit->metaObject()->className() : "nothing") << " "
+                                                 << (hit ? hit->objectName().toStdString() : std::string());
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void UserJourney::pressAt(QPointF points)
+{
+    send(m_window, windowPoint(points), 0);
+}
+
+void UserJourney::moveTo(QPointF points)
+{
+    send(m_window, windowPoint(points), 1);
+}
+
+void UserJourney::releaseAt(QPointF points)
+{
+    send(m_window, windowPoint(points), 2);
+}
+
+void UserJourney::tapAt(QPointF points, int holdMs)
+{
+    pressAt(points);
+    wait(holdMs);
+    releaseAt(points);
+    QCoreApplication::processEvents();
+}
+
+::testing::AssertionResult UserJourney::tap(const QWidget* widget, int holdMs)
+{
+    auto seen = canSee(widget);
+    if (!seen)
+        return seen;
+    tapAt(centreOf(widget), holdMs);
+    return ::testing::AssertionSuccess();
+}
+
+void UserJourney::drag(QPointF from, QPointF to, int steps)
+{
+    pressAt(from);
+    for (int i = 1; i <= steps; ++i) {
+        wait(15);
+        moveTo(from + (to - from) * (double(i) / steps));
+    }
+    wait(15);
+    releaseAt(to);
+    QCoreApplication::processEvents();
+}
+
+void UserJourney::pressKey(int key)
+{
+    if (QWindow* handle = m_window.windowHandle())
+        QTest::keyClick(handle, Qt::Key(key));
+    QCoreApplication::processEvents();
+}
+
+void UserJourney::wait(int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer tick;
+    tick.start(2);
+    do {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (elapsed.elapsed() < ms);
+}
+
+bool UserJourney::waitUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer tick;
+    tick.start(2);
+    while (!predicate()) {
+        if (elapsed.elapsed() > timeoutMs)
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+QImage UserJourney::screenshot() const
+{
+    return m_window.grab().toImage();
+}
+
+bool UserJourney::saveScreenshot(const QString& name) const
+{
+    const QString dir = QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output");
+    QDir().mkpath(dir);
+    return screenshot().save(dir + "/" + name + ".png");
+}
+
+QStringList UserJourney::visibleTexts(const QWidget* under) const
+{
+    QStringList texts;
+    if (const QWidget* top = under ? under : root())
+        collectTexts(top, texts);
+    return texts;
+}
+
+::testing::AssertionResult UserJourney::seesText(const QString& text) const
+{
+    const QStringList texts = visibleTexts();
+    for (const QString& shown : texts)
+        if (shown.contains(text))
+            return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" is not on screen; shown: "
+                                         << texts.join(" | ").toStdString();
+}
+
+}
