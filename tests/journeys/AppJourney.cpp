@@ -1,0 +1,112 @@
+#include "journeys/AppJourney.h"
+
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/core/Settings.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ScaledWindow.h"
+#include "scene/ChirrixAppDelegate.h"
+#include "scene/ChirrixViewController.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace zolto::test {
+
+std::string JourneyScreen::name() const
+{
+    std::string s = tablet() ? "tablet" : "phone";
+    if (scale < 0.75)
+        s += "-half";
+    else if (scale > 1.5)
+        s += "-double";
+    else
+        s += "-native";
+    return s;
+}
+
+std::vector<JourneyScreen> allJourneyScreens()
+{
+    std::vector<JourneyScreen> screens;
+    for (auto profile : { platform::DeviceProfile::Phone, platform::DeviceProfile::Tablet })
+        for (double scale : { 0.5, 1.0, 2.0 })
+            screens.push_back({ profile, scale });
+    return screens;
+}
+
+std::string journeyScreenTestName(const ::testing::TestParamInfo<JourneyScreen>& info)
+{
+    std::string name = info.param.name();
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+AppJourney::AppJourney(JourneyScreen s)
+    : screen(s)
+    , m_previousProfile(platform::Device::profile())
+{
+    env.setHosts(server.host(), server.host());
+    platform::Device::setProfile(screen.profile);
+    platform::AudioBackend::configure("file:pace=realtime");
+    platform::AudioSession::resetShared();
+}
+
+AppJourney::~AppJourney()
+{
+    if (m_delegate && !m_terminated)
+        m_delegate->applicationWillTerminate();
+    m_user.reset();
+    m_delegate.reset();
+    m_window.reset();
+    platform::AlertView::setDefaultHost(nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::AudioBackend::configure("file:pace=untimed");
+    platform::AudioSession::resetShared();
+    platform::Device::setProfile(m_previousProfile);
+    platform::Settings::resetShared();
+}
+
+void AppJourney::setSetting(const char* name, const QString& value)
+{
+    env.set(name, value);
+    platform::Settings::resetShared();
+}
+
+::testing::AssertionResult AppJourney::setAudio(const QString& spec)
+{
+    if (!platform::AudioBackend::configure(spec))
+        return ::testing::AssertionFailure() << "audio backend " << spec.toStdString() << " refused";
+    platform::AudioSession::resetShared();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppJourney::launch()
+{
+    return launch(LaunchOptions {});
+}
+
+::testing::AssertionResult AppJourney::launch(const LaunchOptions& options)
+{
+    platform::Settings::resetShared();
+    m_window = std::make_unique<platform::ScaledWindow>(platform::Device::screenSize());
+    m_delegate = std::make_unique<ChirrixAppDelegate>();
+    if (!m_delegate->didFinishLaunching(options, m_window.get()))
+        return ::testing::AssertionFailure() << "the launch failed";
+    if (!scene())
+        return ::testing::AssertionFailure() << "no scene after the launch";
+    m_user = std::make_unique<UserJourney>(*m_window);
+    return m_user->showAt(screen.scale);
+}
+
+ChirrixViewController* AppJourney::scene() const
+{
+    return m_delegate ? m_delegate->getMainViewController() : nullptr;
+}
+
+bool AppJourney::saveScreenshot(const QString& name) const
+{
+    return m_user && m_user->saveScreenshot(name + "-" + QString::fromStdString(screen.name()));
+}
+
+}

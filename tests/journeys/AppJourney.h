@@ -1,0 +1,83 @@
+#pragma once
+
+// The whole app for a user journey: a clean home, settings naming a fake promotion server on
+// 127.0.0.1, the file audio backend (silence in, the speaker to a file, paced like a device), the
+// launch sequence into a real scaled window shown at a chosen size, and a UserJourney that presses
+// and releases at the window's coordinates. One per test.
+
+#include "platform/core/Device.h"
+#include "promo/PromoTestEnvironment.h"
+#include "support/FakePromoServer.h"
+#include "support/UserJourney.h"
+
+#include <QString>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace platform {
+class ScaledWindow;
+}
+
+namespace zolto {
+class ChirrixAppDelegate;
+class ChirrixViewController;
+struct LaunchOptions;
+}
+
+namespace zolto::test {
+
+// One screen a journey runs on: a device profile at a window size.
+struct JourneyScreen {
+    platform::DeviceProfile profile;
+    double scale;
+
+    bool tablet() const { return profile == platform::DeviceProfile::Tablet; }
+    // "phone-half", "tablet-double", ...: for test names and screenshot files.
+    std::string name() const;
+};
+
+// Phone and tablet at half, native and double size.
+std::vector<JourneyScreen> allJourneyScreens();
+inline void PrintTo(const JourneyScreen& s, std::ostream* os) { *os << s.name(); }
+// Test names for INSTANTIATE_TEST_SUITE_P over the screens: "phone_half", "tablet_double", ...
+std::string journeyScreenTestName(const ::testing::TestParamInfo<JourneyScreen>& info);
+
+class AppJourney {
+public:
+    explicit AppJourney(JourneyScreen screen);
+    ~AppJourney();
+    AppJourney(const AppJourney&) = delete;
+    AppJourney& operator=(const AppJourney&) = delete;
+
+    // Before launch(): settings, server answers, audio and files are the test's to arrange.
+    PromoTestEnvironment env;
+    FakePromoServer server;
+    const JourneyScreen screen;
+
+    // Sets an app setting for this test (ZOLTO_SETTING_<NAME>), before or after the launch.
+    void setSetting(const char* name, const QString& value);
+    // The audio backend (ZOLTO_AUDIO form); default "file:pace=realtime".
+    ::testing::AssertionResult setAudio(const QString& spec);
+
+    // Runs the launch sequence into the window and shows it at the screen's size.
+    ::testing::AssertionResult launch();
+    ::testing::AssertionResult launch(const LaunchOptions& options);
+
+    ChirrixAppDelegate& delegate() const { return *m_delegate; }
+    ChirrixViewController* scene() const;
+    platform::ScaledWindow& window() const { return *m_window; }
+    UserJourney& user() const { return *m_user; }
+
+    // Saves the window as it looks now under build/test-output/NAME-<screen>.png.
+    bool saveScreenshot(const QString& name) const;
+
+private:
+    std::unique_ptr<platform::ScaledWindow> m_window;
+    std::unique_ptr<ChirrixAppDelegate> m_delegate;
+    std::unique_ptr<UserJourney> m_user;
+    platform::DeviceProfile m_previousProfile;
+    bool m_terminated = false;
+};
+
+}
