@@ -7,6 +7,9 @@
 #include "platform/ui/ScaledWindow.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
+#include "scene/RecordButton.h"
+#include "scene/ShareMenuHost.h"
+#include "timeline/AnimRecording.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -102,6 +105,34 @@ void AppJourney::setSetting(const char* name, const QString& value)
 ChirrixViewController* AppJourney::scene() const
 {
     return m_delegate ? m_delegate->getMainViewController() : nullptr;
+}
+
+::testing::AssertionResult AppJourney::recordAndOpenShareMenu(int recordMs)
+{
+    ChirrixViewController* s = scene();
+    if (!s)
+        return ::testing::AssertionFailure() << "not launched";
+    auto started = m_user->tap(s->recordVideoButton());
+    if (!started)
+        return started << " (REC before recording)";
+    if (!m_user->waitUntil([&] { return AnimRecording::sharedRecording().isRecording(); }, 3000))
+        return ::testing::AssertionFailure() << "REC did not start a recording";
+    m_user->wait(recordMs);
+    auto stopped = m_user->tap(s->recordVideoButton());
+    if (!stopped)
+        return stopped << " (REC while recording)";
+    if (!m_user->waitUntil([&] { return shareMenu() != nullptr; }, 5000))
+        return ::testing::AssertionFailure() << "no share menu after the recording; shown: " << m_user->visibleTexts().join(" | ").toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+Preshare* AppJourney::shareMenu() const
+{
+    ChirrixViewController* s = scene();
+    if (!s)
+        return nullptr;
+    Preshare* menu = s->shareMenuHost().preshare();
+    return menu && m_user->canSee(menu) ? menu : nullptr;
 }
 
 bool AppJourney::saveScreenshot(const QString& name) const

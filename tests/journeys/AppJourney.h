@@ -22,6 +22,7 @@ class ScaledWindow;
 namespace zolto {
 class ChirrixAppDelegate;
 class ChirrixViewController;
+class Preshare;
 struct LaunchOptions;
 }
 
@@ -68,6 +69,12 @@ public:
     ChirrixViewController* scene() const;
     platform::ScaledWindow& window() const { return *m_window; }
     UserJourney& user() const { return *m_user; }
+
+    // A person's way to the share menu: taps REC, lets the recording run for about the given time,
+    // taps REC again and waits until the share menu is on screen. Fails with what the person sees.
+    ::testing::AssertionResult recordAndOpenShareMenu(int recordMs = 1500);
+    // The share menu on screen, or null.
+    Preshare* shareMenu() const;
 
     // Saves the window as it looks now under build/test-output/NAME-<screen>.png.
     bool saveScreenshot(const QString& name) const;

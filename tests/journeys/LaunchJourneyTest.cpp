@@ -26,3 +26,11 @@ TEST_P(LaunchJourney, TheSceneFillsTheWindowAndListens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LaunchJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
+
+TEST_P(LaunchJourney, RecTwiceOpensTheShareMenu)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(app.recordAndOpenShareMenu());
+    EXPECT_TRUE(app.saveScreenshot("share-menu"));
+}
