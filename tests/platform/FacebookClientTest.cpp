@@ -179,7 +179,36 @@ TEST_F(FacebookClientTest, RefusedLogInIsReportedAsCancelled)
     browse(opened.back(), true);
     ASSERT_TRUE(spinEventsUntil([&] { return session.failures == 1; }));
     EXPECT_TRUE(session.cancelled);
+    EXPECT_EQ(client.lastLoginFailure(), FacebookClient::LoginFailure::Declined);
     EXPECT_FALSE(client.isSessionValid());
+}
+
+// A log-in whose browser never returns ends: at once when the person gives up, or after the
+// time-out; either way the loopback port closes and a late return is ignored.
+TEST_F(FacebookClientTest, AnAbandonedLogInEndsByCancelOrTimeOut)
+{
+    for (bool byTimeout : { false, true }) {
+        SCOPED_TRACE(byTimeout ? "time-out" : "cancel");
+        Session waiting;
+        qputenv("ZOLTO_SETTING_FACEBOOKLOGINTIMEOUTSECONDS", byTimeout ? "1" : "600");
+        platform::Settings::resetShared();
+        FacebookClient client("4242", &waiting);
+        client.authorize({ "publish_stream" });
+        ASSERT_TRUE(client.isLoginPending());
+        const QUrl redirect = client.redirectUrl();
+        ASSERT_TRUE(redirect.isValid());
+        if (!byTimeout)
+            client.cancelLogin();
+        ASSERT_TRUE(spinEventsUntil([&] { return waiting.failures == 1; }, 5000));
+        EXPECT_EQ(waiting.cancelled, !byTimeout);
+        EXPECT_EQ(client.lastLoginFailure(), byTimeout ? FacebookClient::LoginFailure::TimedOut : FacebookClient::LoginFailure::Cancelled);
+        EXPECT_FALSE(client.isLoginPending());
+        EXPECT_FALSE(client.redirectUrl().isValid()) << "the loopback port is closed";
+        client.cancelLogin(); // nothing waits any more
+        EXPECT_EQ(waiting.failures, 1);
+    }
+    qunsetenv("ZOLTO_SETTING_FACEBOOKLOGINTIMEOUTSECONDS");
+    platform::Settings::resetShared();
 }
 
 TEST_F(FacebookClientTest, AppSchemeReturnCompletesALogInStartedBeforeARestart)
@@ -204,8 +233,10 @@ TEST_F(FacebookClientTest, WithoutEndpointsTheLogInFailsAtOnce)
     qunsetenv("ZOLTO_SETTING_FACEBOOKAUTHORIZEURL");
     platform::Settings::resetShared();
     FacebookClient client("4242", &session);
+    EXPECT_FALSE(client.isConfigured());
     client.authorize({ "publish_stream" });
     ASSERT_TRUE(spinEventsUntil([&] { return session.failures == 1; }));
+    EXPECT_EQ(client.lastLoginFailure(), FacebookClient::LoginFailure::NotConfigured);
     EXPECT_TRUE(opened.empty());
 }
 

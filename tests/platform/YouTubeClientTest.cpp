@@ -279,6 +279,26 @@ TEST_F(YouTubeClientTest, ThePasswordGoesOnlyToHttpsOrLoopbackEndpoints)
     EXPECT_EQ(server.uploadCount(), 0);
 }
 
+// Whether an upload can be tried at all is known before anyone is asked for a password.
+TEST_F(YouTubeClientTest, ConfiguredOnlyWithAllowedLogInAndFeedEndpoints)
+{
+    EXPECT_TRUE(YouTubeClient::isConfigured());
+    const struct {
+        const char* setting;
+        const char* value;
+    } breaks[] = {
+        { "YOUTUBELOGINURL", "" },
+        { "YOUTUBEUPLOADFEEDURL", "" },
+        { "YOUTUBELOGINURL", "http://uploads.example.org/accounts/ClientLogin" },
+        { "YOUTUBEUPLOADFEEDURL", "http://uploads.example.org/feeds/%1/uploads" },
+    };
+    for (const auto& b : breaks) {
+        SetUp();
+        setSetting(b.setting, b.value);
+        EXPECT_FALSE(YouTubeClient::isConfigured()) << b.setting << "=" << b.value;
+    }
+}
+
 TEST(YouTubeClientParsing, MimeTypesErrorCodesAndEntries)
 {
     EXPECT_EQ(YouTubeClient::mimeTypeForPath("/a/AR_Video.mp4"), "video/mp4");

@@ -16,6 +16,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace platform {
@@ -131,9 +132,16 @@ FacebookClient::FacebookClient(const QString& appId, SessionDelegate* delegate, 
     , m_appId(appId)
     , m_sessionDelegate(delegate)
     , m_network(new QNetworkAccessManager(this))
+    , m_loginTimer(new QTimer(this))
     , m_dialogPoster(std::make_unique<DialogPoster>())
 {
     m_dialogPoster->client = this;
+    m_loginTimer->setSingleShot(true);
+    connect(m_loginTimer, &QTimer::timeout, this, [this] {
+        Log::print("facebook: the log-in return did not come in time\n");
+        endLogin();
+        loginFailed(LoginFailure::TimedOut);
+    });
 }
 
 FacebookClient::~FacebookClient()
@@ -170,13 +178,19 @@ QUrl FacebookClient::redirectUrl() const
     return m_receiver ? m_receiver->redirectUrl() : QUrl();
 }
 
+bool FacebookClient::isConfigured() const
+{
+    return !m_appId.isEmpty() && !endpoint(kAuthorizeUrlSetting).isEmpty() && !endpoint(kGraphUrlSetting).isEmpty();
+}
+
 void FacebookClient::authorize(const QStringList& permissions)
 {
     endLogin();
+    m_lastLoginFailure = LoginFailure::None;
     const QString authorizeUrl = endpoint(kAuthorizeUrlSetting);
-    if (m_appId.isEmpty() || authorizeUrl.isEmpty() || endpoint(kGraphUrlSetting).isEmpty()) {
+    if (!isConfigured()) {
         Log::print("facebook: no application id or endpoints configured\n");
-        QMetaObject::invokeMethod(this, [this] { loginFailed(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { loginFailed(LoginFailure::NotConfigured); }, Qt::QueuedConnection);
         return;
     }
     m_receiver = std::make_unique<FacebookLoginReceiver>([this](const QUrl& url) { return handleOpenURL(url); });
@@ -186,6 +200,9 @@ void FacebookClient::authorize(const QStringList& permissions)
         QMetaObject::invokeMethod(this, [this] { loginFailed(false); }, Qt::QueuedConnection);
         return;
     }
+    bool numeric = false;
+    const int timeout = Settings::shared().string(kLoginTimeoutSetting).toInt(&numeric);
+    m_loginTimer->start(std::chrono::seconds(numeric && timeout > 0 ? timeout : kDefaultLoginTimeoutSeconds));
     m_pendingState = randomState();
     m_pendingRedirect = m_receiver->redirectUrl().toString();
     // Kept where secrets go, so that a return after a restart can still be checked.
@@ -280,8 +297,17 @@ void FacebookClient::exchangeCode(const QString& code, const QString& redirect)
     });
 }
 
+void FacebookClient::cancelLogin()
+{
+    if (m_pendingState.isEmpty())
+        return;
+    endLogin();
+    loginFailed(LoginFailure::Cancelled);
+}
+
 void FacebookClient::endLogin()
 {
+    m_loginTimer->stop();
     m_pendingState.clear();
     m_pendingRedirect.clear();
     CredentialStore::shared().remove(kPendingLoginKey);
@@ -293,8 +319,14 @@ void FacebookClient::endLogin()
 
 void FacebookClient::loginFailed(bool cancelled)
 {
+    loginFailed(cancelled ? LoginFailure::Declined : LoginFailure::Failed);
+}
+
+void FacebookClient::loginFailed(LoginFailure why)
+{
+    m_lastLoginFailure = why;
     if (m_sessionDelegate)
-        m_sessionDelegate->fbDidNotLogin(cancelled);
+        m_sessionDelegate->fbDidNotLogin(why == LoginFailure::Cancelled || why == LoginFailure::Declined);
 }
 
 void FacebookClient::logout(SessionDelegate* delegate)

@@ -15,6 +15,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class QWidget;
 
 // The Facebook client: one session object (application id, access token, expiry) shared by the
@@ -105,6 +106,9 @@ public:
     static inline const QString kAuthorizeUrlSetting = QStringLiteral("FacebookAuthorizeUrl");
     static inline const QString kGraphUrlSetting = QStringLiteral("FacebookGraphUrl");
     static inline const QString kRestUrlSetting = QStringLiteral("FacebookRestUrl");
+    // How long a log-in waits for the browser's return before it gives up (seconds).
+    static inline const QString kLoginTimeoutSetting = QStringLiteral("FacebookLoginTimeoutSeconds");
+    static constexpr int kDefaultLoginTimeoutSeconds = 180;
     // Error codes and domains the callers tell apart.
     static constexpr int kErrorSessionExpired = 102;
     static constexpr int kErrorNotConnected = -1009;
@@ -134,10 +138,19 @@ public:
     // A token is held and its expiry lies ahead.
     bool isSessionValid() const;
 
-    // Opens the authorisation page in the browser and waits for its return on a loopback port.
-    // The session delegate gets fbDidLogin or fbDidNotLogin.
+    // Why the last log-in ended without a session, for the message the person gets.
+    enum class LoginFailure { None, NotConfigured, Cancelled, Declined, TimedOut, Failed };
+
+    // The application id and the endpoints a log-in needs are set.
+    bool isConfigured() const;
+    // Opens the authorisation page in the browser and waits for its return on a loopback port,
+    // at most the log-in time-out. The session delegate gets fbDidLogin or fbDidNotLogin.
     void authorize(const QStringList& permissions);
     bool isLoginPending() const;
+    // Gives up a log-in that waits for the browser: the loopback port closes and the session
+    // delegate gets fbDidNotLogin(true). Nothing happens when no log-in waits here.
+    void cancelLogin();
+    LoginFailure lastLoginFailure() const { return m_lastLoginFailure; }
     // A return from the authorisation page (the loopback redirect or an "fb<AppId>://" URL).
     // false when it is ignored: no pending log-in, another scheme, a state that does not match.
     bool handleOpenURL(const QUrl& url);
@@ -167,6 +180,7 @@ private:
     void exchangeCode(const QString& code, const QString& redirect);
     void endLogin();
     void loginFailed(bool cancelled);
+    void loginFailed(LoginFailure why);
     void finishDialog(int outcome, const FacebookError& error = {});
 
     QString m_appId;
@@ -178,6 +192,8 @@ private:
     QString m_pendingState;
     QString m_pendingRedirect;
     bool m_exchanging = false;
+    LoginFailure m_lastLoginFailure = LoginFailure::None;
+    QTimer* m_loginTimer = nullptr;
     std::vector<std::shared_ptr<FacebookRequest>> m_running;
     std::shared_ptr<FacebookRequest> m_lastRequest;
     std::unique_ptr<FacebookDialog> m_dialog;

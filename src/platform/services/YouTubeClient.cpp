@@ -121,6 +121,14 @@ void YouTubeClient::clearUserCredentials()
     m_authToken.clear();
 }
 
+bool YouTubeClient::isConfigured()
+{
+    const QString feed = Settings::shared().string(kUploadFeedUrlSetting).trimmed();
+    const QUrl login(Settings::shared().string(kLoginUrlSetting).trimmed());
+    return !feed.isEmpty() && isAllowedEndpoint(QUrl(QString(feed).replace(QLatin1String("%1"), QLatin1String("default"))))
+        && isAllowedEndpoint(login);
+}
+
 QUrl YouTubeClient::uploadUrlForUser(const QString& user) const
 {
     const QString pattern = Settings::shared().string(kUploadFeedUrlSetting);

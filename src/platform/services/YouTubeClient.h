@@ -98,6 +98,8 @@ public:
     bool hasUserCredentials() const { return !m_username.isEmpty(); }
     void setDeveloperKey(const QString& key) { m_developerKey = key; }
 
+    // The log-in and upload-feed endpoints are set and allowed: an upload can be tried at all.
+    static bool isConfigured();
     // The upload feed of a user ("default" is the logged-in one); empty when not configured.
     QUrl uploadUrlForUser(const QString& user) const;
     std::shared_ptr<Ticket> insertEntry(const UploadEntry& entry, const QUrl& feedUrl, ProgressHandler progress,
