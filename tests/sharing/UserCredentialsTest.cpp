@@ -96,7 +96,8 @@ TEST(UserCredentials, TheFileIsTheOwnersAloneFromItsCreationWhateverTheUmask)
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         // Its mode now is the mode it was made with: nothing was made private afterwards.
-        EXPECT_EQ(watch.changedAttributes(), QStringList());
+        const QStringList changed = watch.changedAttributes();
+        EXPECT_TRUE(changed.isEmpty()) << "made private afterwards: " << changed.join(", ").toStdString();
 
         EXPECT_EQ(UserCredentials::load().username(), name);
         QFile file(UserCredentials::filePath());

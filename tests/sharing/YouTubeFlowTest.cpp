@@ -439,7 +439,8 @@ TEST_F(YouTubeFlow, WithoutAReviewPageNobodyIsAskedToRate)
         mailed->showRatePromptOrReturn();
         EXPECT_EQ(lastAlert(), nullptr);
         EXPECT_EQ(mailScene.menu, 1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dismissAlerts();
+        delete mailed.data();
         // Nobody was asked, so nothing counts as asked.
         EXPECT_FALSE(ShareMainView::hasUserRatedApplication());
         EXPECT_FALSE(QFile::exists(platform::Paths::documentsPath(ShareMainView::kRatePropertiesFile)));
