@@ -133,6 +133,15 @@ protected:
         return screen;
     }
 
+    // A YouTube share's result panel, its Facebook button pressed.
+    ShareMainView* pressFacebookOnYouTubeResult()
+    {
+        ShareMainView* screen = open(ShareType::YouTube);
+        screen->justShowYouTubeFinished();
+        QTest::mouseClick(screen->uploadYouTubeFinished()->buttonPostToFacebook(), Qt::LeftButton);
+        return screen;
+    }
+
     void logInBefore()
     {
         facebook->setAccessToken(QString::fromStdString(FakeFacebookServer::kToken));
@@ -476,13 +485,9 @@ TEST_F(ShareFacebook, ALogInWithoutASessionSaysWhyAndGoesBackToWhereItStarted)
         server.setDenyLogin(false);
         qunsetenv("ZOLTO_SETTING_FACEBOOKLOGINTIMEOUTSECONDS");
         c.arrange();
-        ShareMainView* screen = open(c.type);
-        if (c.type == ShareType::YouTube) {
-            screen->justShowYouTubeFinished();
-            QTest::mouseClick(screen->uploadYouTubeFinished()->buttonPostToFacebook(), Qt::LeftButton);
-        } else {
+        ShareMainView* screen = c.type == ShareType::YouTube ? pressFacebookOnYouTubeResult() : open(c.type);
+        if (c.type == ShareType::Facebook)
             screen->startFacebookFlow();
-        }
         if (!browserReturns) {
             // Waiting for the browser: the panel says so and offers a way out.
             ASSERT_TRUE(screen->isWaitingForFacebookLogin());
@@ -530,11 +535,8 @@ TEST_F(ShareFacebook, WithoutSettingsItSaysSoBeforeAnythingElse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene.closed = scene.menu = 0;
-        ShareMainView* screen = open(c.type);
-        if (c.type == ShareType::YouTube) {
-            screen->justShowYouTubeFinished();
-            QTest::mouseClick(screen->uploadYouTubeFinished()->buttonPostToFacebook(), Qt::LeftButton);
-        } else {
+        ShareMainView* screen = c.type == ShareType::YouTube ? pressFacebookOnYouTubeResult() : open(c.type);
+        if (c.type == ShareType::Facebook) {
             screen->viewDidLoad();
             EXPECT_FALSE(screen->isConverting()) << "no conversion for a share that cannot happen";
         }
