@@ -45,10 +45,11 @@ void SceneFacebookSession::fbDidLogin()
     m_host.shareVideo(ShareType::SingleSignOnResume);
 }
 
-void SceneFacebookSession::fbDidNotLogin(bool)
+void SceneFacebookSession::fbDidNotLogin(bool cancelled)
 {
+    // The screen says why and goes back to where the person was; the recording stays for another try.
     if (ShareMainView* screen = m_host.shareMainView())
-        screen->closeModalDialog();
+        screen->fbDidNotLogin(cancelled);
 }
 
 void SceneFacebookSession::fbDidLogout()

@@ -10,7 +10,8 @@
 // scene, restored from the stored token and expiry), hands it to every sharing screen, and is its
 // session delegate. After a log-in it stores the token and lets the open sharing screen carry on;
 // when no screen is open (the app was restarted by the log-in's return) it opens one that resumes
-// the share from the saved sharing session. A failed log-in closes the open screen. Main thread.
+// the share from the saved sharing session. A log-in that gave no session is passed on to the open
+// screen, which says why and goes back to where the person was. Main thread.
 
 namespace zolto {
 

@@ -3,8 +3,8 @@
 #include "sharing/SharePanel.h"
 
 // The Facebook progress panel: the Facebook logo, a progress bar, a label the flow sets ("Checking
-// user upload limit...", "Uploading video...") and a cancel button in the top right corner. Main
-// thread.
+// user upload limit...", "Uploading video...", or what the log-in waits for) and a cancel button in
+// the top right corner. Main thread.
 
 namespace zolto {
 
@@ -16,6 +16,9 @@ public:
     using SharePanel::SharePanel;
 
     void loadViewsWithDelegate(SharePanelTarget* target);
+    // While the log-in waits for the browser: the text, wrapped, in place of the bar, and the
+    // cancel button.
+    void showWaitingText(const QString& text);
 
     ShareLabel* facebookProgressLabel() const { return m_facebookProgressLabel; }
     VXProgressBar* progressViewFacebookUpload() const { return m_progressViewFacebookUpload; }

@@ -131,7 +131,24 @@ void ShareMainView::viewDidLoad()
             publishYouTubeVideoOnFacebook();
         return;
     }
+    // Told before a conversion the person would wait for in vain.
+    if (!checkServiceIsSetUp())
+        return;
     convertAndSave();
+}
+
+bool ShareMainView::checkServiceIsSetUp()
+{
+    if (m_shareType == ShareType::YouTube && !platform::YouTubeClient::isConfigured()) {
+        showAlert(Strings::localized(kYouTube), Strings::localized(kYouTubeNotSetUp), Strings::localized(kOK), {}, kTagServiceNotSetUp);
+        return false;
+    }
+    if (m_shareType == ShareType::Facebook && !isFacebookSetUp()) {
+        showAlert(Strings::localized(kFacebook), Strings::localized(kFacebookNotSetUp), Strings::localized(kOK), {},
+            kTagFacebookLoginEnded);
+        return false;
+    }
+    return true;
 }
 
 void ShareMainView::logSharedEvent(const QString& target)
@@ -270,6 +287,7 @@ void ShareMainView::closeShareMainViewWithActionSheetBackOn()
 
 void ShareMainView::cancelModalDialog()
 {
+    m_dismissed = true;
     cancelDelayedCalls();
     if (platform::ModalPresenter::isPresented(this)) {
         platform::ModalPresenter::dismiss(this);
@@ -343,6 +361,13 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView* aler
         if (buttonIndex != 0)
             openYouTubeAccountLinkPage();
         break;
+    case kTagServiceNotSetUp:
+        hideSavingToPhotos();
+        closeShareMainViewWithActionSheetBackOn();
+        break;
+    case kTagFacebookLoginEnded:
+        returnAfterFacebookLogin();
+        break;
     default:
         break;
     }
@@ -411,6 +436,8 @@ void ShareMainView::errorSavingToPhotos(const QString& message)
 void ShareMainView::doneSavingToPhotos()
 {
     logSharedEvent(QStringLiteral("library"));
+    // The conversion is over: its label and full bar would show through the message.
+    hideSavingToPhotos();
     showMessage(isShareImageMode() ? kImageSaved : kVideoSaved, kPhotoProgressIcon, kPhotoProgressIconIpad, [this] { librarySaveSuccess(); });
 }
 

@@ -75,6 +75,10 @@ public:
         kTagVideoConvertingFailed = 16,
         kTagFacebookOtherRequestFailed = 18,
         kTagYouTubeAccountNotLinked = 19,
+        // The service is not set up: back to the share menu.
+        kTagServiceNotSetUp = 20,
+        // The Facebook log-in ended without a session: back to where it was started.
+        kTagFacebookLoginEnded = 21,
     };
 
     // Texts (also their localisation keys).
@@ -98,6 +102,17 @@ public:
     static inline const QString kMailNotSent = QStringLiteral("Mail was not sent. Error:");
     static inline const QString kVideoUnreadable = QStringLiteral("The video could not be read.");
     static inline const QString kAttachmentName = QStringLiteral("ChirraZolto");
+    // A service the app has no settings for, and a Facebook log-in that ended without a session.
+    static inline const QString kYouTube = QStringLiteral("YouTube");
+    static inline const QString kFacebook = QStringLiteral("Facebook");
+    static inline const QString kYouTubeNotSetUp = QStringLiteral("Uploading to YouTube is not set up in this app.");
+    static inline const QString kFacebookNotSetUp = QStringLiteral("Sharing on Facebook is not set up in this app.");
+    static inline const QString kFacebookLoginWaiting = QStringLiteral("Waiting for you to log in to Facebook in your browser...");
+    static inline const QString kFacebookLoginTimedOut =
+        QStringLiteral("The Facebook log-in in your browser was not finished in time. Nothing was shared.");
+    static inline const QString kFacebookLoginDeclined =
+        QStringLiteral("The Facebook log-in was declined in your browser. Nothing was shared.");
+    static inline const QString kFacebookLoginFailed = QStringLiteral("The Facebook log-in did not work. Nothing was shared.");
     // Analytics.
     static inline const QString kShareMenuCompletedEvent = QStringLiteral("ShareMenuCompleted");
     static inline const QString kFacebookLikeEvent = QStringLiteral("FacebookLike");
@@ -247,6 +262,10 @@ public:
     static inline const QString kStoreIdTabletSetting = QStringLiteral("AppStoreIdTablet");
     static inline const QString kStoreReviewUrlSetting = QStringLiteral("AppStoreReviewUrl");
     static bool hasUserRatedApplication();
+    // The store's review page for this device kind; empty when the app has none configured.
+    static QString reviewUrl(bool ipad);
+    // Not rated yet and there is a review page to send the person to.
+    bool shouldAskForRating() const;
     static void userWasAskedToRateApplication(bool willRate);
     void showUserApplicationRateDialog();
     // The mail body of a link: the link as an HTML anchor (only http and https links).
@@ -275,7 +294,13 @@ public:
     void showFacebookBackground();
     void facebookAuthorize();
     void fbDidLogin();
+    // The log-in ended without a session (the scene passes the session's report on): says why,
+    // unless the person cancelled, then goes back to where the log-in was started.
     void fbDidNotLogin(bool cancelled);
+    // The log-in waits for the browser's return: the panel says so and offers a cancel.
+    bool isWaitingForFacebookLogin() const { return m_waitingForFacebookLogin; }
+    // The app has what a Facebook log-in needs.
+    bool isFacebookSetUp() const;
     void fbDidLogout() { }
     void facebookUserDidLogin();
     void proceedToUploadMedia();
@@ -314,6 +339,13 @@ private:
     void removeFacebookBackground();
     // Back to the share menu for the share types the menu offers again after a finished step.
     void backToMenuForMenuTypes();
+    // A service without settings says so before anything else happens; false then.
+    bool checkServiceIsSetUp();
+    void showFacebookLoginWaiting();
+    void cancelFacebookLogin();
+    // After a log-in that gave no session: the YouTube result panel for a YouTube video going on to
+    // Facebook, otherwise the share menu.
+    void returnAfterFacebookLogin();
 
     ShareType m_shareType = ShareType::None;
     Delegate* m_delegate = nullptr;
@@ -324,6 +356,8 @@ private:
     bool m_convertingViewShown = false;
     bool m_idleTimerDisabled = false;
     bool m_started = false;
+    bool m_dismissed = false;
+    bool m_waitingForFacebookLogin = false;
     QString m_videoPath, m_imagePath;
     QString m_ytTitle, m_ytDescription, m_youtubeVideoUrl, m_youtubeVideoSwfUrl, m_youtubeVideoThumbUrl;
     QString m_facebookVideoUrl, m_fbDescription;

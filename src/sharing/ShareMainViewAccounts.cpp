@@ -95,6 +95,27 @@ bool ShareMainView::hasUserRatedApplication()
     return asked.isValid() && platform::Clock::shared().now() < secondsSinceReferenceDate(asked) + kRatePromptInterval;
 }
 
+QString ShareMainView::reviewUrl(bool ipad)
+{
+    const QString pattern = Settings::shared().string(kStoreReviewUrlSetting).trimmed();
+    if (pattern.isEmpty())
+        return {};
+    QString url = pattern;
+    if (pattern.contains(QLatin1String("%1"))) {
+        const QString id = Settings::shared().string(ipad ? kStoreIdTabletSetting : kStoreIdPhoneSetting).trimmed();
+        if (id.isEmpty())
+            return {};
+        url.replace(QLatin1String("%1"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    }
+    return QUrl(url).isValid() ? url : QString();
+}
+
+bool ShareMainView::shouldAskForRating() const
+{
+    // Without a review page "Rate It!" could lead nowhere: then nobody is asked.
+    return !reviewUrl(m_isIpad).isEmpty() && !hasUserRatedApplication();
+}
+
 void ShareMainView::userWasAskedToRateApplication(bool willRate)
 {
     QVariantMap properties;
@@ -116,7 +137,7 @@ void ShareMainView::showUserApplicationRateDialog()
 
 void ShareMainView::showRatePromptOrReturn()
 {
-    if (!hasUserRatedApplication())
+    if (shouldAskForRating())
         showUserApplicationRateDialog();
     else
         backToMenuForMenuTypes();
@@ -126,12 +147,9 @@ void ShareMainView::userAnsweredRatePrompt(bool willRate)
 {
     VXAnalitics::event(kRateEvent, { { QStringLiteral("userWillRate"), willRate ? "yes" : "no" } });
     userWasAskedToRateApplication(willRate);
-    if (willRate) {
-        const QString id = Settings::shared().string(m_isIpad ? kStoreIdTabletSetting : kStoreIdPhoneSetting);
-        const QString pattern = Settings::shared().string(kStoreReviewUrlSetting);
-        if (!id.isEmpty() && !pattern.isEmpty())
-            VXHttpProxyHelper::openUrl(QString(pattern).replace(QLatin1String("%1"), QString::fromLatin1(QUrl::toPercentEncoding(id))));
-    }
+    if (willRate)
+        if (const QString url = reviewUrl(m_isIpad); !url.isEmpty())
+            VXHttpProxyHelper::openUrl(url);
     backToMenuForMenuTypes();
 }
 

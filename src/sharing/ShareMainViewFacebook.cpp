@@ -160,8 +160,19 @@ void ShareMainView::showFacebookBackground()
     showPanel(m_facebookBackground);
 }
 
+bool ShareMainView::isFacebookSetUp() const
+{
+    return m_facebook && m_facebook->isConfigured();
+}
+
 void ShareMainView::facebookLogin()
 {
+    if (!isFacebookSetUp()) {
+        removeFacebookBackground();
+        showAlert(Strings::localized(kFacebook), Strings::localized(kFacebookNotSetUp), Strings::localized(kOK), {},
+            kTagFacebookLoginEnded);
+        return;
+    }
     if (m_shareType == ShareType::YouTube)
         m_record.setShareType(ShareType::YouTubeVideoToFacebook);
     if (m_facebook && m_facebook->isSessionValid()) {
@@ -182,10 +193,34 @@ void ShareMainView::facebookAuthorize()
     }
     // The result goes to the scene, the session's delegate, which brings this screen on.
     m_facebook->authorize(facebookPermissions());
+    if (m_facebook->isLoginPending())
+        showFacebookLoginWaiting();
+}
+
+void ShareMainView::showFacebookLoginWaiting()
+{
+    m_waitingForFacebookLogin = true;
+    if (m_facebookBackground->isHidden())
+        showFacebookBackground();
+    m_facebookBackground->showWaitingText(Strings::localized(kFacebookLoginWaiting));
+}
+
+void ShareMainView::cancelFacebookLogin()
+{
+    m_waitingForFacebookLogin = false;
+    QPointer<ShareMainView> self(this);
+    // The client reports the cancel to the scene, which passes it on here.
+    m_facebook->cancelLogin();
+    if (self && !m_dismissed && !m_facebookBackground->isHidden()) {
+        // Nothing was pending in this process (a log-in left over from before): end the wait here.
+        m_facebook->logout();
+        returnAfterFacebookLogin();
+    }
 }
 
 void ShareMainView::fbDidLogin()
 {
+    m_waitingForFacebookLogin = false;
     removeFacebookBackground();
     hideSavingToPhotos();
     callLater(0.2, [this] { facebookUserDidLogin(); });
@@ -193,7 +228,44 @@ void ShareMainView::fbDidLogin()
 
 void ShareMainView::fbDidNotLogin(bool)
 {
+    using Failure = platform::FacebookClient::LoginFailure;
+    m_waitingForFacebookLogin = false;
+    removeFacebookBackground();
     hideSavingToPhotos();
+    // Nothing of this log-in is carried on: a later share starts afresh (and asks for its comment).
+    m_record.clearSingleSignOnData();
+    const Failure why = m_facebook ? m_facebook->lastLoginFailure() : Failure::Failed;
+    QString message;
+    switch (why) {
+    case Failure::Cancelled:
+        returnAfterFacebookLogin(); // the person's own choice needs no message
+        return;
+    case Failure::NotConfigured:
+        message = kFacebookNotSetUp;
+        break;
+    case Failure::TimedOut:
+        message = kFacebookLoginTimedOut;
+        break;
+    case Failure::Declined:
+        message = kFacebookLoginDeclined;
+        break;
+    default:
+        message = kFacebookLoginFailed;
+        break;
+    }
+    showAlert(Strings::localized(kFacebook), Strings::localized(message), Strings::localized(kOK), {}, kTagFacebookLoginEnded);
+}
+
+void ShareMainView::returnAfterFacebookLogin()
+{
+    m_waitingForFacebookLogin = false;
+    removeFacebookBackground();
+    hideSavingToPhotos();
+    if (m_shareType == ShareType::YouTube || m_shareType == ShareType::YouTubeVideoToFacebook) {
+        // The uploaded video's result panel is where the person asked for Facebook.
+        showPanel(m_uploadYouTubeFinished);
+        return;
+    }
     closeShareMainViewWithActionSheetBackOn();
 }
 
@@ -402,6 +474,10 @@ void ShareMainView::requestWasCancelled(platform::FacebookRequest* request)
 
 void ShareMainView::cancelFacebookUpload()
 {
+    if (m_waitingForFacebookLogin && m_facebook) {
+        cancelFacebookLogin();
+        return;
+    }
     // The cancel is silent: the flow starts again from here, once.
     if (m_facebook)
         if (platform::FacebookRequest* request = m_facebook->getRequest())

@@ -10,6 +10,7 @@
 #include "promo/grid/VXAppsGridItem.h"
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/http/VXHttpProxyHelper.h"
+#include "promo/util/VXHtmlEntities.h"
 #include "promo/util/VXURLUtils.h"
 #include "sharing/ShareImages.h"
 #include "sharing/ShareTextField.h"
@@ -206,9 +207,10 @@ void ShareMainView::uploadTicketFinished(const std::optional<YouTubeClient::Entr
     const QString rawXml = entry->rawXml;
     const QString pageLink = entry->links.isEmpty() ? QString() : entry->links.first().toString();
     auto complete = [this, rawXml, pageLink](const QString& fullEntry) {
-        m_youtubeVideoThumbUrl = getSubstring(kThumbnailStart, QStringLiteral(" "), fullEntry).value_or(QString());
+        // The values are cut from the XML text as it stands: "&amp;" and the like become characters.
+        m_youtubeVideoThumbUrl = VXHtmlEntities::decode(getSubstring(kThumbnailStart, QStringLiteral(" "), fullEntry).value_or(QString()));
         const std::optional<QString> player = getSubstring(kPlayerStart, QStringLiteral(" "), fullEntry);
-        m_youtubeVideoSwfUrl = player ? *player + kAutoplay : QString();
+        m_youtubeVideoSwfUrl = player ? VXHtmlEntities::decode(*player) + kAutoplay : QString();
         m_youtubeVideoUrl = pageLink;
         m_record.setYtTitle(m_ytTitle);
         m_record.setYtDescription(m_ytDescription);
@@ -293,7 +295,7 @@ void ShareMainView::closeUploadToYouTubeViews()
     m_idleTimerDisabled = false;
     hideUploadProgress();
     justShowYouTubeFinished();
-    if (!hasUserRatedApplication())
+    if (shouldAskForRating())
         showUserApplicationRateDialog();
 }
 

@@ -85,9 +85,8 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
         EXPECT_EQ(QSize(video->width, video->height), QSize(320, 480));
 
         QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
-        // The first finished share asks for a rating; "No thanks" brings the menu back.
-        ASSERT_FALSE(platform::AlertView::visibleAlerts().isEmpty());
-        platform::AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0);
+        // No review page is set up, so nobody is asked for a rating: the menu is back at once.
+        EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
         ASSERT_NE(scene.preshare(), nullptr);
         QTest::mousePress(scene.preshare()->button(Preshare::PreshareButtonTag::Close), Qt::LeftButton);
         t.loop.advance(0.2);

@@ -652,9 +652,8 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
     // Closing the message brings the menu back; saving again copies the same video under a new
     // name without encoding it again.
     QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
-    // The first finished share asks for a rating; "No thanks" brings the menu back.
-    ASSERT_FALSE(platform::AlertView::visibleAlerts().isEmpty());
-    platform::AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0);
+    // No review page is set up, so nobody is asked for a rating: the menu is back at once.
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
     ASSERT_NE(scene->preshare(), nullptr);
     EXPECT_EQ(scene->shareMainView(), nullptr);
     QTest::mousePress(scene->preshare()->button(Preshare::PreshareButtonTag::SharePhotos), Qt::LeftButton);

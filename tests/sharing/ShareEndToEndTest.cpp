@@ -78,6 +78,8 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     platform::Device::setProfile(platform::DeviceProfile::Phone);
     AnimRecording::setAACEncoderAvailableQuery(&ConvertAudioUtils::isAACAudioEncoderAvailable);
     qputenv("XDG_VIDEOS_DIR", home.filePath("Videos").toUtf8());
+    qputenv("ZOLTO_SETTING_APPSTOREIDPHONE", "111");
+    qputenv("ZOLTO_SETTING_APPSTOREREVIEWURL", "https://store.example/review/%1");
 
     // 2.5 s of play: numbered frames and a tone.
     const QString art = home.filePath("art");
@@ -135,6 +137,7 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     ShareMessage* message = screen->shareMessage();
     ASSERT_NE(message, nullptr) << (platform::AlertView::visibleAlerts().isEmpty() ? "" : platform::AlertView::visibleAlerts()[0]->message().toStdString());
     EXPECT_EQ(message->label()->text(), ShareMainView::kVideoSaved);
+    EXPECT_TRUE(screen->convertingVideoView()->isHidden()) << "the message does not lie over the conversion's label and bar";
     QStringList saved = QDir(home.filePath("Videos")).entryList({ "*.mp4" });
     ASSERT_EQ(saved.size(), 1);
     zolto::test::ProbedFile probe = zolto::test::probeMedia(home.filePath("Videos/" + saved[0]));
@@ -177,6 +180,8 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     platform::AlertView::setDefaultHost(nullptr);
     AnimRecording::setAACEncoderAvailableQuery({});
     qunsetenv("XDG_VIDEOS_DIR");
+    qunsetenv("ZOLTO_SETTING_APPSTOREIDPHONE");
+    qunsetenv("ZOLTO_SETTING_APPSTOREREVIEWURL");
 }
 
 TEST(ShareEndToEnd, ClosingDuringTheEncodingLeavesNoFilesAndNoReports)

@@ -47,7 +47,8 @@ using zolto::test::spinEventsUntil;
 namespace {
 
 // What the scene does around a sharing screen: it is the session's delegate, stores the token
-// after a log-in and lets the open screen carry on 0.2 s later; a failed log-in closes the screen.
+// after a log-in and lets the open screen carry on 0.2 s later; a log-in without a session is passed
+// on to the screen.
 struct SceneSide final : ShareMainView::Delegate, platform::FacebookClient::SessionDelegate, platform::RunLoopOwner {
     QPointer<ShareMainView> screen;
     platform::FacebookClient* facebook = nullptr;
@@ -67,11 +68,11 @@ struct SceneSide final : ShareMainView::Delegate, platform::FacebookClient::Sess
             });
         }
     }
-    void fbDidNotLogin(bool) override
+    void fbDidNotLogin(bool cancelled) override
     {
         ++loginFailures;
         if (screen)
-            screen->closeModalDialog();
+            screen->fbDidNotLogin(cancelled);
     }
 };
 
@@ -90,7 +91,7 @@ protected:
         // The "browser": loads every page the app opens and follows its redirects.
         platform::UrlOpener::setHandler([this](const QUrl& url) {
             opened.push_back(url);
-            if (url.path() == FakeFacebookServer::kAuthorizePath) {
+            if (url.path() == FakeFacebookServer::kAuthorizePath && browserReturns) {
                 QNetworkRequest request(url);
                 request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
                 browser.get(request);
@@ -116,6 +117,7 @@ protected:
         platform::CredentialStore::setShared(nullptr);
         VXAppsGrid::resetSharedAppsGrid();
         FakeFacebookServer::removeSettings();
+        qunsetenv("ZOLTO_SETTING_FACEBOOKLOGINTIMEOUTSECONDS");
         platform::Settings::resetShared();
     }
 
@@ -128,6 +130,15 @@ protected:
         screen->show();
         screens << screen;
         scene.screen = screen;
+        return screen;
+    }
+
+    // A YouTube share's result panel, its Facebook button pressed.
+    ShareMainView* pressFacebookOnYouTubeResult()
+    {
+        ShareMainView* screen = open(ShareType::YouTube);
+        screen->justShowYouTubeFinished();
+        QTest::mouseClick(screen->uploadYouTubeFinished()->buttonPostToFacebook(), Qt::LeftButton);
         return screen;
     }
 
@@ -173,6 +184,7 @@ protected:
     FakeFacebookServer server;
     QNetworkAccessManager browser;
     std::vector<QUrl> opened;
+    bool browserReturns = true; // false: the person never finishes the log-in in the browser
     SceneSide scene;
     std::unique_ptr<platform::FacebookClient> facebook;
     SharingSessionData record;
@@ -440,16 +452,144 @@ TEST_F(ShareFacebook, TheFeedDialogPostsTheYouTubeVideoAndEndsInThreeWays)
     EXPECT_TRUE(alertWithTag(ShareMainView::kTagFacebookDialogNoInternet)->message().startsWith("Error -1009: "));
 }
 
-TEST_F(ShareFacebook, ARefusedLogInClosesTheScreen)
+TEST_F(ShareFacebook, ALogInWithoutASessionSaysWhyAndGoesBackToWhereItStarted)
+{
+    using Failure = platform::FacebookClient::LoginFailure;
+    struct Case {
+        const char* name;
+        ShareType type; // Facebook from the menu, or a YouTube video from its result panel
+        std::function<void()> arrange;
+        bool cancel; // the person presses the waiting panel's cancel button
+        Failure failure;
+        QString message; // empty: no message
+    };
+    const Case cases[] = {
+        { "declined", ShareType::Facebook, [&] { server.setDenyLogin(true); }, false, Failure::Declined,
+            ShareMainView::kFacebookLoginDeclined },
+        { "abandoned, cancelled", ShareType::Facebook, [&] { browserReturns = false; }, true, Failure::Cancelled, {} },
+        { "abandoned, timed out", ShareType::Facebook,
+            [&] {
+                browserReturns = false;
+                qputenv("ZOLTO_SETTING_FACEBOOKLOGINTIMEOUTSECONDS", "1");
+            },
+            false, Failure::TimedOut, ShareMainView::kFacebookLoginTimedOut },
+        { "cancelled from the YouTube result", ShareType::YouTube, [&] { browserReturns = false; }, true, Failure::Cancelled, {} },
+        { "declined from the YouTube result", ShareType::YouTube, [&] { server.setDenyLogin(true); }, false, Failure::Declined,
+            ShareMainView::kFacebookLoginDeclined },
+    };
+    const QString video = writeVideo(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.closed = scene.menu = scene.loginFailures = 0;
+        browserReturns = true;
+        server.setDenyLogin(false);
+        qunsetenv("ZOLTO_SETTING_FACEBOOKLOGINTIMEOUTSECONDS");
+        c.arrange();
+        ShareMainView* screen = c.type == ShareType::YouTube ? pressFacebookOnYouTubeResult() : open(c.type);
+        if (c.type == ShareType::Facebook)
+            screen->startFacebookFlow();
+        if (!browserReturns) {
+            // Waiting for the browser: the panel says so and offers a way out.
+            ASSERT_TRUE(screen->isWaitingForFacebookLogin());
+            ASSERT_TRUE(visible(screen->facebookBackground()));
+            EXPECT_EQ(screen->facebookBackground()->facebookProgressLabel()->text(), ShareMainView::kFacebookLoginWaiting);
+            EXPECT_TRUE(visible(screen->facebookBackground()->facebookCancelUploadButton()));
+            EXPECT_FALSE(facebook->redirectUrl().isEmpty());
+        }
+        if (c.cancel)
+            QTest::mouseClick(screen->facebookBackground()->facebookCancelUploadButton(), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return scene.loginFailures == 1; }));
+        EXPECT_EQ(facebook->lastLoginFailure(), c.failure);
+        EXPECT_FALSE(facebook->isLoginPending()) << "the loopback receiver is closed";
+        EXPECT_FALSE(screen->isWaitingForFacebookLogin());
+        EXPECT_FALSE(visible(screen->facebookBackground()));
+        if (!c.message.isEmpty()) {
+            ASSERT_NE(alertWithTag(ShareMainView::kTagFacebookLoginEnded), nullptr);
+            EXPECT_EQ(alertWithTag(ShareMainView::kTagFacebookLoginEnded)->message(), c.message);
+            EXPECT_EQ(scene.menu, 0) << "the message comes before the menu";
+            alertWithTag(ShareMainView::kTagFacebookLoginEnded)->dismissWithClickedButtonIndex(0);
+        }
+        EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+        EXPECT_EQ(scene.closed, 0) << "nothing closes for good";
+        if (c.type == ShareType::YouTube) {
+            EXPECT_EQ(scene.menu, 0);
+            EXPECT_TRUE(visible(screen->uploadYouTubeFinished())) << "back on the uploaded video's result";
+        } else {
+            EXPECT_EQ(scene.menu, 1);
+        }
+        EXPECT_TRUE(QFile::exists(video)) << "the video stays for another share";
+        EXPECT_FALSE(record.isFacebookRetry());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ShareFacebook, WithoutSettingsItSaysSoBeforeAnythingElse)
 {
     writeVideo(5000);
-    server.setDenyLogin(true);
-    ShareMainView* screen = open(ShareType::Facebook);
-    screen->startFacebookFlow();
-    ASSERT_TRUE(runUntil([&] { return scene.loginFailures == 1; }));
-    EXPECT_EQ(scene.closed, 1);
-    EXPECT_FALSE(facebook->isSessionValid());
-    (void)screen;
+    FakeFacebookServer::removeSettings();
+    platform::Settings::resetShared();
+    struct Case {
+        const char* name;
+        ShareType type;
+    } cases[] = { { "from the menu", ShareType::Facebook }, { "from the YouTube result", ShareType::YouTube } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.closed = scene.menu = 0;
+        ShareMainView* screen = c.type == ShareType::YouTube ? pressFacebookOnYouTubeResult() : open(c.type);
+        if (c.type == ShareType::Facebook) {
+            screen->viewDidLoad();
+            EXPECT_FALSE(screen->isConverting()) << "no conversion for a share that cannot happen";
+        }
+        ASSERT_NE(alertWithTag(ShareMainView::kTagFacebookLoginEnded), nullptr);
+        EXPECT_EQ(alertWithTag(ShareMainView::kTagFacebookLoginEnded)->message(), ShareMainView::kFacebookNotSetUp);
+        EXPECT_TRUE(opened.empty()) << "no browser";
+        alertWithTag(ShareMainView::kTagFacebookLoginEnded)->dismissWithClickedButtonIndex(0);
+        EXPECT_EQ(scene.closed, 0);
+        EXPECT_EQ(scene.menu, c.type == ShareType::Facebook ? 1 : 0);
+        if (c.type == ShareType::YouTube)
+            EXPECT_TRUE(visible(screen->uploadYouTubeFinished()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ShareFacebook, TheDescriptionIsTheCommentFollowedByThePromotionText)
+{
+    struct Case {
+        QString comment;
+        const char* promo; // null: the grid has none
+        const char* description; // null: no description field
+    };
+    const Case cases[] = {
+        { "Look at my parrot", " Meet the pals", "Look at my parrot Meet the pals" },
+        { "", " Meet the pals", " Meet the pals" },
+        { "Look at my parrot", nullptr, "Look at my parrot" },
+        { "", nullptr, nullptr },
+    };
+    logInBefore();
+    ShareMainView::userWasAskedToRateApplication(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment.toStdString() + "|" + (c.promo ? c.promo : "-"));
+        writeVideo(5000); // closing the screen deletes it
+        VXAppsGrid::resetSharedAppsGrid();
+        if (c.promo)
+            VXAppsGrid::sharedAppsGrid().updateAppsGridWithJSONStr(QStringLiteral("{\"appGroups\":[],\"promoText\":\"%1\"}").arg(c.promo), true);
+        const int before = server.requestCount(FakeFacebookServer::kVideosPath);
+        ShareMainView* screen = open(ShareType::Facebook);
+        screen->startFacebookFlow();
+        ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+        screen->facebookBeforeUploadView()->descriptionView()->setPlainText(c.comment);
+        screen->facebookBeforeUploadView()->shareVideo();
+        ASSERT_TRUE(runUntil([&] { return server.requestCount(FakeFacebookServer::kVideosPath) == before + 1; }));
+        const auto upload = server.requests(FakeFacebookServer::kVideosPath).back();
+        if (c.description) {
+            EXPECT_EQ(upload.field("description"), c.description);
+        } else {
+            EXPECT_EQ(upload.fields.count("description"), 0u);
+        }
+        ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+        screen->closeFacebookUploadFinish();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ShareFacebook, CommentProgressAndFeedPanelsAtEverySize)

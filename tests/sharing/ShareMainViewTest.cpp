@@ -48,6 +48,8 @@ protected:
     }
     void TearDown() override
     {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            delete alert;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AnimRecording::setAACEncoderAvailableQuery({});
         qunsetenv("XDG_VIDEOS_DIR");
@@ -87,9 +89,11 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
     const Case cases[] = {
         { ShareType::PhotoAlbum, 0, true, false },
         { ShareType::Email, 0, false, true },
-        { ShareType::Facebook, 1, false, false }, // without a Facebook session it comes back to the menu
+        { ShareType::Facebook, 0, false, false }, // without Facebook settings it says so first
         { ShareType::YouTube, 0, false, false }, // the YouTube form opens
     };
+    qputenv("ZOLTO_SETTING_YOUTUBELOGINURL", "http://127.0.0.1:9/login");
+    qputenv("ZOLTO_SETTING_YOUTUBEUPLOADFEEDURL", "http://127.0.0.1:9/feeds/%1/uploads");
     ShareMainView::userWasAskedToRateApplication(true); // rated: a finished share goes back to the menu
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.storedType));
@@ -139,8 +143,62 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
             ASSERT_NE(screen->youTubeUpload(), nullptr);
             EXPECT_TRUE(screen->youTubeUpload()->isVisible());
         }
+        if (c.storedType == ShareType::Facebook) {
+            const QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts[0]->message(), ShareMainView::kFacebookNotSetUp);
+            alerts[0]->dismissWithClickedButtonIndex(0);
+            EXPECT_EQ(scene.menu, 1);
+            EXPECT_TRUE(QFile::exists(video)) << "the video stays for another share";
+        }
         for (const QString& file : QDir(home.filePath("Videos")).entryList(QDir::Files))
             QFile::remove(home.filePath("Videos/" + file));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    qunsetenv("ZOLTO_SETTING_YOUTUBELOGINURL");
+    qunsetenv("ZOLTO_SETTING_YOUTUBEUPLOADFEEDURL");
+}
+
+TEST_F(ShareScreen, TheAttachmentIsNamedByTheVideosKindAndACancelledMailGoesBackToTheMenu)
+{
+    struct Case {
+        QString file;
+        QString attachment;
+        QString mimeType;
+    };
+    const Case cases[] = {
+        { "AR_Video.mp4", "ChirraZolto.mp4", "video/mp4" },
+        { "AR_Video.avi", "ChirraZolto.avi", "video/x-msvideo" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        scene = SceneSide();
+        mail->messages.clear();
+        mail->dismissCount = 0;
+        const QString video = test::writeFinishedVideo(3000, c.file);
+        record.clearSingleSignOnData();
+        record.setShareType(ShareType::Email);
+        record.setVideoPath(video);
+        record.setIsSingleSignOnActive(true);
+        QPointer<ShareMainView> screen = open(ShareType::SingleSignOnResume);
+        screen->viewDidLoad();
+        time.loop.runPosted();
+        time.loop.advance(0.3);
+        ASSERT_EQ(mail->messages.size(), 1);
+        ASSERT_EQ(mail->messages[0].attachments.size(), 1);
+        EXPECT_EQ(mail->messages[0].attachments[0].fileName, c.attachment);
+        EXPECT_EQ(mail->messages[0].attachments[0].mimeType, c.mimeType);
+
+        // Cancelled in the composer: the composer goes and the menu comes back half a second later.
+        mail->answer(platform::MailComposer::Result::Cancelled);
+        time.loop.advance(0.4);
+        EXPECT_EQ(scene.menu, 0);
+        time.loop.advance(0.1);
+        EXPECT_EQ(mail->dismissCount, 1);
+        EXPECT_EQ(scene.menu, 1);
+        EXPECT_EQ(scene.closed, 0);
+        EXPECT_TRUE(QFile::exists(video)) << "the video stays for another share";
+        QFile::remove(video);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -172,24 +230,39 @@ TEST_F(ShareScreen, AlertAnswersGoWhereTheirTagSays)
         int closed;
         int menu;
     };
+    // Retrying Facebook here (tags 1 and 6) meets no Facebook settings: that alert comes first.
     const Case cases[] = {
-        { 1, 0, 1, 0 }, { 1, 1, 0, 1 }, { 2, 0, 1, 0 }, { 6, 0, 0, 1 }, { 6, 1, 0, 1 }, { 7, 0, 0, 0 }, { 8, 0, 0, 1 },
+        { 1, 0, 1, 0 }, { 1, 1, 0, 0 }, { 2, 0, 1, 0 }, { 6, 0, 0, 1 }, { 6, 1, 0, 0 }, { 7, 0, 0, 0 }, { 8, 0, 0, 1 },
         { 11, 0, 0, 1 }, { 12, 0, 0, 1 }, { 12, 1, 0, 1 }, { 14, 0, 0, 1 }, { 16, 0, 0, 1 }, { 18, 0, 0, 1 },
-        { 18, 1, 0, 1 }, { 19, 0, 0, 0 }, { 19, 1, 0, 0 }, { 33, 0, 0, 0 },
+        { 18, 1, 0, 1 }, { 19, 0, 0, 0 }, { 19, 1, 0, 0 }, { 20, 0, 0, 1 }, { 21, 0, 0, 1 }, { 33, 0, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << " button " << c.button);
         scene = SceneSide();
         ShareMainView* screen = open(ShareType::Email);
+        if (c.tag == 14 || c.tag == 20) {
+            // Raised while the conversion panel is up (the album saves with it on screen).
+            screen->showSavingToPhotos();
+            screen->updateConvertProgress(1.0f);
+            ASSERT_TRUE(screen->convertingViewShown());
+            ASSERT_FALSE(screen->convertingVideoView()->isHidden());
+        }
         platform::AlertView alert("t", "m", nullptr, "OK", { "Other" });
         alert.setTag(c.tag);
         screen->alertViewDidDismissWithButtonIndex(&alert, c.button);
         time.loop.advance(0.3); // a log-in restarts 0.2 s later
         EXPECT_EQ(scene.closed, c.closed);
         EXPECT_EQ(scene.menu, c.menu);
-        if (c.tag == 14) {
+        if (c.tag == 14 || c.tag == 20) {
             EXPECT_FALSE(screen->convertingViewShown());
+            EXPECT_TRUE(screen->convertingVideoView()->isHidden()) << "the panel goes with its step";
         }
+        if ((c.tag == 1 || c.tag == 6) && c.button == 1) {
+            ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+            EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->message(), ShareMainView::kFacebookNotSetUp);
+        }
+        for (platform::AlertView* raised : platform::AlertView::visibleAlerts())
+            delete raised;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -4,6 +4,7 @@
 #include "FinishedVideo.h"
 #include "platform/core/Device.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/Settings.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/MemoryCredentialStore.h"
 #include "platform/ui/AlertView.h"
@@ -70,6 +71,9 @@ protected:
         env.set("YOUTUBEKEYWORDS", "Zolto,parrot");
         env.set("REGISTERUPLOADSIGNATUREKEY", "elevenchars");
         env.set("YOUTUBEACCOUNTLINKURL", "https://video.example/link");
+        env.set("APPSTOREIDPHONE", "111");
+        env.set("APPSTOREIDTABLET", "222");
+        env.set("APPSTOREREVIEWURL", "https://store.example/review/%1");
         platform::CredentialStore::setShared(std::make_unique<platform::MemoryCredentialStore>());
         ShareMainView::resetYouTubeService();
         auto grid = std::make_shared<VXAppsGrid>();
@@ -143,7 +147,10 @@ TEST_F(YouTubeFlow, AFullUploadShowsTheLinksAndRegistersTheUpload)
 
     // The links, on the screen and in the record.
     EXPECT_EQ(screen->youtubeVideoUrl(), yt.watchUrl());
+    // The player link is cut from the XML text: its "&amp;" is a plain "&" in the link.
+    ASSERT_TRUE(yt.playerUrl().contains('&'));
     EXPECT_EQ(screen->youtubeVideoSwfUrl(), yt.playerUrl() + "&autoplay=1");
+    EXPECT_EQ(record.youtubeVideoSwfUrl(), yt.playerUrl() + "&autoplay=1");
     EXPECT_EQ(screen->youtubeVideoThumbUrl(), yt.thumbnailUrl());
     EXPECT_EQ(record.youtubeVideoUrl(), yt.watchUrl());
     EXPECT_EQ(record.ytTitle(), "My parrot");
@@ -175,7 +182,9 @@ TEST_F(YouTubeFlow, AFullUploadShowsTheLinksAndRegistersTheUpload)
     EXPECT_EQ(QString::fromStdString(r.param("sig")), sig);
     EXPECT_EQ(QString::fromStdString(r.param("did")), v("did"));
     EXPECT_TRUE(QString::fromStdString(r.body).startsWith("<?xml") || QString::fromStdString(r.body).contains("<entry"));
-    EXPECT_NE(r.header("Content-Type").find("json"), 0u);
+    // Sent as the entry's text, not as JSON.
+    EXPECT_EQ(r.header("Content-Type").find("json"), std::string::npos) << r.header("Content-Type");
+    EXPECT_EQ(r.header("Accept").find("json"), std::string::npos) << r.header("Accept");
 
     // The first success asks for a rating; the result panel stays for a YouTube share.
     ASSERT_NE(lastAlert(), nullptr);
@@ -386,9 +395,6 @@ TEST_F(YouTubeFlow, TheRatePromptRule)
     }
 
     // Through the alert: "Rate It!" logs the answer and opens the review page of the device kind.
-    env.set("APPSTOREIDPHONE", "111");
-    env.set("APPSTOREIDTABLET", "222");
-    env.set("APPSTOREREVIEWURL", "https://store.example/review/%1");
     QFile::remove(platform::Paths::documentsPath(ShareMainView::kRatePropertiesFile));
     openForm();
     screen->showRatePromptOrReturn();
@@ -402,6 +408,43 @@ TEST_F(YouTubeFlow, TheRatePromptRule)
     for (const auto& e : env.analytics->events())
         logged = logged || (e.name == ShareMainView::kRateEvent && e.parameters.value("userWillRate") == "yes");
     EXPECT_TRUE(logged);
+}
+
+TEST_F(YouTubeFlow, WithoutAReviewPageNobodyIsAskedToRate)
+{
+    struct Case {
+        const char* name;
+        const char* reviewUrl;
+        const char* phoneId;
+    };
+    const Case cases[] = {
+        { "no review page", "", "111" },
+        { "a pattern but no id for this device", "https://store.example/review/%1", "" },
+    };
+    openForm();
+    fill("parrot@example.org", "secret", "My parrot");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.set("APPSTOREREVIEWURL", c.reviewUrl);
+        env.set("APPSTOREIDPHONE", c.phoneId);
+        platform::Settings::resetShared();
+        EXPECT_TRUE(ShareMainView::reviewUrl(false).isEmpty());
+        // After an upload the result panel stays, without a prompt.
+        screen->closeUploadToYouTubeViews();
+        EXPECT_TRUE(finishedShown());
+        EXPECT_EQ(lastAlert(), nullptr);
+        // After a share the menu offers again, the menu comes back at once.
+        SceneSide mailScene;
+        QPointer<ShareMainView> mailed = new ShareMainView(ShareType::Email, &mailScene, record, recording);
+        mailed->showRatePromptOrReturn();
+        EXPECT_EQ(lastAlert(), nullptr);
+        EXPECT_EQ(mailScene.menu, 1);
+        dismissAlerts();
+        delete mailed.data();
+        // Nobody was asked, so nothing counts as asked.
+        EXPECT_FALSE(ShareMainView::hasUserRatedApplication());
+        EXPECT_FALSE(QFile::exists(platform::Paths::documentsPath(ShareMainView::kRatePropertiesFile)));
+    }
 }
 
 TEST_F(YouTubeFlow, LogOutForgetsEveryStoredCredential)

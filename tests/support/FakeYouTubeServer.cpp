@@ -218,7 +218,7 @@ QString FakeYouTubeServer::selfUrl() const
 
 QString FakeYouTubeServer::playerUrl() const
 {
-    return baseUrl() + "/v/" + videoId() + "?version=3";
+    return baseUrl() + "/v/" + videoId() + "?version=3&f=user_uploads";
 }
 
 QString FakeYouTubeServer::thumbnailUrl() const
@@ -236,7 +236,7 @@ QByteArray FakeYouTubeServer::entryXml(bool full) const
         + "<link rel='alternate' type='text/html' href='" + watchUrl() + "'/>"
         + "<link rel='self' type='application/atom+xml' href='" + selfUrl() + "'/><media:group>";
     if (full)
-        xml += "<media:content url='" + playerUrl() + "' type='application/x-shockwave-flash' medium='video'/>"
+        xml += "<media:content url='" + playerUrl().toHtmlEscaped() + "' type='application/x-shockwave-flash' medium='video'/>"
             + "<media:thumbnail url='" + thumbnailUrl() + "' height='360' width='480'/>";
     xml += "<media:title type='plain'>Chirra Zolto</media:title></media:group></entry>";
     return xml.toUtf8();

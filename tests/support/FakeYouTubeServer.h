@@ -60,7 +60,7 @@ public:
     QString videoId() const;
     QString watchUrl() const;
     QString selfUrl() const;
-    QString playerUrl() const;
+    QString playerUrl() const; // with a "&", written "&amp;" in the entry's XML as the service does
     QString thumbnailUrl() const;
 
     // The account the log-in accepts (others get "BadAuthentication").

@@ -1,0 +1,319 @@
+// Sharing a fresh recording as a person does, through the window: Photos saves it and says so; a
+// service without settings, and a Facebook log-in that is declined, abandoned and cancelled, or
+// left until it times out, each say what happened and bring the share menu back with the recording
+// kept, so that the same recording is shared again without a new encoding.
+#include "journeys/AppJourney.h"
+#include "platform/core/Settings.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/FacebookClient.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "scene/ChirrixAppDelegate.h"
+#include "scene/ChirrixViewController.h"
+#include "scene/ReachabilityObserver.h"
+#include "scene/ShareMenuHost.h"
+#include "scene/SceneFacebookSession.h"
+#include "sharing/ConvertingVideoView.h"
+#include "sharing/VXProgressBar.h"
+#include "sharing/FacebookUpload.h"
+#include "sharing/Preshare.h"
+#include "sharing/ShareMainView.h"
+#include "sharing/ShareMessage.h"
+#include "support/FakeFacebookServer.h"
+#include "timeline/AnimRecording.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace zolto;
+using namespace zolto::test;
+
+namespace {
+
+// The files of the encoded recording: name -> size and modification time.
+using Files = std::map<QString, std::pair<qint64, QDateTime>>;
+
+Files encodingFiles()
+{
+    Files files;
+    const QDir folder(AnimRecording::documentsPathAR());
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::System))
+        files[info.fileName()] = { info.size(), info.lastModified() };
+    return files;
+}
+
+std::string describe(const Files& files)
+{
+    std::string text;
+    for (const auto& [name, info] : files)
+        text += name.toStdString() + " ";
+    return text.empty() ? "(none)" : text;
+}
+
+class SharingJourney : public ::testing::TestWithParam<JourneyScreen> {
+protected:
+    void SetUp() override
+    {
+        // The photo album of this test's home.
+        m_videos = app.env.home.filePath("Videos");
+        qputenv("XDG_VIDEOS_DIR", m_videos.toUtf8());
+        // The browser: remembers what the app opens and, when told to, loads it and follows its
+        // redirects (back to the app's loopback port).
+        platform::UrlOpener::setHandler([this](const QUrl& url) {
+            opened.push_back(url);
+            if (browserReturns && url.path() == FakeFacebookServer::kAuthorizePath) {
+                QNetworkRequest request(url);
+                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+                QNetworkReply* reply = browser.get(request);
+                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            }
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        qunsetenv("XDG_VIDEOS_DIR");
+        FakeFacebookServer::removeSettings();
+        platform::Settings::resetShared();
+    }
+
+    // Launched, online, with a fresh recording and its share menu on screen.
+    ::testing::AssertionResult launchAndRecord()
+    {
+        if (auto launched = app.launch(); !launched)
+            return launched;
+        // Whatever this machine's network, the app believes it is online (the servers are local).
+        app.delegate().reachObserver()->internetReach()->setStatusOverride(platform::Reachability::NetworkStatus::ReachableViaWiFi);
+        return app.recordAndOpenShareMenu(800);
+    }
+
+    ShareMainView* sharingScreen() const { return app.scene()->shareMenuHost().shareMainView(); }
+
+    ::testing::AssertionResult tapMenu(Preshare::PreshareButtonTag tag)
+    {
+        Preshare* menu = app.shareMenu();
+        if (!menu)
+            return ::testing::AssertionFailure() << "no share menu on screen; shown: " << shown();
+        return app.user().tap(menu->button(tag));
+    }
+
+    // The one alert on screen, once it is there.
+    platform::AlertView* waitForAlert(int timeoutMs = 10000)
+    {
+        platform::AlertView* alert = nullptr;
+        app.user().waitUntil(
+            [&] {
+                const auto alerts = platform::AlertView::visibleAlerts();
+                alert = alerts.size() == 1 ? alerts[0] : nullptr;
+                return alert && app.user().canSee(alert->buttonAt(0));
+            },
+            timeoutMs);
+        return alert;
+    }
+
+    ::testing::AssertionResult menuComesBack()
+    {
+        if (!app.user().waitUntil([&] { return app.shareMenu() != nullptr; }, 5000))
+            return ::testing::AssertionFailure() << "the share menu did not come back; shown: " << shown();
+        if (!platform::AlertView::visibleAlerts().isEmpty())
+            return ::testing::AssertionFailure() << "an alert is left over the menu";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Photos from the menu: the video lands in the album and the message says so; closing it
+    // brings the menu back (no rating is asked for without a review page).
+    ::testing::AssertionResult shareToPhotos(const char* screenshot = nullptr)
+    {
+        const int before = int(QDir(m_videos).entryList({ "*.mp4" }).size());
+        if (auto tapped = tapMenu(Preshare::PreshareButtonTag::SharePhotos); !tapped)
+            return tapped << " (Photos)";
+        ShareMessage* message = nullptr;
+        if (!app.user().waitUntil([&] { return (message = sharingScreen() ? sharingScreen()->shareMessage() : nullptr) && app.user().canSee(message); }, 60000))
+            return ::testing::AssertionFailure() << "no message after Photos; shown: " << shown();
+        if (!app.user().seesText(ShareMainView::kVideoSaved))
+            return ::testing::AssertionFailure() << "the message does not say the video was saved; shown: " << shown();
+        if (app.user().seesText(ShareMainView::kConvertingVideo))
+            return ::testing::AssertionFailure() << "\"Converting video...\" still shows under the message";
+        if (int(QDir(m_videos).entryList({ "*.mp4" }).size()) != before + 1)
+            return ::testing::AssertionFailure() << "no new video in the album";
+        if (screenshot)
+            app.saveScreenshot(screenshot);
+        if (auto closed = app.user().tap(message->closeButton()); !closed)
+            return closed << " (the message's close button)";
+        return menuComesBack();
+    }
+
+    std::string shown() const { return app.user().visibleTexts().join(" | ").toStdString(); }
+
+    AppJourney app { GetParam() };
+    FakeFacebookServer facebook;
+    QNetworkAccessManager browser;
+    std::vector<QUrl> opened;
+    bool browserReturns = true;
+    QString m_videos;
+};
+
+}
+
+TEST_P(SharingJourney, PhotosSavesTheVideoSaysSoAndTheMenuComesBack)
+{
+    ASSERT_TRUE(launchAndRecord());
+    // The first frame after the press: the conversion panel, nothing of the menu.
+    ASSERT_TRUE(tapMenu(Preshare::PreshareButtonTag::SharePhotos));
+    ShareMainView* screen = sharingScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(app.shareMenu(), nullptr) << "the menu is gone at once";
+    if (screen->convertingViewShown()) {
+        EXPECT_TRUE(app.user().canSee(screen->convertingVideoView()->progressViewConvert()));
+        app.saveScreenshot("share-photos-converting");
+    }
+    ASSERT_TRUE(app.user().waitUntil([&] { return sharingScreen() && sharingScreen()->shareMessage(); }, 60000)) << shown();
+    ShareMessage* message = sharingScreen()->shareMessage();
+    EXPECT_TRUE(app.user().canSee(message));
+    EXPECT_TRUE(app.user().seesText(ShareMainView::kVideoSaved)) << shown();
+    EXPECT_FALSE(app.user().seesText(ShareMainView::kConvertingVideo)) << "the conversion's label under the message";
+    EXPECT_FALSE(app.user().canSee(sharingScreen()->convertingVideoView()->progressViewConvert())) << "the conversion's bar under the message";
+    app.saveScreenshot("share-photos-saved");
+    EXPECT_EQ(QDir(m_videos).entryList({ "*.mp4" }).size(), 1);
+    ASSERT_TRUE(app.user().tap(message->closeButton()));
+    ASSERT_TRUE(menuComesBack());
+    const Files files = encodingFiles();
+    EXPECT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
+
+    // The same recording again: no new encoding, a second copy in the album.
+    ASSERT_TRUE(shareToPhotos());
+    EXPECT_EQ(encodingFiles(), files) << "encoded again";
+    EXPECT_EQ(QDir(m_videos).entryList({ "*.mp4" }).size(), 2);
+}
+
+TEST_P(SharingJourney, FacebookWithoutSettingsSaysSoAndKeepsTheRecording)
+{
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(shareToPhotos());
+    const Files files = encodingFiles();
+    ASSERT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
+
+    ASSERT_TRUE(tapMenu(Preshare::PreshareButtonTag::ShareFacebook));
+    platform::AlertView* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
+    EXPECT_EQ(alert->message(), ShareMainView::kFacebookNotSetUp);
+    EXPECT_TRUE(app.user().seesText(ShareMainView::kFacebookNotSetUp));
+    app.saveScreenshot("share-facebook-not-set-up");
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+    ASSERT_TRUE(menuComesBack());
+    EXPECT_TRUE(opened.empty()) << "no browser";
+    EXPECT_EQ(encodingFiles(), files) << "the encoded recording is kept as it was";
+
+    ASSERT_TRUE(shareToPhotos());
+    EXPECT_EQ(encodingFiles(), files) << "encoded again";
+}
+
+TEST_P(SharingJourney, YouTubeWithoutSettingsSaysSoBeforeAskingForAnAccount)
+{
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(tapMenu(Preshare::PreshareButtonTag::ShareYoutube));
+    platform::AlertView* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
+    EXPECT_EQ(alert->message(), ShareMainView::kYouTubeNotSetUp);
+    EXPECT_FALSE(app.user().seesText("Username:")) << "no account asked for";
+    app.saveScreenshot("share-youtube-not-set-up");
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+    ASSERT_TRUE(menuComesBack());
+
+    // The recording is still there to share.
+    ASSERT_TRUE(shareToPhotos());
+    EXPECT_EQ(encodingFiles().count("AR_Video.mp4"), 1u);
+}
+
+// How a Facebook log-in in the browser ends without a session.
+enum class LoginEnd { Declined, Cancelled, TimedOut };
+
+struct LoginCase {
+    LoginEnd end;
+    const char* name;
+    QString message; // empty: none (the person cancelled)
+};
+
+class FacebookLoginJourney : public SharingJourney {
+protected:
+    static const LoginCase& loginCase(LoginEnd end)
+    {
+        static const LoginCase cases[] = {
+            { LoginEnd::Declined, "declined", ShareMainView::kFacebookLoginDeclined },
+            { LoginEnd::Cancelled, "cancelled", {} },
+            { LoginEnd::TimedOut, "timed-out", ShareMainView::kFacebookLoginTimedOut },
+        };
+        for (const LoginCase& c : cases)
+            if (c.end == end)
+                return c;
+        return cases[0];
+    }
+
+    void run(LoginEnd end)
+    {
+        const LoginCase& c = loginCase(end);
+        facebook.installSettings();
+        facebook.setDenyLogin(end == LoginEnd::Declined);
+        browserReturns = end == LoginEnd::Declined;
+        if (end == LoginEnd::TimedOut)
+            app.setSetting("FACEBOOKLOGINTIMEOUTSECONDS", "1");
+        ASSERT_TRUE(launchAndRecord());
+
+        ASSERT_TRUE(tapMenu(Preshare::PreshareButtonTag::ShareFacebook));
+        ASSERT_TRUE(app.user().waitUntil([&] { return !opened.empty(); }, 60000)) << "no log-in in the browser; shown: " << shown();
+        const Files files = encodingFiles();
+        ASSERT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
+        if (end != LoginEnd::Declined) {
+            // Waiting for the browser: the screen says so and offers a way out.
+            ShareMainView* screen = sharingScreen();
+            ASSERT_NE(screen, nullptr);
+            ASSERT_TRUE(app.user().waitUntil([&] { return app.user().seesText(ShareMainView::kFacebookLoginWaiting); }, 2000)) << shown();
+            EXPECT_TRUE(app.user().canSee(screen->facebookBackground()->facebookCancelUploadButton()));
+            app.saveScreenshot("share-facebook-login-waiting");
+            if (end == LoginEnd::Cancelled)
+                ASSERT_TRUE(app.user().tap(screen->facebookBackground()->facebookCancelUploadButton()));
+        }
+        if (!c.message.isEmpty()) {
+            platform::AlertView* alert = waitForAlert(5000);
+            ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
+            EXPECT_EQ(alert->message(), c.message);
+            EXPECT_FALSE(app.user().seesText(ShareMainView::kFacebookLoginWaiting)) << "the wait is over";
+            app.saveScreenshot(QStringLiteral("share-facebook-login-%1").arg(c.name));
+            ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+        }
+        ASSERT_TRUE(menuComesBack());
+        EXPECT_EQ(encodingFiles(), files) << "the encoded recording is kept as it was";
+        platform::FacebookClient& client = app.scene()->shareMenuHost().facebookSession().facebook();
+        EXPECT_FALSE(client.isLoginPending());
+        EXPECT_TRUE(client.redirectUrl().isEmpty()) << "the loopback receiver is closed";
+
+        // The same recording, shared again without a new encoding.
+        ASSERT_TRUE(shareToPhotos());
+        EXPECT_EQ(encodingFiles(), files) << "encoded again";
+    }
+};
+
+TEST_P(FacebookLoginJourney, DeclinedInTheBrowserSaysSo)
+{
+    run(LoginEnd::Declined);
+}
+
+TEST_P(FacebookLoginJourney, AbandonedThenCancelledGoesBackToTheMenu)
+{
+    run(LoginEnd::Cancelled);
+}
+
+TEST_P(FacebookLoginJourney, AbandonedUntilTheTimeOutSaysSo)
+{
+    run(LoginEnd::TimedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SharingJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
+INSTANTIATE_TEST_SUITE_P(Screens, FacebookLoginJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
