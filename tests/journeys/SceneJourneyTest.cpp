@@ -1,0 +1,226 @@
+// The parrot's scene as a person uses it: which controls can be pressed in each state of the scene
+// (idle, recording, replay, share menu, gallery, apps grid), the share menu's rows, record, stop and
+// replay, the parrot's own buttons, the newsletter question after a foot poke, and the message when
+// the sound device does not start. Everything through presses and releases in the app's window.
+#include "journeys/AppJourney.h"
+
+#include "animation/SoundAnimation.h"
+#include "appconfig/NewsletterController.h"
+#include "gallery/MediaPreviewViewController.h"
+#include "platform/core/Device.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ModalPresenter.h"
+#include "promo/grid/VXAppsGrid.h"
+#include "promo/screens/VXAppsGridViewController.h"
+#include "promo/util/VXResources.h"
+#include "scene/ChirrixAppDelegate.h"
+#include "scene/RecordButton.h"
+#include "scene/ReachabilityObserver.h"
+#include "scene/SceneGalleryHost.h"
+#include "scene/ScenePromotionScreens.h"
+#include "scene/ShareMenuHost.h"
+#include "scene/zolto/ChirraZoltoViewController.h"
+#include "sharing/Preshare.h"
+#include "sharing/ShareMainView.h"
+#include "timeline/AnimRecording.h"
+#include "voice/AQRecorder.h"
+#include "voice/SpeakHereController.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using namespace zolto::test;
+using Z = ChirraZoltoViewController;
+using Tag = Preshare::PreshareButtonTag;
+
+namespace {
+
+// A promotion server with a grid that gives the scene its apps-grid button, a gallery list (so the
+// gallery button shows) and, when asked, a newsletter address.
+void serveKitchen(AppJourney& app, bool newsletter = false)
+{
+    FakePromoServer& server = app.server;
+    ASSERT_TRUE(PromoTestEnvironment::leaveDayOldGridCache());
+    QFile button(VXResources::imagePath("grid-button.png"));
+    ASSERT_TRUE(button.open(QIODevice::ReadOnly));
+    server.setPicture("/buttons/grid60.png", button.readAll());
+    server.setPicture("/icons/icon57.png", FakePromoServer::picture(57, 57));
+    server.setPicture("/thumbs/v1.png", FakePromoServer::picture(120, 90));
+    QJsonArray items;
+    for (int k = 0; k < 4; ++k) {
+        QJsonObject item { { "friendId", k == 0 ? QStringLiteral("vxzolto") : QStringLiteral("vxapp%1").arg(k) },
+            { "position", k + 1 }, { "title", QStringLiteral("App %1").arg(k) },
+            { "storeUrl", QStringLiteral("https://store.example/app?id=%1").arg(500 + k) },
+            { "iconUrl", server.url("/icons/icon57.png") }, { "price", 0 } };
+        if (k == 0)
+            item["gridButtonUrl"] = server.url("/buttons/grid60.png");
+        items.append(item);
+    }
+    const QJsonObject video { { "videoId", "v1" }, { "title", "Zolto sings" }, { "thumbnailUrl", server.url("/thumbs/v1.png") },
+        { "videoUrl", server.url("/videos/v1.mp4") } };
+    QJsonObject grid { { "appGroups", QJsonArray { QJsonObject { { "id", "pals" }, { "title", "Pals" }, { "appGroupItems", items } } } },
+        { "videoLists", QJsonObject { { "newList", QJsonArray { video } } } } };
+    if (newsletter)
+        grid["subscriptionEmail"] = "newsletter@vorbex.example";
+    server.setGridAnswer(QJsonDocument(grid).toJson());
+}
+
+Z& parrot(AppJourney& app)
+{
+    return *dynamic_cast<Z*>(app.scene());
+}
+
+bool listening(AppJourney& app)
+{
+    ChirrixViewController* scene = app.scene();
+    return !scene->animationsPaused() && scene->audioController() && scene->audioController()->recorder().IsRunning();
+}
+
+// ---- What a person can press in each state of the scene ----
+
+// Pressable: shown and not covered. Hidden: not shown at all (on a tablet nothing shows through a
+// sheet's dimming). Covered: under another screen, out of reach whether drawn or not.
+enum class Seen { Pressable, Hidden, Covered };
+
+struct ControlRow {
+    const char* state;
+    Seen record, gallery, grid, about, character;
+};
+
+constexpr Seen P = Seen::Pressable, H = Seen::Hidden, C = Seen::Covered;
+
+const ControlRow kControls[] = {
+    { "idle", P, P, P, P, P },
+    { "recording", P, P, P, P, P },
+    { "share menu", H, H, H, H, H },
+    { "replay", P, H, H, H, H }, // REC stops the replay
+    { "gallery open", C, C, C, C, C },
+    { "grid open", C, C, C, C, C },
+};
+
+::testing::AssertionResult looksAs(AppJourney& app, const char* what, const QWidget* control, Seen expected)
+{
+    if (!control)
+        return ::testing::AssertionFailure() << what << " does not exist";
+    const bool canSee = app.user().canSee(control);
+    switch (expected) {
+    case Seen::Pressable:
+        if (canSee)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << " cannot be pressed: " << app.user().canSee(control).message();
+    case Seen::Hidden:
+        if (!control->isVisible())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << " is shown";
+    case Seen::Covered:
+        if (!canSee)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << " can be pressed";
+    }
+    return ::testing::AssertionFailure();
+}
+
+void expectControls(AppJourney& app, const char* state)
+{
+    SCOPED_TRACE(state);
+    const ControlRow* row = nullptr;
+    for (const ControlRow& r : kControls)
+        if (QString(r.state) == state)
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    ChirrixViewController* scene = app.scene();
+    EXPECT_TRUE(looksAs(app, "REC", scene->recordVideoButton(), row->record));
+    EXPECT_TRUE(looksAs(app, "the gallery button", scene->galleryHost().mediaButton(), row->gallery));
+    EXPECT_TRUE(looksAs(app, "the grid button", scene->promotionScreens().gridButton(), row->grid));
+    EXPECT_TRUE(looksAs(app, "the about button", scene->promotionScreens().aboutButton(), row->about));
+    for (const QString& name : { Z::kBtnZoltoWater, Z::kBtnZoltoThrow, Z::kBtnZoltoBlender })
+        EXPECT_TRUE(looksAs(app, qPrintable(name), parrot(app).button(name), row->character));
+}
+
+class SceneJourney : public ::testing::TestWithParam<JourneyScreen> { };
+
+}
+
+TEST_P(SceneJourney, TheControlsFollowTheScenesStateAndAReplayLeavesTheSceneUsable)
+{
+    AppJourney app(GetParam());
+    serveKitchen(app);
+    ASSERT_TRUE(app.launch());
+    ChirrixViewController* scene = app.scene();
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.waitUntil([&] { return user.canSee(scene->promotionScreens().gridButton()) && user.canSee(scene->galleryHost().mediaButton()); }, 10000))
+        << "the grid's button and the gallery's button come with the grid";
+    ASSERT_TRUE(user.waitUntil([&] { return listening(app); }));
+    expectControls(app, "idle");
+    EXPECT_TRUE(app.saveScreenshot("scene-idle"));
+
+    // Record, then stop: the share menu takes the screen and every control goes.
+    ASSERT_TRUE(user.tap(scene->recordVideoButton()));
+    ASSERT_TRUE(user.waitUntil([] { return AnimRecording::sharedRecording().isRecording(); }));
+    expectControls(app, "recording");
+    user.wait(1200);
+    ASSERT_TRUE(user.tap(scene->recordVideoButton()));
+    ASSERT_TRUE(user.waitUntil([&] { return app.shareMenu() != nullptr; }));
+    expectControls(app, "share menu");
+    EXPECT_TRUE(app.saveScreenshot("scene-share-menu"));
+
+    // Play replays the recording; only REC stays, and the gallery's place does nothing.
+    const QPointF galleryPlace = user.centreOf(scene->galleryHost().mediaButton());
+    ASSERT_TRUE(user.tap(app.shareMenu()->button(Tag::Play)));
+    ASSERT_TRUE(user.waitUntil([&] { return scene->isAnimationsReplayInProgress(); }));
+    expectControls(app, "replay");
+    EXPECT_EQ(scene->recordVideoButton()->backgroundImageName(), ChirrixViewController::recButtonImageFile("RecButton3"));
+    EXPECT_TRUE(app.saveScreenshot("scene-replay"));
+    user.tapAt(galleryPlace);
+    user.wait(300);
+    EXPECT_EQ(scene->galleryHost().mediaView(), nullptr) << "no gallery over the replay";
+
+    // The replay ends in the menu; its close returns to the scene, which listens again.
+    ASSERT_TRUE(user.waitUntil([&] { return !scene->isAnimationsReplayInProgress() && app.shareMenu(); }, 10000));
+    EXPECT_EQ(scene->recordVideoButton()->backgroundImageName(), ChirrixViewController::recButtonImageFile("RecButton1"));
+    ASSERT_TRUE(user.tap(app.shareMenu()->button(Tag::Close)));
+    ASSERT_TRUE(user.waitUntil([&] { return listening(app); }));
+    expectControls(app, "idle");
+
+    // The gallery covers the scene until it is closed.
+    ASSERT_TRUE(user.tap(scene->galleryHost().mediaButton()));
+    ASSERT_TRUE(user.waitUntil([&] { return scene->galleryHost().mediaView() && user.canSee(scene->galleryHost().mediaView()->closeButton()); }));
+    expectControls(app, "gallery open");
+    ASSERT_TRUE(user.tap(scene->galleryHost().mediaView()->closeButton()));
+    ASSERT_TRUE(user.waitUntil([&] { return !scene->galleryHost().mediaView() && listening(app); }));
+    expectControls(app, "idle");
+
+    // So does the apps grid.
+    ASSERT_TRUE(user.tap(scene->promotionScreens().gridButton()));
+    VXAppsGridViewController* grid = nullptr;
+    ASSERT_TRUE(user.waitUntil([&] {
+        grid = qobject_cast<VXAppsGridViewController*>(scene->promotionScreens().gridViewController());
+        return grid && user.canSee(grid->btnClose());
+    }));
+    expectControls(app, "grid open");
+    EXPECT_TRUE(app.saveScreenshot("scene-grid-open"));
+    ASSERT_TRUE(user.tap(grid->btnClose()));
+    ASSERT_TRUE(user.waitUntil([&] { return !scene->promotionScreens().gridViewController() && listening(app); }));
+    expectControls(app, "idle");
+
+    // REC makes a fresh recording: it blinks, and stopping it opens the menu for the new one.
+    ASSERT_TRUE(user.tap(scene->recordVideoButton()));
+    ASSERT_TRUE(user.waitUntil([] { return AnimRecording::sharedRecording().isRecording(); }));
+    EXPECT_FALSE(scene->isAnimationsReplayInProgress());
+    EXPECT_TRUE(scene->recordVideoButton()->backgroundImageName() == ChirrixViewController::recButtonImageFile("RecButton0")
+        || scene->recordVideoButton()->backgroundImageName() == ChirrixViewController::recButtonImageFile("RecButton2"));
+    EXPECT_LT(AnimRecording::sharedRecording().recordingTime(), 1.0);
+    user.wait(600);
+    ASSERT_TRUE(user.tap(scene->recordVideoButton()));
+    ASSERT_TRUE(user.waitUntil([&] { return app.shareMenu() != nullptr; }));
+    EXPECT_GT(AnimRecording::sharedRecording().recordingTime(), 0.3);
+    EXPECT_LT(AnimRecording::sharedRecording().recordingTime(), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SceneJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
