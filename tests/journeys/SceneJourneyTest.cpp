@@ -23,6 +23,7 @@
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "sharing/Preshare.h"
 #include "sharing/ShareMainView.h"
+#include "support/FakeFacebookServer.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQRecorder.h"
 #include "voice/SpeakHereController.h"
@@ -143,6 +144,31 @@ void expectControls(AppJourney& app, const char* state)
         EXPECT_TRUE(looksAs(app, qPrintable(name), parrot(app).button(name), row->character));
 }
 
+// The way back out of a sharing screen that a person sees: its close button, or a Cancel.
+QAbstractButton* wayBack(AppJourney& app)
+{
+    for (QAbstractButton* b : app.user().root()->findChildren<QAbstractButton*>())
+        if ((b->objectName() == QLatin1String("shareCloseButton") || b->text() == QLatin1String("Cancel")) && app.user().canSee(b))
+            return b;
+    return nullptr;
+}
+
+// After a way back: the share menu again, or the scene listening. A message on the way is read and
+// tapped away.
+::testing::AssertionResult backToMenuOrScene(AppJourney& app)
+{
+    UserJourney& user = app.user();
+    const bool back = user.waitUntil([&] {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            if (alert->buttonAt(0) && user.canSee(alert->buttonAt(0)))
+                (void)user.tap(alert->buttonAt(0));
+        return app.shareMenu() != nullptr || listening(app);
+    }, 15000);
+    if (back)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "stuck; sees: " << user.visibleTexts().join(" | ").toStdString();
+}
+
 class SceneJourney : public ::testing::TestWithParam<JourneyScreen> { };
 
 }
@@ -221,6 +247,74 @@ TEST_P(SceneJourney, TheControlsFollowTheScenesStateAndAReplayLeavesTheSceneUsab
     ASSERT_TRUE(user.waitUntil([&] { return app.shareMenu() != nullptr; }));
     EXPECT_GT(AnimRecording::sharedRecording().recordingTime(), 0.3);
     EXPECT_LT(AnimRecording::sharedRecording().recordingTime(), 2.0);
+}
+
+TEST_P(SceneJourney, EveryRowOfTheShareMenuAnswersAClick)
+{
+    AppJourney app(GetParam());
+    FakeFacebookServer facebook;
+    facebook.installSettings();
+    app.setSetting("FACEBOOKLOGINTIMEOUTSECONDS", "3");
+    ASSERT_TRUE(app.launch());
+    ChirrixViewController* scene = app.scene();
+    UserJourney& user = app.user();
+    // Uploads ask whether the internet can be reached; here it can.
+    app.delegate().reachObserver()->internetReach()->setStatusOverride(platform::Reachability::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(app.recordAndOpenShareMenu(1000));
+    EXPECT_TRUE(app.saveScreenshot("share-menu-rows"));
+
+    // Play replays the recording in the scene and comes back to the menu.
+    ASSERT_TRUE(user.tap(app.shareMenu()->button(Tag::Play)));
+    ASSERT_TRUE(user.waitUntil([&] { return scene->isAnimationsReplayInProgress(); }));
+    EXPECT_EQ(app.shareMenu(), nullptr);
+    ASSERT_TRUE(user.waitUntil([&] { return !scene->isAnimationsReplayInProgress() && app.shareMenu(); }, 10000));
+
+    // Each share opens the sharing screen of its kind, which has a way back.
+    const struct {
+        Tag row;
+        ShareType opens;
+        const char* name;
+    } shares[] = {
+        { Tag::SharePhotos, ShareType::PhotoAlbum, "photos" },
+        { Tag::ShareMail, ShareType::Email, "mail" },
+        { Tag::ShareFacebook, ShareType::Facebook, "facebook" },
+        { Tag::ShareYoutube, ShareType::YouTube, "youtube" },
+    };
+    for (const auto& share : shares) {
+        SCOPED_TRACE(share.name);
+        if (!app.shareMenu())
+            ASSERT_TRUE(app.recordAndOpenShareMenu(800));
+        ASSERT_TRUE(user.tap(app.shareMenu()->button(share.row)));
+        ShareMainView* screen = nullptr;
+        ASSERT_TRUE(user.waitUntil([&] {
+            screen = scene->shareMenuHost().shareMainView();
+            return screen && user.canSee(screen);
+        })) << "no sharing screen";
+        EXPECT_EQ(screen->shareType(), share.opens);
+        QAbstractButton* back = nullptr;
+        const bool loggingIn = share.row == Tag::ShareFacebook;
+        ASSERT_TRUE(user.waitUntil([&] {
+            back = wayBack(app);
+            return back || (loggingIn && !app.env.opened.empty());
+        }, 15000)) << "no way back; sees: " << user.visibleTexts().join(" | ").toStdString();
+        EXPECT_TRUE(app.saveScreenshot(QStringLiteral("share-%1").arg(share.name)));
+        if (back) {
+            ASSERT_TRUE(user.tap(back));
+        } else {
+            // The log-in went to the browser; while it waits the screen shows no button of its
+            // own, and the log-in's time-out is the way back.
+            EXPECT_TRUE(app.env.opened.back().toString().startsWith(facebook.baseUrl()));
+        }
+        ASSERT_TRUE(backToMenuOrScene(app));
+    }
+
+    // The menu's close button returns to the scene, which listens again.
+    if (!app.shareMenu())
+        ASSERT_TRUE(app.recordAndOpenShareMenu(800));
+    ASSERT_TRUE(user.tap(app.shareMenu()->button(Tag::Close)));
+    ASSERT_TRUE(user.waitUntil([&] { return listening(app); }));
+    EXPECT_EQ(app.shareMenu(), nullptr);
+    EXPECT_TRUE(user.canSee(scene->recordVideoButton()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SceneJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
