@@ -4,7 +4,9 @@
 // the sound device does not start. Everything through presses and releases in the app's window.
 #include "journeys/AppJourney.h"
 
+#include "animation/InfiniteRepeatedAnimation.h"
 #include "animation/SoundAnimation.h"
+#include "scene/zolto/BlenderSwitchAnimation.h"
 #include "appconfig/NewsletterController.h"
 #include "gallery/MediaPreviewViewController.h"
 #include "platform/core/Device.h"
@@ -12,6 +14,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalPresenter.h"
 #include "promo/grid/VXAppsGrid.h"
+#include "promo/news/VXNews.h"
+#include "promo/news/VXNewsViewController.h"
 #include "promo/screens/VXAppsGridViewController.h"
 #include "promo/util/VXResources.h"
 #include "scene/ChirrixAppDelegate.h"
@@ -169,6 +173,20 @@ QAbstractButton* wayBack(AppJourney& app)
     return ::testing::AssertionFailure() << "stuck; sees: " << user.visibleTexts().join(" | ").toStdString();
 }
 
+// The alert whose message is this, when a person can see its first button.
+platform::AlertView* alertSaying(AppJourney& app, const QString& message)
+{
+    for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+        if (alert->message() == message && alert->buttonAt(0) && app.user().canSee(alert->buttonAt(0)))
+            return alert;
+    return nullptr;
+}
+
+bool running(const SoundAnimation* animation, AppJourney& app)
+{
+    return animation && app.scene()->currAnimation() == animation && !animation->animationPaused();
+}
+
 class SceneJourney : public ::testing::TestWithParam<JourneyScreen> { };
 
 }
@@ -317,4 +335,113 @@ TEST_P(SceneJourney, EveryRowOfTheShareMenuAnswersAClick)
     EXPECT_TRUE(user.canSee(scene->recordVideoButton()));
 }
 
+TEST_P(SceneJourney, TheParrotsButtonsAndZonesAnswerAClick)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(app.launch());
+    UserJourney& user = app.user();
+    Z& zolto = parrot(app);
+    ASSERT_TRUE(user.waitUntil([&] { return listening(app); }));
+    // This parrot has its own zones instead of the base's head and stomach buttons.
+    EXPECT_EQ(zolto.outlet("btnHead"), nullptr);
+    EXPECT_EQ(zolto.outlet("btnStomach"), nullptr);
+
+    // The kitchen-item button: the parrot picks something up (or wipes with the cloth).
+    ASSERT_TRUE(user.tap(zolto.button(Z::kBtnZoltoThrow)));
+    ASSERT_TRUE(user.waitUntil([&] {
+        SoundAnimation* now = zolto.currAnimation();
+        const auto& picks = zolto.animZoltoPicksArray();
+        return now && !now->animationPaused()
+            && (now == zolto.animZoltoPicksCloth() || std::find(picks.begin(), picks.end(), now) != picks.end());
+    }, 2000)) << "no pick after the kitchen-item button";
+    ASSERT_TRUE(user.waitUntil([&] { return !zolto.currAnimation() || zolto.currAnimation()->animationPaused() || running(zolto.animBlink(), app); }, 10000));
+
+    // Water sprays while the button is held.
+    const QPointF water = user.centreOf(zolto.button(Z::kBtnZoltoWater));
+    user.pressAt(water);
+    EXPECT_TRUE(user.waitUntil([&] { return running(zolto.animZoltoSprays(), app); }, 2000)) << "no spray while the water is held";
+    user.wait(800);
+    EXPECT_TRUE(running(zolto.animZoltoSprays(), app)) << "the spray keeps going while held";
+    user.releaseAt(water);
+    ASSERT_TRUE(user.waitUntil([&] { return !running(zolto.animZoltoSprays(), app); }, 10000)) << "the spray ends once released";
+
+    // The blender button switches the blender on.
+    ASSERT_TRUE(user.tap(zolto.button(Z::kBtnZoltoBlender)));
+    EXPECT_TRUE(user.waitUntil([&] { return zolto.blenderAnimatedView() != nullptr; }, 3000)) << "the blender did not start";
+
+    // A tap on the parrot's head pokes it.
+    user.tapAt(QRectF(zolto.button(Z::kBtnZoltoHead)->geometry()).center());
+    EXPECT_TRUE(user.waitUntil([&] { return running(zolto.animZoltoPokeHead(), app); }, 2000)) << "no head poke";
+}
+
+TEST_P(SceneJourney, AFootPokeEndsInTheNewsletterQuestion)
+{
+    AppJourney app(GetParam());
+    serveKitchen(app, true);
+    ASSERT_TRUE(app.launch());
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.waitUntil([] { return VXAppsGrid::sharedAppsGrid().newsletterSubscribeEmail().has_value(); }, 10000))
+        << "the server's newsletter address";
+    ASSERT_TRUE(user.waitUntil([&] { return listening(app); }));
+    Z& zolto = parrot(app);
+    user.tapAt(QRectF(zolto.button(Z::kBtnZoltoLeftFoot)->geometry()).center());
+    ASSERT_TRUE(user.waitUntil([&] { return running(zolto.animZoltoPokeLeftFoot(), app); }, 2000));
+    ASSERT_TRUE(user.waitUntil([&] { return running(zolto.animZoltoPokeEnd(), app); }, 5000));
+    platform::AlertView* question = nullptr;
+    ASSERT_TRUE(user.waitUntil([&] { return (question = alertSaying(app, NewsletterController::kQuestion)) != nullptr; }, 8000))
+        << "no newsletter question after the poke end; sees: " << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.seesText(NewsletterController::kQuestion));
+    EXPECT_TRUE(app.scene()->animationsPaused()) << "the parrot waits for the answer";
+    EXPECT_TRUE(app.saveScreenshot("newsletter-question"));
+    ASSERT_TRUE(user.tap(question->buttonAt(0))); // "NO"
+    EXPECT_TRUE(user.waitUntil([&] { return listening(app); })) << "listening again after the answer";
+}
+
+TEST_P(SceneJourney, NoSoundDeviceIsToldInTheWindowAndTheAppStaysUsable)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(app.setAudio("file:pace=realtime,failstart=both"));
+    ASSERT_TRUE(app.launch());
+    UserJourney& user = app.user();
+    ChirrixViewController* scene = app.scene();
+    platform::AlertView* told = nullptr;
+    ASSERT_TRUE(user.waitUntil([&] { return (told = alertSaying(app, ChirrixViewController::kMicrophoneFailedMessage)) != nullptr; }, 3000))
+        << "nothing tells that the parrot cannot listen; sees: " << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.seesText(ChirrixViewController::kMicrophoneFailedMessage));
+    EXPECT_TRUE(app.saveScreenshot("no-sound-device"));
+    ASSERT_TRUE(user.tap(told->buttonAt(0)));
+    ASSERT_TRUE(user.waitUntil([&] { return platform::AlertView::visibleAlerts().isEmpty(); }));
+
+    // Everything else still answers: the parrot's buttons, a recording and its menu.
+    ASSERT_TRUE(user.tap(parrot(app).button(Z::kBtnZoltoBlender)));
+    EXPECT_TRUE(user.waitUntil([&] { return running(parrot(app).animZoltoBlenderStart(), app); }, 2000));
+    ASSERT_TRUE(app.recordAndOpenShareMenu(800));
+    ASSERT_TRUE(user.tap(app.shareMenu()->button(Tag::Close)));
+    ASSERT_TRUE(user.waitUntil([&] { return !scene->animationsPaused() && user.canSee(scene->recordVideoButton()); }));
+    user.wait(300);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty()) << "told once, not at every return to the scene";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, SceneJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
+
+// Pending news show when the app was launched from a notification: the parrot does not hold them
+// back as the launch flag alone would.
+TEST(SceneJourneyLaunch, ALaunchFromANotificationStillShowsTheNewsSplash)
+{
+    AppJourney app({ platform::DeviceProfile::Phone, 1.0 });
+    ASSERT_TRUE(PromoTestEnvironment::leaveDayOldGridCache());
+    app.server.setPicture("/news/vessa194.png", FakePromoServer::picture(194, 194));
+    app.server.setGridAnswer(FakePromoServer::gridAnswerWithNews(R"({"appGroups":[]})",
+        { { "timestamp", "1700000000" }, { "title", "Meet Vessa" }, { "description", "A new friend for Zolto." },
+            { "imageUrl", app.server.url("/news/vessa194.png").toStdString() }, { "url", "https://store.example/vessa" },
+            { "okButtonText", "Get it" }, { "appId", "vxvessa" } }));
+    LaunchOptions options;
+    options.remoteNotification = true;
+    ASSERT_TRUE(app.launch(options));
+    ASSERT_TRUE(app.delegate().didReceivePushNotification());
+    ASSERT_TRUE(app.user().waitUntil([&] {
+        VXNewsViewController* splash = VXNews::sharedNews().newsViewController();
+        return splash && app.user().canSee(splash);
+    }, 10000)) << "the splash does not show after a launch from a notification";
+    EXPECT_TRUE(app.user().seesText("Meet Vessa"));
+}

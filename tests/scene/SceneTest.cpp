@@ -91,6 +91,17 @@ TEST_F(SceneTest, StartsListeningWithTheCharactersAnimationsAndTheIdlePicture)
     EXPECT_EQ(scene->statusText(), ChirrixViewController::kStatusListening);
 }
 
+TEST_F(SceneTest, TheCharactersSetUpHookRunsOnceBeforeItsAnimationsAreBuilt)
+{
+    TestCharacter scene;
+    EXPECT_EQ(scene.characterControllerInits, 0) << "not from the scene's constructor, where it would miss the character";
+    scene.viewDidLoad();
+    EXPECT_EQ(scene.characterControllerInits, 1);
+    EXPECT_FALSE(scene.animationsBuiltAtInit);
+    scene.viewDidLoad();
+    EXPECT_EQ(scene.characterControllerInits, 1);
+}
+
 TEST_F(SceneTest, NoMicrophoneShowsTheAlertAndTheSceneRunsWithoutListening)
 {
     platform::AudioBackend::configure("file:pace=realtime,noinput");
