@@ -203,6 +203,9 @@ TEST_P(SceneJourney, TheControlsFollowTheScenesStateAndAReplayLeavesTheSceneUsab
     ASSERT_TRUE(user.waitUntil([&] { return listening(app); }));
     expectControls(app, "idle");
     EXPECT_TRUE(app.saveScreenshot("scene-idle"));
+    // A spot of the kitchen that no sheet covers, to see it dimmed later.
+    const QPointF kitchen(30, platform::Device::screenSize().height() - 150);
+    const int kitchenLight = qGray(user.screenshot().pixel(user.windowPoint(kitchen)));
 
     // Record, then stop: the share menu takes the screen and every control goes.
     ASSERT_TRUE(user.tap(scene->recordVideoButton()));
@@ -212,6 +215,9 @@ TEST_P(SceneJourney, TheControlsFollowTheScenesStateAndAReplayLeavesTheSceneUsab
     ASSERT_TRUE(user.tap(scene->recordVideoButton()));
     ASSERT_TRUE(user.waitUntil([&] { return app.shareMenu() != nullptr; }));
     expectControls(app, "share menu");
+    EXPECT_TRUE(platform::ModalPresenter::isPresented(app.shareMenu()));
+    if (app.screen.tablet())
+        EXPECT_LT(qGray(user.screenshot().pixel(user.windowPoint(kitchen))), kitchenLight * 3 / 4) << "the kitchen is dimmed behind the sheet";
     EXPECT_TRUE(app.saveScreenshot("scene-share-menu"));
 
     // Play replays the recording; only REC stays, and the gallery's place does nothing.
