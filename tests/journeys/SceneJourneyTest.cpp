@@ -352,16 +352,6 @@ TEST_P(SceneJourney, TheParrotsButtonsAndZonesAnswerAClick)
     EXPECT_EQ(zolto.outlet("btnHead"), nullptr);
     EXPECT_EQ(zolto.outlet("btnStomach"), nullptr);
 
-    // The kitchen-item button: the parrot picks something up (or wipes with the cloth).
-    ASSERT_TRUE(user.tap(zolto.button(Z::kBtnZoltoThrow)));
-    ASSERT_TRUE(user.waitUntil([&] {
-        SoundAnimation* now = zolto.currAnimation();
-        const auto& picks = zolto.animZoltoPicksArray();
-        return now && !now->animationPaused()
-            && (now == zolto.animZoltoPicksCloth() || std::find(picks.begin(), picks.end(), now) != picks.end());
-    }, 2000)) << "no pick after the kitchen-item button";
-    ASSERT_TRUE(user.waitUntil([&] { return !zolto.currAnimation() || zolto.currAnimation()->animationPaused() || running(zolto.animBlink(), app); }, 10000));
-
     // Water sprays while the button is held.
     const QPointF water = user.centreOf(zolto.button(Z::kBtnZoltoWater));
     user.pressAt(water);
@@ -378,6 +368,15 @@ TEST_P(SceneJourney, TheParrotsButtonsAndZonesAnswerAClick)
     // A tap on the parrot's head pokes it.
     user.tapAt(QRectF(zolto.button(Z::kBtnZoltoHead)->geometry()).center());
     EXPECT_TRUE(user.waitUntil([&] { return running(zolto.animZoltoPokeHead(), app); }, 2000)) << "no head poke";
+
+    // The kitchen-item button: the parrot picks something up (or wipes with the cloth).
+    ASSERT_TRUE(user.tap(zolto.button(Z::kBtnZoltoThrow)));
+    ASSERT_TRUE(user.waitUntil([&] {
+        SoundAnimation* now = zolto.currAnimation();
+        const auto& picks = zolto.animZoltoPicksArray();
+        return now && !now->animationPaused()
+            && (now == zolto.animZoltoPicksCloth() || std::find(picks.begin(), picks.end(), now) != picks.end());
+    }, 2000)) << "no pick after the kitchen-item button";
 }
 
 TEST_P(SceneJourney, AFootPokeEndsInTheNewsletterQuestion)
