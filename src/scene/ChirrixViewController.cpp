@@ -146,6 +146,11 @@ void ChirrixViewController::cancelPerform(Call call)
 
 void ChirrixViewController::viewDidLoad()
 {
+    // The character is complete by now, so the hook reaches its override.
+    if (!m_characterControllerInitialised) {
+        m_characterControllerInitialised = true;
+        initCharacterController();
+    }
     if (!m_didViewUnload)
         m_basicControlsHidden = true;
     // The idle interval fields are set once, at creation, and not here: the character changes them
@@ -300,11 +305,19 @@ void ChirrixViewController::showAlert(const QString& message)
     alert->show(m_view);
 }
 
-void ChirrixViewController::toggleAllControls(bool show)
+void ChirrixViewController::toggleControls(bool show)
 {
     m_basicControlsHidden = !show;
+    m_galleryHost->showBtnMediaPreview(show);
     toggleCharacterControls(show);
     m_promotion->toggleControls(show);
+}
+
+void ChirrixViewController::toggleAllControls(bool show)
+{
+    if (m_recordVideoButton)
+        m_recordVideoButton->setVisible(show);
+    toggleControls(show);
 }
 
 QImage ChirrixViewController::getAnimationImage() const
@@ -527,6 +540,7 @@ void ChirrixViewController::appGridDidClose() { m_promotion->appGridDidClose(); 
 void ChirrixViewController::showAbout() { m_promotion->showAbout(); }
 void ChirrixViewController::closeVorbexAbout() { m_promotion->closeVorbexAbout(); }
 bool ChirrixViewController::showNewsletterOrNewsAlert() { return m_promotion->showNewsletterOrNewsAlert(); }
+bool ChirrixViewController::didReceivePushNotification() { return m_promotion->appDidReceivePushNotification(); }
 
 void ChirrixViewController::pauseForFullScreenAdDisplay()
 {

@@ -70,6 +70,13 @@ public:
     // Texts of the no-microphone alert (also their localisation keys).
     static inline const QString kNoMicrophoneMessage = QStringLiteral("Plug in your microphone...");
     static inline const QString kOkButton = QStringLiteral("OK");
+    // Texts of the alerts shown when the sound device refuses to start.
+    static inline const QString kMicrophoneFailedMessage = QStringLiteral(
+        "The microphone could not be started, so Zolto cannot hear you. Check that it is connected and not in use by "
+        "another program.");
+    static inline const QString kSpeakerFailedMessage = QStringLiteral(
+        "The sound could not be played, so Zolto cannot talk back. Check your speakers or headphones and the sound "
+        "settings.");
     // Status label texts.
     static inline const QString kStatusListening = QStringLiteral("Listening...");
     static inline const QString kStatusPlaying = QStringLiteral("Playing...");
@@ -106,8 +113,9 @@ public:
     static inline const QString kSharePlay = QStringLiteral("play");
     static inline const QString kShareLibrary = QStringLiteral("library");
 
-    // Loads the layout resource nibName into the root view (a missing layout leaves an empty root),
-    // observes the grid notifications and runs the hook initCharacterController.
+    // Loads the layout resource nibName into the root view (a missing layout leaves an empty root)
+    // and observes the grid notifications. The hook initCharacterController runs when the view
+    // first loads: a virtual call from here would not reach the character.
     explicit ChirrixViewController(const QString& nibName);
     ~ChirrixViewController() override;
 
@@ -232,6 +240,18 @@ public:
     void closeMediaView();
     // The character asks at a quiet moment; true when a question is now up (the scene is paused).
     bool showNewsletterOrNewsAlert();
+    // Whether this launch came from a push notification (or with a badge), which keeps pending news
+    // back; the application delegate's answer unless the character says otherwise.
+    virtual bool didReceivePushNotification();
+
+    // ---- the scene's controls ----
+    // The basic controls: the gallery, about and apps-grid buttons and the character's own. The
+    // record button stays as it is (the replay keeps it to stop the replay).
+    void toggleControls(bool show);
+    void hideControls() { toggleControls(false); }
+    void showControls() { toggleControls(true); }
+    // The basic controls and the record button.
+    void toggleAllControls(bool show);
 
     // The promotion grid, told when the app's foreground time starts and ends; not owned, set by the
     // application delegate (may stay null).
@@ -360,7 +380,6 @@ private:
     void cancelPerform(Call call);
     void observeApplicationState();
     void showAlert(const QString& message);
-    void toggleAllControls(bool show);
 
     QString m_nibName;
     LaunchGrid* m_grid = nullptr;
@@ -374,6 +393,7 @@ private:
     SceneTouchFilter* m_touchFilter = nullptr; // child of the view
 
     bool m_animationsLoaded = false;
+    bool m_characterControllerInitialised = false;
     TalkAnimation* m_talkAnimation = nullptr;   // one of m_animations
     SoundAnimation* m_currAnimation = nullptr;  // one of m_animations
     SoundAnimation* m_listeningAnim = nullptr;  // one of m_animations

@@ -13,9 +13,9 @@ namespace zolto {
 SceneGalleryHost::SceneGalleryHost(ChirrixViewController& scene)
     : m_scene(scene)
 {
-    // The gallery list may arrive with any grid answer.
+    // The gallery list may arrive with any grid answer; the button shows with the other controls.
     platform::NotificationCenter::defaultCenter().addObserver(this, ChirrixViewController::kGridHasBeenLoadedNotification,
-        [this](const platform::Notification&) { showBtnMediaPreview(!m_mediaView); });
+        [this](const platform::Notification&) { showBtnMediaPreview(!m_scene.basicControlsHidden()); });
 }
 
 SceneGalleryHost::~SceneGalleryHost()
@@ -55,7 +55,8 @@ void SceneGalleryHost::showBtnMediaPreview(bool show)
 
 void SceneGalleryHost::showMedia()
 {
-    if (m_mediaView)
+    // Only from the scene's controls: not while the replay or the share menu has hidden them.
+    if (m_mediaView || m_scene.basicControlsHidden())
         return;
     m_scene.stopRecording();
     auto* screen = new MediaPreviewViewController(this);
@@ -70,7 +71,7 @@ void SceneGalleryHost::closeMediaView()
     if (m_mediaView)
         platform::ModalPresenter::dismiss(m_mediaView);
     m_mediaView = nullptr;
-    showBtnMediaPreview(true);
+    showBtnMediaPreview(!m_scene.basicControlsHidden());
     m_scene.resumeAnimations();
 }
 

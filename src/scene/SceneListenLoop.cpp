@@ -48,7 +48,10 @@ void SceneListenLoop::record()
         return;
     if (!recorderRunning() && !audio->audioInputAvailable())
         return;
+    const bool starting = !recorderRunning();
     audio->record();
+    if (starting)
+        reportStart(recorderRunning(), m_microphoneFailureReported, ChirrixViewController::kMicrophoneFailedMessage);
     SoundAnimation* current = m_scene.m_currAnimation;
     bool listen = !current || !hasSounds(current) || current->animationPaused();
     m_scene.setShouldListenFlag(listen);
@@ -145,8 +148,19 @@ bool SceneListenLoop::playTalkAnimation()
         if (m_scene.m_talkAnimation)
             m_scene.playAnimation(m_scene.m_talkAnimation);
         audio->play();
+        reportStart(playerWasStarted(), m_speakerFailureReported, ChirrixViewController::kSpeakerFailedMessage);
     }
     return running;
+}
+
+void SceneListenLoop::reportStart(bool started, bool& reported, const QString& message)
+{
+    if (started) {
+        reported = false;
+    } else if (!reported) {
+        reported = true;
+        m_scene.showAlert(message);
+    }
 }
 
 void SceneListenLoop::checkIfDonePlaying()

@@ -51,8 +51,13 @@ public:
     bool playerWasStarted() const;
 
 private:
+    // A sound device that refuses to start is told to the person once, until it starts again.
+    void reportStart(bool started, bool& reported, const QString& message);
+
     ChirrixViewController& m_scene;
     bool m_shouldListenFlag = false;
+    bool m_microphoneFailureReported = false;
+    bool m_speakerFailureReported = false;
 };
 
 }

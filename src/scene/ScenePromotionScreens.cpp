@@ -235,6 +235,11 @@ void ScenePromotionScreens::didCloseNewsAlert()
 
 bool ScenePromotionScreens::didReceivePushNotification()
 {
+    return m_scene.didReceivePushNotification();
+}
+
+bool ScenePromotionScreens::appDidReceivePushNotification() const
+{
     return !m_pushCleared && didReceivePushNotificationQuery && didReceivePushNotificationQuery();
 }
 

@@ -73,7 +73,10 @@ public:
     void VorbexNewsNewSplashScreenReady() override;
     void VorbexNewsDidClose() override;
     void didCloseNewsAlert() override;
+    // Asks the scene (its character may answer otherwise than the application delegate).
     bool didReceivePushNotification() override;
+    // The application delegate's answer, until cleared.
+    bool appDidReceivePushNotification() const;
     void clearDidReceivePushNotification() { m_pushCleared = true; }
     bool isSingleSignOnStart() override;
     int splashRetries() const { return m_splashRetries; }

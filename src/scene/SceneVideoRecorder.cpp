@@ -297,7 +297,8 @@ void SceneVideoRecorder::startAnimationReplay()
     RecordingAnimation* replay = recordingAnimation();
     if (!replay || !m_scene.m_audioController)
         return;
-    m_scene.toggleAllControls(false);
+    // Only the record button stays: it stops the replay.
+    m_scene.hideControls();
     if (m_scene.m_recordVideoButton) {
         m_scene.m_recordVideoButton->setGeometry(platform::Device::isTablet() ? QRect(0, 0, 120, 120) : QRect(0, 0, 60, 60));
         m_scene.m_recordVideoButton->show();
@@ -330,8 +331,8 @@ void SceneVideoRecorder::stopAnimationReplay()
     if (RecordingAnimation* replay = recordingAnimation())
         replay->hideAllLayerViews();
     positionRecordAndAboutButton();
-    m_scene.toggleAllControls(true);
-    m_scene.showActionSheet();
+    m_scene.showControls();
+    m_scene.showActionSheet(); // which hides them all again
     setRecButtonImage(recButtonImageFile(ChirrixViewController::kRecButtonIdleImage), false);
     m_idleTimerDisabled = false;
     m_isAnimationsReplayInProgress = false;

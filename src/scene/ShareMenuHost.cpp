@@ -63,7 +63,7 @@ bool ShareMenuHost::hasInternet() const
 void ShareMenuHost::showActionSheet()
 {
     // A sharing screen that went back to the menu has let itself go.
-    if (ShareMainView* screen = shareMainView(); screen && screen->isHidden())
+    if (m_scene.screens().isLetGo(SceneScreen::SharingScreen))
         m_scene.screens().forget(SceneScreen::SharingScreen);
     m_actionSheetLastClickTime = platform::Clock::shared().now();
     m_actionSheetOutsideClicks = 0;
@@ -105,7 +105,9 @@ void ShareMenuHost::reshowActionSheet()
     m_scene.toggleAllControls(false);
     if (Preshare* old = preshare())
         old->setDelegate(nullptr);
-    m_scene.screens().present(SceneScreen::ShareMenu, new Preshare(this, AnimRecording::sharedRecording(), m_scene.view()));
+    // Modal: a sheet over the dimmed scene on a tablet, the whole screen on a phone.
+    m_scene.screens().present(SceneScreen::ShareMenu, new Preshare(this, AnimRecording::sharedRecording(), m_scene.view()),
+        SceneScreenHost::Presentation::Modal);
     m_scene.pauseAnimations();
 }
 
@@ -193,7 +195,7 @@ void ShareMenuHost::shareVideo(ShareType shareType)
         old->setDelegate(nullptr);
     auto* screen = new ShareMainView(shareType, this, sharingSessionData(), AnimRecording::sharedRecording(), m_scene.view());
     screen->setFacebook(&m_facebookSession->facebook());
-    m_scene.screens().present(SceneScreen::SharingScreen, screen);
+    m_scene.screens().present(SceneScreen::SharingScreen, screen, SceneScreenHost::Presentation::Modal);
     screen->viewDidLoad();
 }
 

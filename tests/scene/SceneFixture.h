@@ -47,10 +47,18 @@ public:
     int randomCalls = 0;
     int randomDue = 0;
     SoundAnimation* idle = nullptr;
+    int characterControllerInits = 0;
+    // The animations existed when the character's set-up ran (they must not yet).
+    bool animationsBuiltAtInit = false;
 
     using ChirrixViewController::m_checkIfHitTouchDoesNotRemovesTouches;
 
 protected:
+    void initCharacterController() override
+    {
+        ++characterControllerInits;
+        animationsBuiltAtInit = !animations().empty();
+    }
     void loadCharacterAnimations() override;
     void processCharacterTouchWithPoint(QPointF point, const TouchSPtr& touch) override;
     void processCharacterTouchWithPoint(QPointF) override { ++pointOnlyTaps; }

@@ -5,6 +5,11 @@
 #include "animation/TalkAnimation.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/audio/AudioFile.h"
+#include "platform/audio/FileAudioDevice.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/AlertView.h"
+#include "support/media/MediaProbe.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
 #include "scene/zolto/ChirraZoltoViewController.h"
@@ -14,6 +19,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include "platform/ui/ScaledWindow.h"
 #include <gtest/gtest.h>
@@ -91,6 +97,17 @@ TEST_F(SceneTest, StartsListeningWithTheCharactersAnimationsAndTheIdlePicture)
     EXPECT_EQ(scene->statusText(), ChirrixViewController::kStatusListening);
 }
 
+TEST_F(SceneTest, TheCharactersSetUpHookRunsOnceBeforeItsAnimationsAreBuilt)
+{
+    TestCharacter scene;
+    EXPECT_EQ(scene.characterControllerInits, 0) << "not from the scene's constructor, where it would miss the character";
+    scene.viewDidLoad();
+    EXPECT_EQ(scene.characterControllerInits, 1);
+    EXPECT_FALSE(scene.animationsBuiltAtInit);
+    scene.viewDidLoad();
+    EXPECT_EQ(scene.characterControllerInits, 1);
+}
+
 TEST_F(SceneTest, NoMicrophoneShowsTheAlertAndTheSceneRunsWithoutListening)
 {
     platform::AudioBackend::configure("file:pace=realtime,noinput");
@@ -101,6 +118,58 @@ TEST_F(SceneTest, NoMicrophoneShowsTheAlertAndTheSceneRunsWithoutListening)
     EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
     t.loop.advance(1);
     EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
+}
+
+TEST_F(SceneTest, AMicrophoneThatWillNotStartIsToldOnceAndTheSceneRunsOn)
+{
+    platform::AudioBackend::configure("file:pace=realtime,failstart=input");
+    platform::AudioSession::resetShared();
+    auto scene = makeScene();
+    EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
+    EXPECT_EQ(scene->lastAlertMessage(), ChirrixViewController::kMicrophoneFailedMessage);
+    auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    alerts[0]->dismissWithClickedButtonIndex(0);
+    EXPECT_FALSE(scene->animationsPaused());
+    // Every return to the scene tries again; the person is not told again and again.
+    scene->pauseAnimations();
+    scene->resumeAnimations();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+    EXPECT_FALSE(scene->animationsPaused());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SceneTest, SpeakersThatWillNotStartAreToldWhenTheCharacterWouldAnswer)
+{
+    // A loud tone after a short silence, then silence: one utterance, heard through a microphone
+    // paced by the test's clock.
+    QTemporaryDir dir;
+    std::vector<std::int16_t> input(std::size_t(22050 * 0.3), 0);
+    auto voice = zolto::test::sineTone(22050, 300, 22050, 12000);
+    input.insert(input.end(), voice.begin(), voice.end());
+    input.resize(input.size() + 22050 * 3, 0);
+    const QString inputPath = dir.filePath("speech.wav");
+    ASSERT_TRUE(platform::AudioFile::write16Bit(inputPath, input.data(), input.size(), 22050));
+    platform::AudioBackend::configure(QStringLiteral("file:in=%1,pace=clock,failstart=output").arg(inputPath));
+    platform::AudioSession::resetShared();
+    auto scene = makeScene();
+    ASSERT_TRUE(scene->audioController()->recorder().IsRunning());
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+
+    bool talked = false;
+    for (double elapsed = 0; elapsed < 6 && !(talked && scene->audioController()->recorder().IsRunning()); elapsed += 0.02) {
+        t.loop.advance(0.02);
+        const double now = platform::Clock::shared().now();
+        ASSERT_TRUE(t.loop.runPostedUntil([&] { return platform::FileAudioDevice::shared().inputCaughtUp(now); }));
+        talked = talked || (scene->currAnimation() == scene->talkAnimation() && !scene->talkAnimation()->animationPaused());
+    }
+    ASSERT_TRUE(talked) << "the tone was not taken for speech";
+    EXPECT_EQ(scene->lastAlertMessage(), ChirrixViewController::kSpeakerFailedMessage);
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+    EXPECT_TRUE(scene->audioController()->recorder().IsRunning()) << "listening again";
+    for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(SceneTest, AbsentSwitchesReadAsOnAndStoredOnesAreHonoured)

@@ -475,8 +475,9 @@ bool ChirraZoltoViewController::characterAnimationDidFinish(SoundAnimation* a)
         playAnimation(m_animZoltoGiggles);
         return false;
     }
-    // After the poke end the scene may show its newsletter or news prompt; that prompt belongs to
-    // the scene's screens.
+    // The poke end is a quiet moment: the scene may ask about its newsletter or show its news.
+    if (a == m_animZoltoPokeEnd)
+        showNewsletterOrNewsAlert();
     return true;
 }
 

@@ -106,6 +106,8 @@ public:
     void animationPlaySound(const QString& path) override;
     void animationPlayAQPlayerFile(const std::shared_ptr<AQPlayerFile>& file);
     void animationWillPlayFrame(SoundAnimation* animation) override;
+    // Pending news show even after a launch from a notification.
+    bool didReceivePushNotification() override { return false; }
 
     // ---- state (for the scene's owner and tests) ----
     SoundAnimation* animBlink() const { return m_animBlink; }
