@@ -28,6 +28,7 @@
 #include "sharing/Preshare.h"
 #include "sharing/ShareMainView.h"
 #include "support/FakeFacebookServer.h"
+#include "support/FakeYouTubeServer.h"
 #include "timeline/AnimRecording.h"
 #include "voice/AQRecorder.h"
 #include "voice/SpeakHereController.h"
@@ -279,6 +280,10 @@ TEST_P(SceneJourney, EveryRowOfTheShareMenuAnswersAClick)
     FakeFacebookServer facebook;
     facebook.installSettings();
     app.setSetting("FACEBOOKLOGINTIMEOUTSECONDS", "3");
+    // Both services set up, so each row opens its own screen instead of a "not set up" alert.
+    FakeYouTubeServer youtube;
+    app.setSetting("YOUTUBELOGINURL", youtube.loginUrl());
+    app.setSetting("YOUTUBEUPLOADFEEDURL", youtube.uploadFeedPattern());
     ASSERT_TRUE(app.launch());
     ChirrixViewController* scene = app.scene();
     UserJourney& user = app.user();
@@ -315,20 +320,12 @@ TEST_P(SceneJourney, EveryRowOfTheShareMenuAnswersAClick)
             return screen && user.canSee(screen);
         })) << "no sharing screen";
         EXPECT_EQ(screen->shareType(), share.opens);
+        // Every screen, the Facebook log-in waiting for the browser included, has a way back.
         QAbstractButton* back = nullptr;
-        const bool loggingIn = share.row == Tag::ShareFacebook;
-        ASSERT_TRUE(user.waitUntil([&] {
-            back = wayBack(app);
-            return back || (loggingIn && !app.env.opened.empty());
-        }, 15000)) << "no way back; sees: " << user.visibleTexts().join(" | ").toStdString();
+        ASSERT_TRUE(user.waitUntil([&] { return (back = wayBack(app)) != nullptr; }, 15000))
+            << "no way back; sees: " << user.visibleTexts().join(" | ").toStdString();
         EXPECT_TRUE(app.saveScreenshot(QStringLiteral("share-%1").arg(share.name)));
-        if (back) {
-            ASSERT_TRUE(user.tap(back));
-        } else {
-            // The log-in went to the browser; while it waits the screen shows no button of its
-            // own, and the log-in's time-out is the way back.
-            EXPECT_TRUE(app.env.opened.back().toString().startsWith(facebook.baseUrl()));
-        }
+        ASSERT_TRUE(user.tap(back));
         ASSERT_TRUE(backToMenuOrScene(app));
     }
 
