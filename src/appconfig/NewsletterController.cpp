@@ -209,7 +209,8 @@ void NewsletterController::mailComposeControllerDidFinish(int result, const QStr
         break;
     case Result::Saved:
         title = QStringLiteral("Info");
-        message = kMailSaved;
+        // Where it was saved, so that the person can find it.
+        message = platform::Strings::localized(kMailSaved) + QLatin1Char('\n') + platform::MailComposer::draftsFolderForDisplay();
         break;
     case Result::Failed:
         title = QStringLiteral("Error");

@@ -314,6 +314,11 @@ TEST_F(FacebookClientTest, AppSchemeReturnCompletesALogInStartedBeforeARestart)
         before.authorize({ "publish_stream" });
         redirect = browse(opened.back(), false);
     }
+    // The verifier outlives the process only in the secure store.
+    const QStringList pending = platform::CredentialStore::shared().value(FacebookClient::kPendingLoginKey).value_or(QString()).split('\n');
+    ASSERT_EQ(pending.size(), 3);
+    EXPECT_EQ(QString::fromStdString(FakeFacebookServer::s256(pending[2].toStdString())),
+        QUrlQuery(opened.back()).queryItemValue("code_challenge", QUrl::FullyDecoded));
     QUrlQuery items(redirect);
     QUrl appReturn(QStringLiteral("fb4242://authorize"));
     appReturn.setQuery(items);
