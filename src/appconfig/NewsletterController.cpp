@@ -315,7 +315,12 @@ std::optional<bool> NewsletterController::parseNewsletterSubscriptionResponse(co
 {
     if (!request.isHTTPSuccess())
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(request.receivedData());
+    return parseNewsletterSubscriptionAnswer(request.receivedData());
+}
+
+std::optional<bool> NewsletterController::parseNewsletterSubscriptionAnswer(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue subscribed = document.object().value(QStringLiteral("subscribed"));

@@ -97,9 +97,20 @@ FacebookError networkError(QNetworkReply* reply)
     }
 }
 
-// The answer decoded: an object, a list, or a plain value. A boolean or a 0/1 number reads as the
-// text "0" or "1", the way the REST answers were read. nullopt for text that is no JSON at all.
-std::optional<QVariant> decodeAnswer(const QByteArray& body)
+}
+
+namespace {
+enum DialogOutcome { Completed, NotCompleted, Failed };
+}
+
+// Posts the dialog's attachment and ends the dialog with the answer.
+struct FacebookClient::DialogPoster final : FacebookRequest::Delegate {
+    FacebookClient* client = nullptr;
+    void requestDidLoad(FacebookRequest*, const QVariant&) override { client->finishDialog(Completed); }
+    void requestDidFailWithError(FacebookRequest*, const FacebookError& e) override { client->finishDialog(Failed, e); }
+};
+
+std::optional<QVariant> FacebookClient::decodeAnswer(const QByteArray& body)
 {
     QJsonParseError error;
     // Wrapping lets a bare value (true, 0, "text") parse as well.
@@ -114,8 +125,7 @@ std::optional<QVariant> decodeAnswer(const QByteArray& body)
     return value.toVariant();
 }
 
-// The service's error inside an answer, if it is one.
-std::optional<FacebookError> answerError(const QVariant& answer)
+std::optional<FacebookError> FacebookClient::answerError(const QVariant& answer)
 {
     if (answer.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -128,19 +138,6 @@ std::optional<FacebookError> answerError(const QVariant& answer)
     }
     return std::nullopt;
 }
-
-}
-
-namespace {
-enum DialogOutcome { Completed, NotCompleted, Failed };
-}
-
-// Posts the dialog's attachment and ends the dialog with the answer.
-struct FacebookClient::DialogPoster final : FacebookRequest::Delegate {
-    FacebookClient* client = nullptr;
-    void requestDidLoad(FacebookRequest*, const QVariant&) override { client->finishDialog(Completed); }
-    void requestDidFailWithError(FacebookRequest*, const FacebookError& e) override { client->finishDialog(Failed, e); }
-};
 
 void FacebookRequest::cancelConnection()
 {

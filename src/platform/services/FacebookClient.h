@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -146,6 +147,11 @@ public:
     bool isConfigured() const;
     // The PKCE challenge of a verifier: base64url of its SHA-256, without padding (S256).
     static QString codeChallenge(const QString& verifier);
+    // An answer decoded: an object, a list, or a plain value. A boolean or a 0/1 number reads as
+    // the text "0" or "1", the way the REST answers were read. nullopt for text that is no JSON.
+    static std::optional<QVariant> decodeAnswer(const QByteArray& body);
+    // The service's error inside a decoded answer, if it is one.
+    static std::optional<FacebookError> answerError(const QVariant& answer);
     // Opens the authorisation page in the browser and waits for its return on a loopback port,
     // at most the log-in time-out. The session delegate gets fbDidLogin or fbDidNotLogin.
     void authorize(const QStringList& permissions);

@@ -164,12 +164,12 @@ void FacebookLoginReceiver::readFrom(QTcpSocket* socket)
     socket->setProperty("answered", true);
     socket->setProperty("head", QVariant());
     forget(socket);
-    const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
-    if (line.size() != 3 || line[0] != "GET" || !line[1].startsWith('/') || !line[2].startsWith("HTTP/1.")) {
+    const std::optional<QByteArray> target = requestTarget(head);
+    if (!target) {
         answer(socket, 400, "Bad Request", "<html><body>Bad request.</body></html>");
         return;
     }
-    const QUrl url = redirectUrl().resolved(QUrl::fromEncoded(line[1]));
+    const QUrl url = redirectUrl().resolved(QUrl::fromEncoded(*target));
     const Outcome outcome = m_handler ? m_handler(url) : Outcome::NotTaken;
     if (outcome == Outcome::NotTaken) {
         answer(socket, 400, "Bad Request", page(outcome));
@@ -195,6 +195,16 @@ void FacebookLoginReceiver::finish(Outcome outcome)
     if (outcome == Outcome::Pending || outcome == Outcome::NotTaken)
         outcome = Outcome::Failed;
     answer(socket, 200, "OK", page(outcome));
+}
+
+std::optional<QByteArray> FacebookLoginReceiver::requestTarget(const QByteArray& head)
+{
+    if (head.size() > kMaxRequestBytes || !head.contains("\r\n\r\n"))
+        return std::nullopt;
+    const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
+    if (line.size() != 3 || line[0] != "GET" || !line[1].startsWith('/') || !line[2].startsWith("HTTP/1."))
+        return std::nullopt;
+    return line[1];
 }
 
 QByteArray FacebookLoginReceiver::page(Outcome outcome)

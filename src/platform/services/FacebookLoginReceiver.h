@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -61,6 +62,9 @@ public:
 
     // The page for an outcome: fixed text, nothing taken from the request.
     static QByteArray page(Outcome outcome);
+    // The target of a complete request head ("GET /path?query HTTP/1.x" and its headers), or
+    // nullopt for anything else.
+    static std::optional<QByteArray> requestTarget(const QByteArray& head);
 
 private:
     void accept();

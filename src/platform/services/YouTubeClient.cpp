@@ -219,6 +219,15 @@ std::optional<YouTubeClient::Entry> YouTubeClient::parseEntry(const QByteArray& 
     return entry;
 }
 
+QByteArray YouTubeClient::loginToken(const QByteArray& answer)
+{
+    QByteArray token;
+    for (const QByteArray& line : answer.split('\n'))
+        if (line.startsWith("Auth="))
+            token = line.mid(5).trimmed();
+    return token;
+}
+
 QString YouTubeClient::errorCodeFromAnswer(const QByteArray& body)
 {
     const QByteArray trimmed = body.trimmed();
@@ -290,10 +299,7 @@ void YouTubeClient::startLogin(const std::shared_ptr<Ticket>& ticket, int attemp
             finish(ticket, std::nullopt, description(reply->errorString()));
             return;
         }
-        QByteArray token;
-        for (const QByteArray& line : answer.split('\n'))
-            if (line.startsWith("Auth="))
-                token = line.mid(5).trimmed();
+        const QByteArray token = loginToken(answer);
         if (status >= 200 && status < 300 && !token.isEmpty()) {
             // The credentials may have changed while the log-in ran; the token is theirs only.
             if (user == m_username && password == m_password)

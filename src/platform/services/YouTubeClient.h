@@ -111,6 +111,8 @@ public:
     static QByteArray atomEntryXml(const MediaGroup& mediaGroup);
     // nullopt when the text is not an Atom entry.
     static std::optional<Entry> parseEntry(const QByteArray& xml);
+    // The token in a log-in answer's "Auth=TOKEN" line; empty when there is none.
+    static QByteArray loginToken(const QByteArray& answer);
     // The service's error code in an answer: "Error=CODE" lines (log-in) or <code>CODE</code> in an
     // error document (upload); empty when there is none.
     static QString errorCodeFromAnswer(const QByteArray& body);
