@@ -452,6 +452,12 @@ TEST(MailComposer, TheComposeScreenShowsItsTitleFittedAndAsPlainText)
         else
             EXPECT_TRUE(title->text().endsWith(QChar(0x2026)) && c.subject.startsWith(title->text().chopped(1))) << title->text().toStdString();
         EXPECT_EQ(view.subjectField()->cursorPosition(), 0) << "the subject opens at its beginning";
+        EXPECT_GE(view.attachmentsLabel()->height(), QFontMetrics(view.attachmentsLabel()->font()).height()) << "the attachment is listed";
+        EXPECT_EQ(view.attachmentsLabel()->text(), "ChirraZolto.mp4 (2 kB)");
+        if (!c.whole) {
+            QDir().mkpath(ZOLTO_BUNDLE_DIR "/../test-output");
+            view.grab().save(QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output/mail-compose-long-subject-%1.png").arg(c.width));
+        }
     }
 }
 

@@ -176,7 +176,8 @@ void MailComposeView::layOut()
     m_subjectLabel->setGeometry(kMargin, y, 64, kFieldHeight);
     m_subject->setGeometry(kMargin + 68, y, w - 2 * kMargin - 68, kFieldHeight);
     y += kFieldHeight + 8;
-    int attachmentsHeight = m_attachments->isVisible() ? 20 * std::max<int>(1, m_message.attachments.size()) : 0;
+    // Laid out before the screen is shown, when nothing is visible yet: the message decides.
+    const int attachmentsHeight = 20 * int(m_message.attachments.size());
     const int saveTop = height() - kMargin - 36;
     m_body->setGeometry(kMargin, y, w - 2 * kMargin, std::max(40, saveTop - y - attachmentsHeight - 16));
     m_attachments->setGeometry(kMargin, m_body->geometry().bottom() + 6, w - 2 * kMargin, attachmentsHeight);
