@@ -76,13 +76,31 @@ protected:
         return shown ? compose : nullptr;
     }
 
-    // The compose screen's title: the subject whole, in a font that fits the bar.
-    static void expectFittedTitle(platform::MailComposeView* compose, AppJourney& app)
+    // Launch, REC twice, Mail: the compose screen, whose title shows the subject whole in a font
+    // that fits the bar.
+    platform::MailComposeView* launchAndCompose(AppJourney& app)
     {
+        EXPECT_TRUE(app.launch());
+        EXPECT_TRUE(app.recordAndOpenShareMenu());
+        platform::MailComposeView* compose = openComposeScreen(app);
+        if (!compose)
+            return nullptr;
         QLabel* title = compose->titleLabel();
         EXPECT_TRUE(app.user().canSee(title));
         EXPECT_EQ(title->text(), ShareMainView::kMailVideoSubject);
         EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width());
+        return compose;
+    }
+
+    // Send, then the text the person is told.
+    static ::testing::AssertionResult sendAndSee(AppJourney& app, platform::MailComposeView* compose, const QString& told)
+    {
+        if (auto tapped = app.user().tap(compose->sendButton()); !tapped)
+            return tapped;
+        if (!app.user().waitUntil([&] { return bool(app.user().seesText(told)); }))
+            return ::testing::AssertionFailure() << "not told \"" << told.toStdString() << "\"; shown: "
+                                                 << app.user().visibleTexts().join(" | ").toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     // The message on the sharing screen once the compose screen has gone from over it.
@@ -120,16 +138,10 @@ TEST_P(MailJourney, WithoutAMailClientTheMailIsSavedWhereThePersonIsTold)
 {
     ProgramPath path; // no xdg-email on it
     AppJourney app(GetParam());
-    ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(app.recordAndOpenShareMenu());
-    platform::MailComposeView* compose = openComposeScreen(app);
+    platform::MailComposeView* compose = launchAndCompose(app);
     ASSERT_NE(compose, nullptr);
-    expectFittedTitle(compose, app);
     EXPECT_TRUE(app.saveScreenshot("mail-compose"));
-
-    ASSERT_TRUE(app.user().tap(compose->sendButton()));
-    ASSERT_TRUE(app.user().waitUntil([&] { return bool(app.user().seesText(ShareMainView::kMailSaved)); }))
-        << app.user().visibleTexts().join(" | ").toStdString();
+    ASSERT_TRUE(sendAndSee(app, compose, ShareMainView::kMailSaved));
     ShareMessage* message = messageInView(app);
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->label()->text().contains(platform::MailComposer::draftsFolderForDisplay())) << "the message names the folder";
@@ -150,15 +162,9 @@ TEST_P(MailJourney, WithAMailClientItGetsTheAttachmentAndAPlainBody)
     const QString argsFile = scratch.filePath("xdg-email-args.txt");
     path.installRecordingMailClient(argsFile);
     AppJourney app(GetParam());
-    ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(app.recordAndOpenShareMenu());
-    platform::MailComposeView* compose = openComposeScreen(app);
+    platform::MailComposeView* compose = launchAndCompose(app);
     ASSERT_NE(compose, nullptr);
-    expectFittedTitle(compose, app);
-
-    ASSERT_TRUE(app.user().tap(compose->sendButton()));
-    ASSERT_TRUE(app.user().waitUntil([&] { return bool(app.user().seesText(ShareMainView::kMailSent)); }))
-        << app.user().visibleTexts().join(" | ").toStdString();
+    ASSERT_TRUE(sendAndSee(app, compose, ShareMainView::kMailSent));
     ASSERT_TRUE(app.user().waitUntil([&] { return QFileInfo::exists(argsFile); }, 20000)) << "the mail client was not started";
     QFile recorded(argsFile);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));

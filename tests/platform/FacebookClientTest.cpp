@@ -701,7 +701,8 @@ TEST(FacebookLoginReceiver, AFloodOfIdleConnectionsNeitherStopsTheListenerNorOut
         flood.push_back(fd);
         const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ASSERT_TRUE(connected == 0 || errno == EINPROGRESS) << strerror(errno);
-        if (i % 25 == 0)
+        // The receiver accepts between batches, well within the listen backlog.
+        if (i % 10 == 0)
             QCoreApplication::processEvents();
     }
     QElapsedTimer sinceFlood;
