@@ -209,7 +209,8 @@ void NewsletterController::mailComposeControllerDidFinish(int result, const QStr
         break;
     case Result::Saved:
         title = QStringLiteral("Info");
-        message = kMailSaved;
+        // Where it was saved, so that the person can find it.
+        message = platform::Strings::localized(kMailSaved) + QLatin1Char('\n') + platform::MailComposer::draftsFolderForDisplay();
         break;
     case Result::Failed:
         title = QStringLiteral("Error");
@@ -314,7 +315,12 @@ std::optional<bool> NewsletterController::parseNewsletterSubscriptionResponse(co
 {
     if (!request.isHTTPSuccess())
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(request.receivedData());
+    return parseNewsletterSubscriptionAnswer(request.receivedData());
+}
+
+std::optional<bool> NewsletterController::parseNewsletterSubscriptionAnswer(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue subscribed = document.object().value(QStringLiteral("subscribed"));

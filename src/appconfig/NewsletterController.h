@@ -94,6 +94,8 @@ public:
     void newsletterCheckLoop();
     static void checkOnServerIfSubscribedToNewsletter(std::function<void(VXAsyncHttpRequest&)> callback);
     static std::optional<bool> parseNewsletterSubscriptionResponse(const VXAsyncHttpRequest& request);
+    // The body of a successful answer: YES for "subscribed" = "true"; nullopt when it is no object.
+    static std::optional<bool> parseNewsletterSubscriptionAnswer(const QByteArray& body);
     void gotNewsletterSubscriptionStatus(VXAsyncHttpRequest& request);
     void stopCheckingForNewsletterSubscriptionStatus();
 

@@ -501,7 +501,9 @@ void ShareMainView::mailComposeFinished(platform::MailComposer::Result result, c
     auto dismissComposer = [] { platform::MailComposer::shared().dismiss(); };
     switch (result) {
     case Result::Saved:
-        showMessage(kMailSaved, kMainProgressIcon, kMainProgressIconIpad, [this] { mailComposeSentOrSaved(); });
+        // Where it was saved, so that the person can find it.
+        showMessage(Strings::localized(kMailSaved) + QLatin1Char('\n') + platform::MailComposer::draftsFolderForDisplay(), kMainProgressIcon,
+            kMainProgressIconIpad, [this] { mailComposeSentOrSaved(); });
         callLater(0.5, dismissComposer);
         break;
     case Result::Sent:

@@ -3,10 +3,18 @@
 #include "platform/core/Device.h"
 #include "platform/core/PropertyList.h"
 #include "promo/PromoTestEnvironment.h"
+#include "platform/core/Settings.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/MailComposeView.h"
+#include "platform/ui/ModalPresenter.h"
 #include "support/FakeMailComposer.h"
 #include "support/ManualRunLoop.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zolto;
@@ -143,7 +151,7 @@ TEST_F(Newsletter, YesComposesTheMailAndASavedDraftEndsTheAsking)
     finish(platform::MailComposer::Result::Saved);
     platform::AlertView* result = alert(NewsletterController::kMailResultAlertTag);
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->message(), "Mail was saved to drafts folder.");
+    EXPECT_EQ(result->message(), "Mail was saved to drafts folder.\n" + platform::MailComposer::draftsFolderForDisplay());
     EXPECT_EQ(letter().value("code"), token);
     EXPECT_EQ(letter().value("askCount").toInt(), 2);
     press(result, 0);
@@ -152,6 +160,41 @@ TEST_F(Newsletter, YesComposesTheMailAndASavedDraftEndsTheAsking)
     EXPECT_EQ(presenter.closed, 1);
     time.clock.advance(1e8);
     EXPECT_TRUE(prompt().hasUserSubscribedToNewsletter());
+}
+
+// Without a mail client on the machine the mail is saved where the person is told it is.
+TEST_F(Newsletter, WithoutAMailClientTheMailIsInTheDraftsFolderTheAlertNames)
+{
+    qputenv("ZOLTO_SETTING_MAILLAUNCHER", "/nonexistent/xdg-email");
+    platform::Settings::resetShared();
+    platform::MailComposer::setShared(std::make_unique<platform::MailComposer>());
+    QWidget host;
+    host.resize(320, 480);
+    host.show();
+    platform::AlertView::setDefaultHost(&host);
+    auto cleanUp = qScopeGuard([] {
+        platform::AlertView::setDefaultHost(nullptr);
+        qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
+        platform::Settings::resetShared();
+    });
+
+    ASSERT_FALSE(prompt().checkIfUserHasSubscribedToNewsletter(&presenter));
+    press(alert(NewsletterController::kQuestionAlertTag), 1);
+    auto* compose = qobject_cast<platform::MailComposeView*>(platform::ModalPresenter::presentedScreen(&host));
+    ASSERT_NE(compose, nullptr);
+    QTest::mouseClick(compose->sendButton(), Qt::LeftButton);
+
+    platform::AlertView* result = alert(NewsletterController::kMailResultAlertTag);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->message().startsWith("Mail was saved to drafts folder.")) << result->message().toStdString();
+    EXPECT_TRUE(result->message().contains(platform::MailComposer::draftsFolderForDisplay())) << result->message().toStdString();
+    const QStringList drafts = QDir(platform::MailComposer::draftsFolder()).entryList({ "*.eml" });
+    ASSERT_EQ(drafts.size(), 1);
+    QFile saved(QDir(platform::MailComposer::draftsFolder()).filePath(drafts[0]));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("To: news@vorbex.example"));
+    EXPECT_TRUE(QDir(platform::MailComposer::outboxFolder()).entryList({ "*.eml" }).isEmpty());
+    EXPECT_EQ(letter().value("code"), prompt().getNewCode());
 }
 
 TEST_F(Newsletter, MailResultsCountAsAsksOrAnswers)

@@ -1,20 +1,34 @@
 #include "platform/core/Settings.h"
+#include "platform/net/SecretTransport.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FacebookClient.h"
 #include "platform/services/MemoryCredentialStore.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/FacebookPublishDialog.h"
 #include "support/FakeFacebookServer.h"
+#include "support/RecordingProxy.h"
 #include "support/SpinUntil.h"
 #include "support/TempHome.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTcpSocket>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrlQuery>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace zolto::test;
 using platform::FacebookClient;
@@ -93,6 +107,7 @@ protected:
         EXPECT_TRUE(spinEventsUntil([&] { return reply->isFinished(); }));
         QUrl location = QUrl(QString::fromStdString(server.lastRedirect()));
         lastBrowserStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        lastBrowserPage = QString::fromUtf8(reply->readAll());
         delete reply;
         return location;
     }
@@ -110,6 +125,7 @@ protected:
     std::vector<QUrl> opened;
     Session session;
     int lastBrowserStatus = 0;
+    QString lastBrowserPage;
 };
 
 TEST_F(FacebookClientTest, LogsInThroughTheLoopbackRedirectAndKeepsTheTokenOutOfTheStore)
@@ -129,12 +145,91 @@ TEST_F(FacebookClientTest, LogsInThroughTheLoopbackRedirectAndKeepsTheTokenOutOf
     browse(opened[0], true);
     ASSERT_TRUE(spinEventsUntil([&] { return session.logins == 1; }));
     EXPECT_EQ(lastBrowserStatus, 200) << "the browser is told it may close";
+    EXPECT_TRUE(lastBrowserPage.contains("You are logged in")) << lastBrowserPage.toStdString();
     EXPECT_EQ(client.accessToken().toStdString(), FakeFacebookServer::kToken);
     EXPECT_TRUE(client.isSessionValid());
     EXPECT_GT(client.expirationDate(), QDateTime::currentDateTimeUtc().addDays(59));
     EXPECT_FALSE(client.isLoginPending());
     EXPECT_FALSE(platform::CredentialStore::shared().value(FacebookClient::kPendingLoginKey));
     EXPECT_EQ(session.failures, 0);
+}
+
+// A desktop app has no secret to prove it asked for the code: the exchange carries the verifier
+// whose SHA-256 (S256) went out as the challenge in the authorisation address.
+TEST_F(FacebookClientTest, TheCodeExchangeCarriesTheVerifierOfTheChallengeSentToTheAuthorisationPage)
+{
+    FacebookClient client("4242", &session);
+    client.authorize({ "publish_stream" });
+    ASSERT_EQ(opened.size(), 1u);
+    const QUrlQuery query(opened[0]);
+    EXPECT_EQ(query.queryItemValue("code_challenge_method"), "S256");
+    const QString challenge = query.queryItemValue("code_challenge", QUrl::FullyDecoded);
+    ASSERT_EQ(challenge.size(), 43) << "base64url of 32 bytes, unpadded";
+    browse(opened[0], true);
+    ASSERT_TRUE(spinEventsUntil([&] { return session.logins + session.failures > 0; }));
+    ASSERT_EQ(session.logins, 1);
+
+    const auto exchanges = server.requests(FakeFacebookServer::kTokenPath);
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].method, "POST") << "the code and verifier travel in the body, not the address";
+    const QByteArray verifier = QByteArray::fromStdString(exchanges[0].field("code_verifier"));
+    EXPECT_GE(verifier.size(), 43);
+    EXPECT_LE(verifier.size(), 128);
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9._~-]+$").match(QString::fromLatin1(verifier)).hasMatch());
+    const QByteArray hashed = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    EXPECT_EQ(QString::fromLatin1(hashed), challenge);
+    EXPECT_TRUE(exchanges[0].field("client_secret").empty());
+
+    // A code taken by someone else is worth nothing without the verifier.
+    client.authorize({ "publish_stream" });
+    const QUrl redirect = browse(opened.back(), false);
+    QNetworkAccessManager thief;
+    QUrl token(server.baseUrl() + FakeFacebookServer::kTokenPath);
+    QUrlQuery stolen;
+    stolen.addQueryItem("client_id", "4242");
+    stolen.addQueryItem("redirect_uri", QUrlQuery(opened.back()).queryItemValue("redirect_uri"));
+    stolen.addQueryItem("code", QUrlQuery(redirect).queryItemValue("code"));
+    stolen.addQueryItem("code_verifier", QString(43, 'A'));
+    QNetworkRequest post(token);
+    post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    std::unique_ptr<QNetworkReply> reply(thief.post(post, stolen.query(QUrl::FullyEncoded).toUtf8()));
+    ASSERT_TRUE(spinEventsUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+}
+
+// The page the browser is left on says how the log-in ended, once that is known.
+TEST_F(FacebookClientTest, TheBrowserPageSaysWhetherTheLogInWorkedWasDeclinedOrFailed)
+{
+    struct Case {
+        const char* what;
+        bool deny;
+        bool tokenFails;
+        const char* says;
+        FacebookClient::LoginFailure failure;
+    } cases[] = {
+        { "logged in", false, false, "You are logged in", FacebookClient::LoginFailure::None },
+        { "declined", true, false, "You declined the log-in", FacebookClient::LoginFailure::Declined },
+        { "exchange failed", false, true, "The log-in to Facebook failed", FacebookClient::LoginFailure::Failed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setDenyLogin(c.deny);
+        if (c.tokenFails)
+            server.queueAnswer(FakeFacebookServer::kTokenPath, FakeFacebookServer::error(1, "Internal error", 500));
+        Session waiting;
+        FacebookClient client("4242", &waiting);
+        client.authorize({ "publish_stream" });
+        browse(opened.back(), true);
+        ASSERT_TRUE(spinEventsUntil([&] { return waiting.logins + waiting.failures > 0; }));
+        EXPECT_EQ(lastBrowserStatus, 200);
+        EXPECT_TRUE(lastBrowserPage.contains(c.says)) << lastBrowserPage.toStdString();
+        for (const char* other : { "You are logged in", "You declined the log-in", "The log-in to Facebook failed" })
+            if (std::string(other) != c.says)
+                EXPECT_FALSE(lastBrowserPage.contains(other)) << other;
+        EXPECT_EQ(client.lastLoginFailure(), c.failure);
+        EXPECT_EQ(waiting.logins, c.failure == FacebookClient::LoginFailure::None ? 1 : 0);
+    }
 }
 
 TEST_F(FacebookClientTest, ForgedOrReplayedReturnsAreIgnored)
@@ -219,6 +314,11 @@ TEST_F(FacebookClientTest, AppSchemeReturnCompletesALogInStartedBeforeARestart)
         before.authorize({ "publish_stream" });
         redirect = browse(opened.back(), false);
     }
+    // The verifier outlives the process only in the secure store.
+    const QStringList pending = platform::CredentialStore::shared().value(FacebookClient::kPendingLoginKey).value_or(QString()).split('\n');
+    ASSERT_EQ(pending.size(), 3);
+    EXPECT_EQ(QString::fromStdString(FakeFacebookServer::s256(pending[2].toStdString())),
+        QUrlQuery(opened.back()).queryItemValue("code_challenge", QUrl::FullyDecoded));
     QUrlQuery items(redirect);
     QUrl appReturn(QStringLiteral("fb4242://authorize"));
     appReturn.setQuery(items);
@@ -403,4 +503,232 @@ TEST_F(FacebookClientTest, PublishDialogShowsTheAttachmentAndEndsInOneOfThreeWay
     EXPECT_EQ(server.requestCount(FakeFacebookServer::kFeedPath), 2);
 }
 
+}
+
+// The code, the verifier and the access token go only over https or to a loopback address
+// literal. A recording proxy sees all that would leave the machine: never one of them in the
+// clear, and a refused endpoint ends in an error for the person, not in silence.
+TEST_F(FacebookClientTest, SecretsTravelOnlyOverHttpsOrToALoopbackAddress)
+{
+    RecordingProxy proxy;
+    const QString port = QString::number(server.port());
+    enum Expect { Works, Refused, Attempted };
+    struct Case {
+        const char* what;
+        QString base;
+        Expect expect;
+    } cases[] = {
+        { "https", QStringLiteral("https://graph.example.org"), Attempted },
+        { "http 127.0.0.1", server.baseUrl(), Works },
+        { "http localhost", "http://localhost:" + port, Refused },
+        { "http [::1]", "http://[::1]:" + port, Attempted },
+        { "http host", QStringLiteral("http://graph.example.org"), Refused },
+    };
+    QStringList secrets { QString::fromStdString(FakeFacebookServer::kToken) };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto useEndpoints = [&](const QString& base) {
+            qputenv("ZOLTO_SETTING_FACEBOOKAUTHORIZEURL", (base + FakeFacebookServer::kAuthorizePath).toUtf8());
+            qputenv("ZOLTO_SETTING_FACEBOOKGRAPHURL", base.toUtf8());
+            qputenv("ZOLTO_SETTING_FACEBOOKRESTURL", (base + "/method").toUtf8());
+            platform::Settings::resetShared();
+        };
+        const int proxyConnections = proxy.connectionCount();
+        const int exchanges = server.requestCount(FakeFacebookServer::kTokenPath);
+
+        // The log-in: refused at once, before the browser opens.
+        useEndpoints(c.base);
+        Session login;
+        FacebookClient client("4242", &login);
+        opened.clear();
+        client.authorize({ "publish_stream" });
+        if (c.expect == Refused) {
+            ASSERT_TRUE(spinEventsUntil([&] { return login.failures == 1; }));
+            EXPECT_EQ(client.lastLoginFailure(), FacebookClient::LoginFailure::NotConfigured);
+            EXPECT_TRUE(opened.empty());
+        } else {
+            ASSERT_EQ(opened.size(), 1u);
+        }
+
+        // The code exchange of a log-in that was started while the endpoints were good.
+        useEndpoints(server.baseUrl());
+        Session exchange;
+        FacebookClient returning("4242", &exchange);
+        opened.clear();
+        returning.authorize({ "publish_stream" });
+        ASSERT_EQ(opened.size(), 1u);
+        const QUrl redirect = browse(opened.back(), false);
+        secrets << QUrlQuery(redirect).queryItemValue("code");
+        QUrl appReturn(QStringLiteral("fb4242://authorize"));
+        appReturn.setQuery(QUrlQuery(redirect));
+        useEndpoints(c.base);
+        EXPECT_TRUE(returning.handleOpenURL(appReturn));
+        ASSERT_TRUE(spinEventsUntil([&] { return exchange.logins + exchange.failures > 0; }, 15000));
+        EXPECT_EQ(exchange.logins, c.expect == Works ? 1 : 0);
+        if (c.expect == Refused)
+            EXPECT_EQ(returning.lastLoginFailure(), FacebookClient::LoginFailure::NotConfigured);
+
+        // Requests with the token.
+        FacebookClient holder("4242", &session);
+        holder.setAccessToken(QString::fromStdString(FakeFacebookServer::kToken));
+        holder.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+        Requests graph, rest;
+        holder.requestWithGraphPath("me/videos", { { "title", "x" } }, "POST", &graph);
+        holder.requestWithMethodName("pages.isFan", { { "page_id", "77" } }, "POST", &rest);
+        ASSERT_TRUE(spinEventsUntil([&] { return graph.done() && rest.done(); }, 15000));
+        for (const Requests* r : { &graph, &rest }) {
+            EXPECT_EQ(r->loads, c.expect == Works ? 1 : 0);
+            if (c.expect == Refused)
+                EXPECT_EQ(r->error.description, platform::SecretTransport::kRefusedMessage);
+            if (c.expect == Attempted)
+                EXPECT_NE(r->error.description, platform::SecretTransport::kRefusedMessage);
+        }
+        if (c.expect == Refused) {
+            EXPECT_EQ(proxy.connectionCount(), proxyConnections) << "nothing left the machine";
+            EXPECT_EQ(server.requestCount(FakeFacebookServer::kTokenPath), exchanges);
+        }
+    }
+    EXPECT_TRUE(proxy.received().contains("CONNECT graph.example.org:443")) << "the https calls went out, encrypted";
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(proxy.sawText(secret)) << secret.toStdString();
+    EXPECT_FALSE(proxy.received().contains("code_verifier"));
+}
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+// A GET to the receiver as a browser sends it; the status and the page.
+std::pair<int, QString> get(QNetworkAccessManager& browser, const QUrl& url, int timeoutMs = 10000)
+{
+    std::unique_ptr<QNetworkReply> reply(browser.get(QNetworkRequest(url)));
+    if (!spinEventsUntil([&] { return reply->isFinished(); }, timeoutMs))
+        return { -1, {} };
+    return { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QString::fromUtf8(reply->readAll()) };
+}
+
+// Raw bytes to the receiver; what it answered before closing.
+QByteArray exchangeRaw(int port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!spinEventsUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    spinEventsUntil([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return answer + socket.readAll();
+}
+
+}
+
+TEST(FacebookLoginReceiver, AnswersOnlyASmallGetAndHoldsTheAnswerUntilTheOutcomeIsKnown)
+{
+    using Outcome = platform::FacebookLoginReceiver::Outcome;
+    platform::FacebookLoginReceiver receiver([](const QUrl& url) {
+        const QString state = QUrlQuery(url).queryItemValue("state");
+        return state == "ok" ? Outcome::Pending : state == "no" ? Outcome::Declined : Outcome::NotTaken;
+    });
+    ASSERT_TRUE(receiver.listen());
+    const int port = receiver.port();
+    struct Case {
+        const char* what;
+        QByteArray request;
+        const char* status;
+    } cases[] = {
+        { "wrong state", "GET /?state=forged HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400" },
+        { "a post", "POST /?state=ok HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 400" },
+        { "big headers", "GET /?state=ok HTTP/1.1\r\nX: " + QByteArray(9000, 'a') + "\r\n\r\n", "HTTP/1.1 400" },
+        { "binary", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15), "HTTP/1.1 400" },
+        { "declined", "GET /?state=no HTTP/1.1\r\n\r\n", "HTTP/1.1 200" },
+    };
+    for (const Case& c : cases) {
+        const QByteArray answer = exchangeRaw(port, c.request);
+        EXPECT_TRUE(answer.startsWith(c.status)) << c.what << ": " << answer.left(40).constData();
+    }
+    EXPECT_TRUE(exchangeRaw(port, cases[4].request).contains("You declined the log-in"));
+
+    // The real return waits for the outcome.
+    QNetworkAccessManager browser;
+    std::unique_ptr<QNetworkReply> reply(browser.get(QNetworkRequest(QUrl(receiver.redirectUrl().toString() + "?state=ok"))));
+    spinEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(reply->isFinished());
+    receiver.finish(Outcome::LoggedIn);
+    ASSERT_TRUE(spinEventsUntil([&] { return reply->isFinished(); }));
+    EXPECT_TRUE(QString::fromUtf8(reply->readAll()).contains("You are logged in"));
+}
+
+// Any local program can connect to the loopback port. A flood of idle connections must not use up
+// the process's file descriptors (Qt's listener then stops accepting for good), must not keep the
+// browser's return out, and is closed by the receiver within its idle time.
+TEST(FacebookLoginReceiver, AFloodOfIdleConnectionsNeitherStopsTheListenerNorOutlivesTheIdleTime)
+{
+    using Outcome = platform::FacebookLoginReceiver::Outcome;
+    constexpr int kFlood = 3000;
+    constexpr int kIdleMs = 1500;
+    // Room for the flood and a little more: a receiver that holds every connection runs out.
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, rlim_t(openDescriptors() + kFlood + 400));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> flood;
+    auto restore = qScopeGuard([&] {
+        for (int fd : flood)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    });
+
+    int returns = 0;
+    platform::FacebookLoginReceiver receiver([&](const QUrl& url) {
+        ++returns;
+        return QUrlQuery(url).queryItemValue("state") == "ok" ? Outcome::LoggedIn : Outcome::NotTaken;
+    }, { 32, kIdleMs });
+    ASSERT_TRUE(receiver.listen());
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(receiver.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kFlood; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0) << "out of file descriptors after " << i << " connections: " << strerror(errno);
+        flood.push_back(fd);
+        const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(connected == 0 || errno == EINPROGRESS) << strerror(errno);
+        // The receiver accepts between batches, well within the listen backlog.
+        if (i % 10 == 0)
+            QCoreApplication::processEvents();
+    }
+    QElapsedTimer sinceFlood;
+    sinceFlood.start();
+    spinEventsUntil([] { return false; }, 100);
+    EXPECT_LE(receiver.connectionCount(), 32);
+
+    QNetworkAccessManager browser;
+    const auto [status, page] = get(browser, QUrl(receiver.redirectUrl().toString() + "?state=ok"));
+    EXPECT_EQ(status, 200) << "the browser's return is taken during the flood";
+    EXPECT_TRUE(page.contains("You are logged in"));
+    EXPECT_EQ(returns, 1);
+
+    // Every flood connection sees its end (EOF or reset) within the idle time and a margin.
+    auto closedCount = [&] {
+        std::vector<pollfd> fds;
+        for (int fd : flood)
+            fds.push_back({ fd, POLLIN | POLLRDHUP, 0 });
+        ::poll(fds.data(), fds.size(), 0);
+        return int(std::count_if(fds.begin(), fds.end(), [](const pollfd& p) { return p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR); }));
+    };
+    EXPECT_TRUE(spinEventsUntil([&] { return closedCount() == kFlood; }, kIdleMs + 5000)) << closedCount() << " of " << kFlood << " closed";
+    EXPECT_LT(sinceFlood.elapsed(), kIdleMs + 5000);
+    char byte;
+    for (int fd : flood)
+        ASSERT_LE(::recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "the receiver sent something to an idle connection";
+    EXPECT_TRUE(receiver.port() != 0) << "still listening";
+    EXPECT_EQ(get(browser, QUrl(receiver.redirectUrl().toString() + "?state=ok")).first, 200);
 }

@@ -1,15 +1,22 @@
 // The mail composer's message, its hand-over to the mail client and its compose screen.
 #include "platform/core/Device.h"
 #include "platform/services/MailComposer.h"
-#include "platform/ui/MailComposeView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/MailComposeView.h"
 #include "platform/ui/ModalPresenter.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -63,6 +70,42 @@ QByteArray decodedBody(const QByteArray& part)
 {
     int split = part.indexOf("\n\n");
     return QByteArray::fromBase64(part.mid(split + 2).replace("\n", ""));
+}
+
+// Reads a message with Python's email package (default policy) and answers what it found.
+std::optional<QJsonObject> readWithPython(const QByteArray& message)
+{
+    static const char* const kReader = R"(
+import sys, json, base64, email
+from email import policy
+raw = sys.stdin.buffer.read()
+msg = email.message_from_bytes(raw, policy=policy.default)
+defects = [type(d).__name__ for d in msg.defects]
+for name, value in msg.items():
+    defects += [name + ': ' + type(d).__name__ for d in getattr(value, 'defects', ())]
+to = msg['to']
+attachments = []
+for part in msg.iter_attachments():
+    defects += [type(d).__name__ for d in part.defects]
+    attachments.append({'filename': part.get_filename(), 'type': part.get_content_type(),
+                        'data': base64.b64encode(part.get_content()).decode()})
+body = msg.get_body(preferencelist=('html', 'plain'))
+print(json.dumps({'subject': str(msg['subject'] or ''), 'defects': defects,
+                  'to': [a.addr_spec for a in to.addresses] if to is not None else [],
+                  'attachments': attachments, 'body': body.get_content() if body is not None else None}))
+)";
+    QProcess python;
+    python.start("python3", { "-c", kReader });
+    if (!python.waitForStarted())
+        return std::nullopt;
+    python.write(message);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        ADD_FAILURE() << python.readAllStandardError().constData();
+        return std::nullopt;
+    }
+    const QJsonDocument read = QJsonDocument::fromJson(python.readAllStandardOutput());
+    return read.isObject() ? std::optional(read.object()) : std::nullopt;
 }
 
 // A mail client stand-in that writes its argument vector, one argument a line.
@@ -129,6 +172,133 @@ TEST(MailComposer, NonAsciiSubjectsAreEncodedWords)
     EXPECT_TRUE(text.contains("Content-Type: text/plain; charset=utf-8"));
 }
 
+// The written message read back by a real mail reader: Python's email package with its default
+// (RFC 5322) policy. Headers fold within 78 characters where the text allows and never pass 998,
+// every subject comes back exactly, refused recipients are not there, the attachment's bytes are.
+TEST(MailComposer, APythonMailReaderReadsBackFoldedHeadersTheSubjectAndTheAttachment)
+{
+    if (QStandardPaths::findExecutable("python3").isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QString words;
+    while (words.size() < 1100)
+        words += QStringLiteral("parrot ");
+    words = words.left(1100).trimmed();
+    QString parrots;
+    while (parrots.size() < 1100)
+        parrots += QString::fromUtf8("Grüße vom Papagei \U0001F99C, ");
+    struct Case {
+        const char* what;
+        QString subject;
+        QString readBack; // empty: the subject itself
+    } cases[] = {
+        { "short", QStringLiteral("Chirra Zolto video"), {} },
+        { "1,100 characters in words", words, {} },
+        { "1,100 characters without a blank", QString(1100, QLatin1Char('z')), {} },
+        { "non-ASCII, long", parrots, {} },
+        { "looks like an encoded word", QStringLiteral("=?UTF-8?B?SGk=?= is not one"), {} },
+        { "blanks at both ends and inside", QStringLiteral("  two  blanks   "), {} },
+        { "a line break", QStringLiteral("Hi\r\nBcc: victim@example.com"), QStringLiteral("Hi  Bcc: victim@example.com") },
+        { "empty", QString(), {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailMessage message = videoMessage();
+        message.subject = c.subject;
+        message.toRecipients = { "friend@example.com", QString::fromUtf8("ami@bücher.example"), "two words@example.com" };
+        message.attachments << platform::MailAttachment { QByteArray(5000, '\xff') + "end", "video/x-msvideo",
+            QString::fromUtf8("Ein sehr langer Name für die Aufnahme des Papageien, der nicht in eine Zeile passt.avi") };
+        const QByteArray text = MailComposer::rfc5322(message, "me@example.com");
+
+        const QByteArray head = text.left(text.indexOf("\r\n\r\n"));
+        for (const QByteArray& line : head.split('\n'))
+            EXPECT_LE(line.size(), MailComposer::kFoldedLineLength + 1) << line.constData(); // + the CR
+        for (const QByteArray& line : text.split('\n'))
+            EXPECT_LE(line.size(), MailComposer::kLineLengthLimit + 1);
+
+        const std::optional<QJsonObject> read = readWithPython(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->value("subject").toString(), c.readBack.isEmpty() ? c.subject : c.readBack);
+        EXPECT_EQ(read->value("defects").toArray(), QJsonArray()) << QJsonDocument(read->value("defects").toArray()).toJson().constData();
+        EXPECT_EQ(read->value("to").toArray(), QJsonArray({ "friend@example.com", "ami@xn--bcher-kva.example" }));
+        const QJsonArray attachments = read->value("attachments").toArray();
+        ASSERT_EQ(attachments.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject attachment = attachments[i].toObject();
+            EXPECT_EQ(attachment.value("filename").toString(), MailComposer::safeFileName(message.attachments[i].fileName));
+            EXPECT_EQ(attachment.value("type").toString(), message.attachments[i].mimeType);
+            EXPECT_EQ(QByteArray::fromBase64(attachment.value("data").toString().toLatin1()), message.attachments[i].data);
+        }
+        EXPECT_EQ(read->value("body").toString(), message.body);
+    }
+}
+
+// Recipients are plain addresses: the writer never writes another, and refuses the message.
+TEST(MailComposer, RecipientsThatAreNotMailAddressesAreRefused)
+{
+    struct Case {
+        const char* address;
+        bool valid;
+    } cases[] = {
+        { "friend@example.com", true },
+        { "first.last+tag@mail.example.org", true },
+        { "  padded@example.com ", true },
+        { "ami@bücher.example", true },
+        { "two words@example.com", false },
+        { "no-at-sign.example.com", false },
+        { "@example.com", false },
+        { "a@", false },
+        { "a..b@example.com", false },
+        { "a@-example.com", false },
+        { "a@exa_mple.com", false },
+        { "\"quoted\"@example.com", false },
+        { "Friend <friend@example.com>", false },
+        { "-oProxyCommand=x@example.com", false },
+        { "a\r\nBcc: b@example.com", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MailComposer::isValidAddress(QString::fromUtf8(c.address)), c.valid) << c.address;
+
+    zolto::test::TempHome home;
+    MailMessage message = videoMessage();
+    message.toRecipients = { "friend@example.com", "two words@example.com" };
+    EXPECT_FALSE(MailComposer::rfc5322(message, "me@example.com").contains("two words"));
+    QString error;
+    EXPECT_EQ(MailComposer::saveDraft(message, &error), MailComposer::Result::Failed);
+    EXPECT_EQ(error, MailComposer::invalidRecipientMessage("two words@example.com"));
+    EXPECT_TRUE(QDir(MailComposer::draftsFolder()).entryList({ "*.eml" }).isEmpty());
+}
+
+// The mail client gets a clean plain-text body: a picture leaves nothing behind (no U+FFFC), a
+// link keeps its address.
+TEST(MailComposer, TheMailClientGetsAPlainTextBody)
+{
+    struct Case {
+        const char* what;
+        QString html;
+        QString plain;
+    } cases[] = {
+        { "tell a friend", QStringLiteral("<p><img src=\"http://promo.example/icon.png\">Chirra Zolto</p><p><a href=\"https://store.example/app\">"
+                                          "https://store.example/app</a></p>"),
+            QStringLiteral("Chirra Zolto\nhttps://store.example/app") },
+        { "picture only, then promotion", QStringLiteral("<p><img src=\"http://promo.example/icon.png\"></p><p>Get <b>more</b> "
+                                                         "<a href=\"https://promo.example/x\">apps</a>!</p>"),
+            QStringLiteral("Get more apps (https://promo.example/x)!") },
+        { "video size", QStringLiteral("<p>Video size: 12 kB</p>"), QStringLiteral("Video size: 12 kB") },
+        { "not a web link", QStringLiteral("<a href=\"javascript:alert(1)\">click</a>"), QStringLiteral("click") },
+    };
+    for (const Case& c : cases) {
+        MailMessage message;
+        message.body = c.html;
+        message.bodyIsHtml = true;
+        const QString plain = MailComposer::plainTextBody(message);
+        EXPECT_EQ(plain, c.plain) << c.what;
+        EXPECT_FALSE(plain.contains(QChar::ObjectReplacementCharacter)) << c.what;
+    }
+    MailMessage plain;
+    plain.body = "As typed\n<b>not markup</b>";
+    EXPECT_EQ(MailComposer::plainTextBody(plain), plain.body);
+}
+
 TEST(MailComposer, SendWritesTheOutboxAndStartsTheClientWithAnArgumentVector)
 {
     zolto::test::TempHome home;
@@ -137,6 +307,7 @@ TEST(MailComposer, SendWritesTheOutboxAndStartsTheClientWithAnArgumentVector)
     MailMessage message = videoMessage();
     message.subject = "it's $(touch pwned) `id`; \"quoted\"";
     message.toRecipients = { "friend@example.com" };
+    message.body = "<p><img src=\"http://promo.example/icon.png\"></p><p>Video size: 2 kB</p>";
     QString error;
     EXPECT_EQ(MailComposer::send(message, &error), MailComposer::Result::Sent) << error.toStdString();
 
@@ -145,6 +316,9 @@ TEST(MailComposer, SendWritesTheOutboxAndStartsTheClientWithAnArgumentVector)
     EXPECT_EQ(args[0], "--utf8");
     EXPECT_EQ(args[1], "--subject");
     EXPECT_EQ(args[2], message.subject);
+    const int body = args.indexOf("--body");
+    ASSERT_GE(body, 0);
+    EXPECT_EQ(args[body + 1], "Video size: 2 kB") << "a clean plain-text body";
     int attach = args.indexOf("--attach");
     ASSERT_GE(attach, 0);
     QFile attached(args[attach + 1]);
@@ -158,32 +332,47 @@ TEST(MailComposer, SendWritesTheOutboxAndStartsTheClientWithAnArgumentVector)
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
 
-TEST(MailComposer, WithoutAMailClientTheMessageWaitsInTheOutboxAsSaved)
+// "Saved" means the drafts folder, whether the person pressed Save or Send found no mail client.
+TEST(MailComposer, WithoutAMailClientSendSavesIntoTheDraftsFolder)
 {
     zolto::test::TempHome home;
     qputenv("ZOLTO_SETTING_MAILLAUNCHER", home.filePath("no-such-program").toUtf8());
     QString error;
     EXPECT_EQ(MailComposer::send(videoMessage(), &error), MailComposer::Result::Saved);
-    QStringList files = QDir(MailComposer::outboxFolder()).entryList({ "*.eml" });
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(MailComposer::saveDraft(videoMessage(), &error), MailComposer::Result::Saved);
     EXPECT_EQ(QDir(MailComposer::draftsFolder()).entryList({ "*.eml" }).size(), 1);
+    EXPECT_TRUE(QDir(MailComposer::outboxFolder()).entryList({ "*.eml" }).isEmpty());
+    EXPECT_EQ(MailComposer::saveDraft(videoMessage(), &error), MailComposer::Result::Saved);
+    EXPECT_EQ(QDir(MailComposer::draftsFolder()).entryList({ "*.eml" }).size(), 2);
+    EXPECT_TRUE(QFileInfo(MailComposer::draftsFolder()).isDir());
+    // The folder as the person is told it: under the home folder it reads "~/...".
+    const QString shown = MailComposer::draftsFolderForDisplay();
+    EXPECT_TRUE(shown.endsWith("/Documents/Drafts")) << shown.toStdString();
+    EXPECT_EQ(QDir::cleanPath(QString(shown).replace(QRegularExpression("^~"), QDir::homePath())), QDir::cleanPath(MailComposer::draftsFolder()));
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
 
-TEST(MailComposer, AnUnwritableOutboxFails)
+TEST(MailComposer, AnUnwritableFolderFails)
 {
     zolto::test::TempHome home;
-    // A file where the folder should be.
-    QDir().mkpath(QFileInfo(MailComposer::outboxFolder()).path());
-    QFile blocker(MailComposer::outboxFolder());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    MailComposer composer;
-    EXPECT_FALSE(composer.canSendMail());
-    QString error;
-    EXPECT_EQ(MailComposer::send(videoMessage(), &error), MailComposer::Result::Failed);
-    EXPECT_FALSE(error.isEmpty());
+    const QString argsFile = home.filePath("args.txt");
+    for (bool withClient : { true, false }) {
+        SCOPED_TRACE(withClient ? "outbox" : "drafts");
+        qputenv("ZOLTO_SETTING_MAILLAUNCHER", withClient ? writeLauncher(home.path(), argsFile).toUtf8() : QByteArray("/nonexistent"));
+        // A file where the folder should be.
+        const QString folder = withClient ? MailComposer::outboxFolder() : MailComposer::draftsFolder();
+        QDir().mkpath(QFileInfo(folder).path());
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MailComposer composer;
+        EXPECT_FALSE(composer.canSendMail());
+        QString error;
+        EXPECT_EQ(MailComposer::send(videoMessage(), &error), MailComposer::Result::Failed);
+        EXPECT_FALSE(error.isEmpty());
+        QFile::remove(folder);
+    }
+    qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
 
 TEST(MailComposer, TheComposeScreenAnswersOnceWithTheUsersEdits)
@@ -226,5 +415,81 @@ TEST(MailComposer, TheComposeScreenAnswersOnceWithTheUsersEdits)
         EXPECT_FALSE(composer.isPresented());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
+}
+
+// The title bar shows the subject whole when it fits at a readable size (phone and tablet widths),
+// as plain text, and cut with an ellipsis only when it cannot fit; a long subject opens at its
+// beginning.
+TEST(MailComposer, TheComposeScreenShowsItsTitleFittedAndAsPlainText)
+{
+    const QString longSubject = QStringLiteral("I subscribe to the Chirra Pals Newsletter and want to hear about every new app");
+    struct Case {
+        int width;
+        QString subject;
+        bool whole;
+    } cases[] = {
+        { 320, QStringLiteral("Chirra Zolto video"), true },
+        { 540, QStringLiteral("Chirra Zolto video"), true },
+        { 320, QStringLiteral("Title <b>&amp;"), true },
+        { 320, longSubject, false },
+        { 540, longSubject, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.subject).arg(c.width).toStdString());
+        MailMessage message = videoMessage();
+        message.subject = c.subject;
+        platform::MailComposeView view(message);
+        view.resize(c.width, 480);
+        view.show();
+        QLabel* title = view.titleLabel();
+        EXPECT_EQ(title->textFormat(), Qt::PlainText);
+        const QFontMetrics metrics(title->font());
+        EXPECT_LE(metrics.horizontalAdvance(title->text()), title->width()) << "nothing is clipped";
+        EXPECT_GE(title->font().pixelSize(), 11);
+        if (c.whole)
+            EXPECT_EQ(title->text(), c.subject);
+        else
+            EXPECT_TRUE(title->text().endsWith(QChar(0x2026)) && c.subject.startsWith(title->text().chopped(1))) << title->text().toStdString();
+        EXPECT_EQ(view.subjectField()->cursorPosition(), 0) << "the subject opens at its beginning";
+        EXPECT_GE(view.attachmentsLabel()->height(), QFontMetrics(view.attachmentsLabel()->font()).height()) << "the attachment is listed";
+        EXPECT_EQ(view.attachmentsLabel()->text(), "ChirraZolto.mp4 (2 kB)");
+        if (!c.whole) {
+            QDir().mkpath(ZOLTO_BUNDLE_DIR "/../test-output");
+            view.grab().save(QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output/mail-compose-long-subject-%1.png").arg(c.width));
+        }
+    }
+}
+
+// A recipient that is not a mail address is refused with a message; the screen stays, and once
+// the person mends it the mail goes.
+TEST(MailComposer, TheComposeScreenRefusesARecipientThatIsNotAMailAddress)
+{
+    zolto::test::TempHome home;
+    qputenv("ZOLTO_SETTING_MAILLAUNCHER", "/nonexistent");
+    QWidget host;
+    host.resize(320, 480);
+    host.show();
+    MailComposer composer;
+    std::vector<MailComposer::Result> results;
+    composer.present(videoMessage(), [&](MailComposer::Result r, const QString&) { results.push_back(r); }, &host);
+    auto* view = qobject_cast<platform::MailComposeView*>(platform::ModalPresenter::presentedScreen(&host));
+    ASSERT_NE(view, nullptr);
+    view->toField()->setText("friend@example.com, two words@example.com");
+    for (platform::Button* button : { view->sendButton(), view->saveButton() }) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(results.empty());
+        const QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0]->message(), MailComposer::invalidRecipientMessage("two words@example.com"));
+        alerts[0]->dismissWithClickedButtonIndex(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(QDir(MailComposer::draftsFolder()).entryList({ "*.eml" }).isEmpty());
+    view->toField()->setText("friend@example.com; words@example.com");
+    QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(results, std::vector<MailComposer::Result>({ MailComposer::Result::Saved }));
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+    composer.dismiss();
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }

@@ -1,9 +1,11 @@
 // The video service's upload client against a loopback fake service: the log-in and the streamed
 // multipart upload, every kind of failure reported once as error information, a cancelled ticket
 // that stays silent, and endpoints that may not carry the password.
+#include "platform/net/SecretTransport.h"
 #include "platform/services/YouTubeClient.h"
 #include "support/FakePromoServer.h"
 #include "support/FakeYouTubeServer.h"
+#include "support/RecordingProxy.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -251,32 +253,60 @@ TEST_F(YouTubeClientTest, ACancelledUploadCallsNothingAfterwards)
     EXPECT_TRUE(server.uploads().empty() || server.uploads().size() == 1);
 }
 
-TEST_F(YouTubeClientTest, ThePasswordGoesOnlyToHttpsOrLoopbackEndpoints)
+// The password (log-in) and the token (upload) go only over https or to a loopback address
+// literal. A recording proxy sees all that would leave the machine: never a secret in the clear,
+// and a refused endpoint fails the upload with a message for the person.
+TEST_F(YouTubeClientTest, SecretsTravelOnlyOverHttpsOrToALoopbackAddress)
 {
-    struct Case {
-        const char* url;
-        bool allowed;
+    zolto::test::RecordingProxy proxy;
+    const QString password = QStringLiteral("pa55-w0rd!");
+    server.setAccount("parrot@example.org", password.toStdString());
+    const QString port = QString::number(QUrl(server.baseUrl()).port());
+    enum Expect { Works, Refused, Attempted };
+    const struct {
+        const char* what;
+        QString base;
+        Expect expect;
+    } cases[] = {
+        { "https", QStringLiteral("https://uploads.example.org"), Attempted },
+        { "http 127.0.0.1", server.baseUrl(), Works },
+        { "http localhost", "http://localhost:" + port, Refused },
+        { "http [::1]", "http://[::1]:" + port, Attempted },
+        { "http host", QStringLiteral("http://uploads.example.org"), Refused },
+        { "ftp", "ftp://127.0.0.1:" + port, Refused },
     };
-    const Case cases[] = {
-        { "https://uploads.example.org/feeds", true },
-        { "http://127.0.0.1:8080/x", true },
-        { "http://localhost/x", true },
-        { "http://[::1]/x", true },
-        { "http://uploads.example.org/feeds", false },
-        { "ftp://127.0.0.1/x", false },
-        { "", false },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(YouTubeClient::isAllowedEndpoint(QUrl(c.url)), c.allowed) << c.url;
-
-    setSetting("YOUTUBELOGINURL", "http://uploads.example.org/accounts/ClientLogin");
-    client.setUserCredentials("parrot@example.org", "secret");
-    Result result;
-    upload(writeVideo("v.mp4", 1000), result);
-    ASSERT_TRUE(spinUntil([&] { return result.finished > 0; }));
-    EXPECT_FALSE(result.entry);
-    EXPECT_EQ(server.loginCount(), 0);
-    EXPECT_EQ(server.uploadCount(), 0);
+    const QString video = writeVideo("v.mp4", 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setSetting("YOUTUBELOGINURL", c.base + FakeYouTubeServer::kLoginPath);
+        setSetting("YOUTUBEUPLOADFEEDURL", c.base + "/feeds/api/users/%1/uploads");
+        EXPECT_EQ(YouTubeClient::isConfigured(), c.expect != Refused);
+        const int logins = server.loginCount(), proxied = proxy.connectionCount();
+        YouTubeClient fresh;
+        fresh.setUserCredentials("parrot@example.org", password);
+        Result result;
+        YouTubeClient::MediaGroup group { "My parrot", "", "Film", "", false };
+        fresh.insertEntry(YouTubeClient::UploadEntry::fromFile(video, group), fresh.uploadUrlForUser("default"), {},
+            [&result](const std::optional<YouTubeClient::Entry>& entry, const YouTubeClient::ErrorInfo& error) {
+                ++result.finished;
+                result.entry = entry;
+                result.error = error;
+            });
+        ASSERT_TRUE(spinUntil([&] { return result.finished > 0; }, 20000));
+        EXPECT_EQ(result.entry.has_value(), c.expect == Works);
+        const QString told = result.error.value(YouTubeClient::kDescriptionKey).toString();
+        if (c.expect == Refused) {
+            EXPECT_EQ(told, platform::SecretTransport::kRefusedMessage);
+            EXPECT_EQ(server.loginCount(), logins);
+            EXPECT_EQ(proxy.connectionCount(), proxied) << "nothing left the machine";
+        } else if (c.expect == Attempted) {
+            EXPECT_FALSE(told.isEmpty());
+            EXPECT_NE(told, platform::SecretTransport::kRefusedMessage);
+        }
+    }
+    EXPECT_TRUE(proxy.received().contains("CONNECT uploads.example.org:443")) << "the https log-in went out, encrypted";
+    EXPECT_FALSE(proxy.sawText(password));
+    EXPECT_FALSE(proxy.sawText(QString::fromLatin1(FakeYouTubeServer::kToken)));
 }
 
 // Whether an upload can be tried at all is known before anyone is asked for a password.

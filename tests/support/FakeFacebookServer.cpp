@@ -1,5 +1,6 @@
 #include "support/FakeFacebookServer.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -7,6 +8,13 @@
 #include <httplib.h>
 
 namespace zolto::test {
+
+std::string FakeFacebookServer::s256(const std::string& verifier)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString();
+}
 
 std::string FakeFacebookServer::LoggedRequest::field(const std::string& key) const
 {
@@ -172,11 +180,15 @@ void FakeFacebookServer::handle(const void* request, void* response)
             return;
         }
         std::string query;
+        const std::string challenge = logged.field("code_challenge");
         if (m_denyLogin) {
             query = "error=access_denied&error_reason=user_denied";
+        } else if (challenge.empty() || logged.field("code_challenge_method") != "S256") {
+            // A public client must bind its code to a verifier (PKCE, S256).
+            query = "error=invalid_request&error_description=code_challenge%20required";
         } else {
-            const std::string code = "code" + std::to_string(m_codes.size() + 1) + "x" + std::to_string(m_http.port());
-            m_codes[code] = redirect;
+            const std::string code = "code" + std::to_string(++m_issued) + "x" + std::to_string(m_http.port());
+            m_codes[code] = { redirect, challenge };
             query = "code=" + code;
         }
         query += "&state=" + QUrl::toPercentEncoding(QString::fromStdString(state)).toStdString();
@@ -187,11 +199,17 @@ void FakeFacebookServer::handle(const void* request, void* response)
     }
     if (req.path == kTokenPath) {
         auto code = m_codes.find(logged.field("code"));
-        if (code == m_codes.end() || code->second != logged.field("redirect_uri")) {
+        if (code == m_codes.end() || code->second.redirect != logged.field("redirect_uri")) {
             send(400, "{\"error\":{\"code\":100,\"message\":\"Invalid verification code\"}}");
             return;
         }
+        // The verifier must hash to the challenge the authorisation was given; a code is tried once.
+        const std::string challenge = code->second.challenge;
         m_codes.erase(code);
+        if (s256(logged.field("code_verifier")) != challenge) {
+            send(400, "{\"error\":{\"code\":100,\"message\":\"Invalid code verifier\"}}");
+            return;
+        }
         send(200, QByteArray("{\"access_token\":\"") + kToken.c_str() + "\",\"token_type\":\"bearer\",\"expires_in\":5183944}");
         return;
     }

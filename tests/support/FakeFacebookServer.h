@@ -19,7 +19,8 @@ class Server;
 
 // A stand-in for Facebook on 127.0.0.1 at a port picked at run time (cpp-httplib, its own
 // threads): the authorisation page redirects to the caller's redirect_uri with a code and the
-// state it was given (or access_denied), the token endpoint trades that code for a token, the
+// state it was given (or access_denied), issuing a code only for a PKCE challenge (S256); the
+// token endpoint trades that code, once, for a token when the verifier hashes to the challenge; the
 // REST methods "facebook.video.getUploadLimits" and "pages.isFan" and the Graph paths "me/videos",
 // "me/photos" and "me/feed" answer as the service did. A call without the issued token fails with
 // error 190. Any path can be given one-shot failures or held answers. Every request is logged with
@@ -84,6 +85,9 @@ public:
 
     void stop();
 
+    // The S256 challenge of a PKCE verifier (base64url of its SHA-256, no padding).
+    static std::string s256(const std::string& verifier);
+
 private:
     void handle(const void* request, void* response);
 
@@ -97,7 +101,12 @@ private:
     bool m_denyLogin = false;
     qint64 m_uploadLimit = 1 << 30;
     QByteArray m_isFan = "false";
-    std::map<std::string, std::string> m_codes; // issued code -> redirect_uri
+    struct IssuedCode {
+        std::string redirect;
+        std::string challenge;
+    };
+    std::map<std::string, IssuedCode> m_codes;
+    int m_issued = 0;
     std::string m_lastRedirect;
     std::map<std::string, std::deque<Answer>> m_queued;
     std::vector<LoggedRequest> m_log;

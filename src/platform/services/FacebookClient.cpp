@@ -3,11 +3,13 @@
 #include "platform/core/Device.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/net/SecretTransport.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FacebookLoginReceiver.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/FacebookPublishDialog.h"
 
+#include <QCryptographicHash>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,12 +35,34 @@ QString endpoint(const QString& setting)
     return value;
 }
 
-QString randomState()
+QByteArray randomBytes()
 {
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
-    return QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof(words));
 }
+
+QString randomState()
+{
+    return QString::fromLatin1(randomBytes().toHex());
+}
+
+constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+// The PKCE verifier: 256 random bits as 43 characters of the unreserved set.
+QString randomVerifier()
+{
+    return QString::fromLatin1(randomBytes().toBase64(kBase64Url));
+}
+
+}
+
+QString FacebookClient::codeChallenge(const QString& verifier)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256).toBase64(kBase64Url));
+}
+
+namespace {
 
 // Both the query and a fragment in query form (tokens and codes come back either way).
 QUrlQuery returnItems(const QUrl& url)
@@ -73,9 +97,20 @@ FacebookError networkError(QNetworkReply* reply)
     }
 }
 
-// The answer decoded: an object, a list, or a plain value. A boolean or a 0/1 number reads as the
-// text "0" or "1", the way the REST answers were read. nullopt for text that is no JSON at all.
-std::optional<QVariant> decodeAnswer(const QByteArray& body)
+}
+
+namespace {
+enum DialogOutcome { Completed, NotCompleted, Failed };
+}
+
+// Posts the dialog's attachment and ends the dialog with the answer.
+struct FacebookClient::DialogPoster final : FacebookRequest::Delegate {
+    FacebookClient* client = nullptr;
+    void requestDidLoad(FacebookRequest*, const QVariant&) override { client->finishDialog(Completed); }
+    void requestDidFailWithError(FacebookRequest*, const FacebookError& e) override { client->finishDialog(Failed, e); }
+};
+
+std::optional<QVariant> FacebookClient::decodeAnswer(const QByteArray& body)
 {
     QJsonParseError error;
     // Wrapping lets a bare value (true, 0, "text") parse as well.
@@ -90,8 +125,7 @@ std::optional<QVariant> decodeAnswer(const QByteArray& body)
     return value.toVariant();
 }
 
-// The service's error inside an answer, if it is one.
-std::optional<FacebookError> answerError(const QVariant& answer)
+std::optional<FacebookError> FacebookClient::answerError(const QVariant& answer)
 {
     if (answer.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -104,19 +138,6 @@ std::optional<FacebookError> answerError(const QVariant& answer)
     }
     return std::nullopt;
 }
-
-}
-
-namespace {
-enum DialogOutcome { Completed, NotCompleted, Failed };
-}
-
-// Posts the dialog's attachment and ends the dialog with the answer.
-struct FacebookClient::DialogPoster final : FacebookRequest::Delegate {
-    FacebookClient* client = nullptr;
-    void requestDidLoad(FacebookRequest*, const QVariant&) override { client->finishDialog(Completed); }
-    void requestDidFailWithError(FacebookRequest*, const FacebookError& e) override { client->finishDialog(Failed, e); }
-};
 
 void FacebookRequest::cancelConnection()
 {
@@ -180,7 +201,10 @@ QUrl FacebookClient::redirectUrl() const
 
 bool FacebookClient::isConfigured() const
 {
-    return !m_appId.isEmpty() && !endpoint(kAuthorizeUrlSetting).isEmpty() && !endpoint(kGraphUrlSetting).isEmpty();
+    // The person types their password into the authorisation page; the Graph endpoint gets the
+    // code, the verifier and then the token.
+    return !m_appId.isEmpty() && SecretTransport::mayCarrySecret(QUrl(endpoint(kAuthorizeUrlSetting)))
+        && SecretTransport::mayCarrySecret(QUrl(endpoint(kGraphUrlSetting)));
 }
 
 void FacebookClient::authorize(const QStringList& permissions)
@@ -189,11 +213,11 @@ void FacebookClient::authorize(const QStringList& permissions)
     m_lastLoginFailure = LoginFailure::None;
     const QString authorizeUrl = endpoint(kAuthorizeUrlSetting);
     if (!isConfigured()) {
-        Log::print("facebook: no application id or endpoints configured\n");
+        Log::print("facebook: no application id or secure endpoints configured\n");
         QMetaObject::invokeMethod(this, [this] { loginFailed(LoginFailure::NotConfigured); }, Qt::QueuedConnection);
         return;
     }
-    m_receiver = std::make_unique<FacebookLoginReceiver>([this](const QUrl& url) { return handleOpenURL(url); });
+    m_receiver = std::make_unique<FacebookLoginReceiver>([this](const QUrl& url) { return takeReturn(url); });
     if (!m_receiver->listen()) {
         Log::print("facebook: cannot listen for the log-in return\n");
         m_receiver.reset();
@@ -205,8 +229,9 @@ void FacebookClient::authorize(const QStringList& permissions)
     m_loginTimer->start(std::chrono::seconds(numeric && timeout > 0 ? timeout : kDefaultLoginTimeoutSeconds));
     m_pendingState = randomState();
     m_pendingRedirect = m_receiver->redirectUrl().toString();
-    // Kept where secrets go, so that a return after a restart can still be checked.
-    CredentialStore::shared().setValue(kPendingLoginKey, m_pendingState + '\n' + m_pendingRedirect);
+    m_pendingVerifier = randomVerifier();
+    // Kept where secrets go, so that a return after a restart can still be checked and exchanged.
+    CredentialStore::shared().setValue(kPendingLoginKey, m_pendingState + '\n' + m_pendingRedirect + '\n' + m_pendingVerifier);
 
     QUrl url(authorizeUrl);
     QUrlQuery query(url);
@@ -215,6 +240,9 @@ void FacebookClient::authorize(const QStringList& permissions)
     query.addQueryItem("state", m_pendingState);
     query.addQueryItem("response_type", "code");
     query.addQueryItem("scope", permissions.join(','));
+    // A desktop app cannot keep a client secret: the code is bound to this log-in instead (PKCE).
+    query.addQueryItem("code_challenge", codeChallenge(m_pendingVerifier));
+    query.addQueryItem("code_challenge_method", "S256");
     url.setQuery(query);
     if (!UrlOpener::openUrl(url)) {
         Log::print("facebook: the browser could not be opened for the log-in\n");
@@ -225,51 +253,74 @@ void FacebookClient::authorize(const QStringList& permissions)
 
 bool FacebookClient::handleOpenURL(const QUrl& url)
 {
-    const bool loopback = m_receiver && url.scheme() == "http" && url.host() == "127.0.0.1" && url.port() == m_receiver->port();
+    return takeReturn(url) != FacebookLoginReceiver::Outcome::NotTaken;
+}
+
+FacebookLoginReceiver::Outcome FacebookClient::takeReturn(const QUrl& url)
+{
+    using Outcome = FacebookLoginReceiver::Outcome;
+    const bool loopback = m_receiver && url.scheme() == "http" && url.host() == "127.0.0.1" && url.port() == m_receiver->port()
+        && m_receiver->port() != 0;
     const bool appScheme = !m_appId.isEmpty() && url.scheme().compare("fb" + m_appId, Qt::CaseInsensitive) == 0;
     if (!loopback && !appScheme) {
         Log::print("facebook: ignored a log-in return of another scheme\n");
-        return false;
+        return Outcome::NotTaken;
     }
-    QString state = m_pendingState, redirect = m_pendingRedirect;
+    QString state = m_pendingState, redirect = m_pendingRedirect, verifier = m_pendingVerifier;
     if (state.isEmpty()) {
         // A log-in started before the app was restarted.
         const QString stored = CredentialStore::shared().value(kPendingLoginKey).value_or(QString());
         state = stored.section('\n', 0, 0);
-        redirect = stored.section('\n', 1);
+        redirect = stored.section('\n', 1, 1);
+        verifier = stored.section('\n', 2, 2);
     }
     const QUrlQuery items = returnItems(url);
     if (state.isEmpty() || m_exchanging) {
         Log::print("facebook: ignored a log-in return without a pending log-in\n");
-        return false;
+        return Outcome::NotTaken;
     }
     if (item(items, "state") != state) {
         Log::print("facebook: ignored a log-in return with a state that does not match\n");
-        return false;
+        return Outcome::NotTaken;
     }
-    endLogin(); // the state is used once
+    // The state is used once; the receiver stays to tell the browser how it ended.
+    clearPendingLogin();
+    if (m_receiver)
+        m_receiver->stopListening();
     const QString code = item(items, "code");
     if (code.isEmpty()) {
         const bool cancelled = item(items, "error") == "access_denied" || item(items, "error_reason") == "user_denied";
+        dropReceiver(); // the browser's page is answered below, by the receiver itself
         QMetaObject::invokeMethod(this, [this, cancelled] { loginFailed(cancelled); }, Qt::QueuedConnection);
-        return true;
+        return cancelled ? Outcome::Declined : Outcome::Failed;
     }
-    exchangeCode(code, redirect);
-    return true;
+    exchangeCode(code, redirect, verifier);
+    return Outcome::Pending;
 }
 
-void FacebookClient::exchangeCode(const QString& code, const QString& redirect)
+void FacebookClient::exchangeCode(const QString& code, const QString& redirect, const QString& verifier)
 {
-    QUrl url(endpoint(kGraphUrlSetting) + "/oauth/access_token");
-    QUrlQuery query;
-    query.addQueryItem("client_id", m_appId);
-    query.addQueryItem("redirect_uri", QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
-    query.addQueryItem("code", QString::fromLatin1(QUrl::toPercentEncoding(code)));
-    url.setQuery(query);
+    const QUrl url(endpoint(kGraphUrlSetting) + "/oauth/access_token");
+    if (!SecretTransport::mayCarrySecret(url)) {
+        Log::print("facebook: the log-in code is not sent to an endpoint without https\n");
+        QMetaObject::invokeMethod(this, [this] {
+            endLogin(FacebookLoginReceiver::Outcome::Failed);
+            loginFailed(LoginFailure::NotConfigured);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    // A form in the body, not the address: the code and the verifier stay out of logs.
+    QUrlQuery form;
+    form.addQueryItem("client_id", m_appId);
+    form.addQueryItem("redirect_uri", QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
+    form.addQueryItem("grant_type", "authorization_code");
+    form.addQueryItem("code", QString::fromLatin1(QUrl::toPercentEncoding(code)));
+    form.addQueryItem("code_verifier", QString::fromLatin1(QUrl::toPercentEncoding(verifier)));
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     m_exchanging = true;
-    QNetworkReply* reply = m_network->get(request);
+    QNetworkReply* reply = m_network->post(request, form.query(QUrl::FullyEncoded).toUtf8());
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxAnswerBytes)
             reply->abort();
@@ -283,6 +334,7 @@ void FacebookClient::exchangeCode(const QString& code, const QString& redirect)
         const QString token = map.value("access_token").toString();
         if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
             Log::print("facebook: the log-in code was not exchanged for a token\n");
+            dropReceiver(FacebookLoginReceiver::Outcome::Failed);
             loginFailed(false);
             return;
         }
@@ -292,6 +344,7 @@ void FacebookClient::exchangeCode(const QString& code, const QString& redirect)
         // A token without an expiry does not expire.
         m_expirationDate = hasExpiry && expiresIn > 0 ? QDateTime::currentDateTimeUtc().addSecs(expiresIn)
                                                       : QDateTime(QDate(4000, 1, 1), QTime(0, 0), Qt::UTC);
+        dropReceiver(FacebookLoginReceiver::Outcome::LoggedIn);
         if (m_sessionDelegate)
             m_sessionDelegate->fbDidLogin();
     });
@@ -305,16 +358,28 @@ void FacebookClient::cancelLogin()
     loginFailed(LoginFailure::Cancelled);
 }
 
-void FacebookClient::endLogin()
+void FacebookClient::endLogin(FacebookLoginReceiver::Outcome outcome)
+{
+    clearPendingLogin();
+    dropReceiver(outcome);
+}
+
+void FacebookClient::clearPendingLogin()
 {
     m_loginTimer->stop();
     m_pendingState.clear();
     m_pendingRedirect.clear();
+    m_pendingVerifier.clear();
     CredentialStore::shared().remove(kPendingLoginKey);
-    if (m_receiver) {
-        // The receiver may be in the middle of answering the browser: let it finish.
-        m_receiver.release()->deleteLater();
-    }
+}
+
+void FacebookClient::dropReceiver(FacebookLoginReceiver::Outcome outcome)
+{
+    if (!m_receiver)
+        return;
+    m_receiver->finish(outcome);
+    // The receiver may be in the middle of answering the browser: let it finish.
+    m_receiver.release()->deleteLater();
 }
 
 void FacebookClient::loginFailed(bool cancelled)
@@ -373,15 +438,20 @@ FacebookRequest* FacebookClient::startRequest(const QUrl& url, const QVariantMap
     QNetworkRequest http(url);
     http.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = nullptr;
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        // Not configured: fails like a dead network, after the caller has its request.
-        std::weak_ptr<FacebookRequest> weak = request;
-        QMetaObject::invokeMethod(this, [weak] {
-            if (auto r = weak.lock(); r && !r->m_finished) {
+    const bool configured = url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
+    if (!configured || !SecretTransport::mayCarrySecret(url)) {
+        // Not configured, or the token would travel in the clear: fails like a dead network, after
+        // the caller has its request.
+        if (configured)
+            Log::print("facebook: a request was not sent to an endpoint without https\n");
+        const QString why = configured ? SecretTransport::kRefusedMessage : QStringLiteral("Facebook is not configured.");
+        // Held until it has failed: a later request must not take its answer away.
+        QMetaObject::invokeMethod(this, [r = request, why] {
+            if (!r->m_finished) {
                 r->m_finished = true;
                 FacebookRequest::Delegate* d = r->m_delegate;
                 if (d && (!r->m_hasContext || r->m_context))
-                    d->requestDidFailWithError(r.get(), { kErrorNotConnected, kNetworkErrorDomain, QStringLiteral("Facebook is not configured.") });
+                    d->requestDidFailWithError(r.get(), { kErrorNotConnected, kNetworkErrorDomain, why });
             }
         }, Qt::QueuedConnection);
         return request.get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/services/FacebookLoginReceiver.h"
 #include "platform/ui/FacebookPublishDialog.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -22,14 +24,14 @@ class QWidget;
 // scene and the sharing screen, the log-in, REST and Graph requests, and the feed dialog. All
 // endpoints come from settings. The log-in opens the authorisation page in the desktop browser
 // with a redirect to a loopback port this client listens on; the return carries a random state
-// that must match the pending log-in, and a code the client exchanges for the token. A return
-// can also come in as an "fb<AppId>://" URL (the launch's --open-url), accepted only while a
-// log-in is pending. The client keeps the token in memory only: its owner stores it.
+// that must match the pending log-in, and a code the client exchanges for the token together with
+// the log-in's PKCE verifier (a desktop app has no client secret to keep). A return can also come
+// in as an "fb<AppId>://" URL (the launch's --open-url), accepted only while a log-in is pending.
+// Every call that carries the code, the verifier or the token follows SecretTransport's rule; a
+// refused one fails with a message. The client keeps the token in memory only: its owner stores it.
 // Threads: main thread only; every callback comes from the main event loop.
 
 namespace platform {
-
-class FacebookLoginReceiver;
 
 
 struct FacebookError {
@@ -116,8 +118,8 @@ public:
     static inline const QString kErrorDomain = QStringLiteral("facebookErrDomain");
     static inline const QString kNetworkErrorDomain = QStringLiteral("NSURLErrorDomain");
     static inline const QString kCancelErrorDomain = QStringLiteral("FBRequestCancel");
-    // Where a log-in that may outlive the process keeps its state and redirect (a credential: it
-    // would let a forged return through).
+    // Where a log-in that may outlive the process keeps its state, redirect and PKCE verifier (a
+    // credential: it would let a forged return through).
     static inline const QString kPendingLoginKey = QStringLiteral("facebook-loginState");
     // Answers above this size fail like a network failure.
     static constexpr qint64 kMaxAnswerBytes = 1 << 20;
@@ -141,8 +143,15 @@ public:
     // Why the last log-in ended without a session, for the message the person gets.
     enum class LoginFailure { None, NotConfigured, Cancelled, Declined, TimedOut, Failed };
 
-    // The application id and the endpoints a log-in needs are set.
+    // The application id and the endpoints a log-in needs are set, and may carry secrets.
     bool isConfigured() const;
+    // The PKCE challenge of a verifier: base64url of its SHA-256, without padding (S256).
+    static QString codeChallenge(const QString& verifier);
+    // An answer decoded: an object, a list, or a plain value. A boolean or a 0/1 number reads as
+    // the text "0" or "1", the way the REST answers were read. nullopt for text that is no JSON.
+    static std::optional<QVariant> decodeAnswer(const QByteArray& body);
+    // The service's error inside a decoded answer, if it is one.
+    static std::optional<FacebookError> answerError(const QVariant& answer);
     // Opens the authorisation page in the browser and waits for its return on a loopback port,
     // at most the log-in time-out. The session delegate gets fbDidLogin or fbDidNotLogin.
     void authorize(const QStringList& permissions);
@@ -177,8 +186,12 @@ private:
     FacebookRequest* startRequest(const QUrl& url, const QVariantMap& params, const QString& httpMethod, bool multipart,
         FacebookRequest::Delegate* delegate, QObject* context);
     void finishRequest(const std::shared_ptr<FacebookRequest>& request, QNetworkReply* reply);
-    void exchangeCode(const QString& code, const QString& redirect);
-    void endLogin();
+    FacebookLoginReceiver::Outcome takeReturn(const QUrl& url);
+    void exchangeCode(const QString& code, const QString& redirect, const QString& verifier);
+    // Forgets the pending log-in and lets the receiver tell the browser the outcome.
+    void endLogin(FacebookLoginReceiver::Outcome outcome = FacebookLoginReceiver::Outcome::Failed);
+    void clearPendingLogin();
+    void dropReceiver(FacebookLoginReceiver::Outcome outcome = FacebookLoginReceiver::Outcome::Failed);
     void loginFailed(bool cancelled);
     void loginFailed(LoginFailure why);
     void finishDialog(int outcome, const FacebookError& error = {});
@@ -191,6 +204,7 @@ private:
     std::unique_ptr<FacebookLoginReceiver> m_receiver;
     QString m_pendingState;
     QString m_pendingRedirect;
+    QString m_pendingVerifier;
     bool m_exchanging = false;
     LoginFailure m_lastLoginFailure = LoginFailure::None;
     QTimer* m_loginTimer = nullptr;

@@ -16,7 +16,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTextDocumentFragment>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
 #include <QUuid>
 
 namespace platform {
@@ -29,20 +31,167 @@ std::unique_ptr<MailComposer>& sharedComposer()
     return composer;
 }
 
-// One header line's value: line breaks and other control characters become blanks, so a value
-// cannot end its header; non-ASCII text is an RFC 2047 encoded word.
-QByteArray headerValue(const QString& text)
+constexpr int kFold = MailComposer::kFoldedLineLength;
+// An encoded word is at most 75 characters; "=?UTF-8?B?" and "?=" take 12 of them.
+constexpr int kEncodedWordLength = 75;
+const QByteArray kEncodedWordStart = "=?UTF-8?B?";
+const QByteArray kEncodedWordEnd = "?=";
+
+// Line breaks and other control characters become blanks, so a value cannot end its header.
+QString withoutControls(const QString& text)
 {
     QString clean;
     clean.reserve(text.size());
     for (QChar c : text)
         clean += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QChar(' ') : c;
-    bool ascii = true;
-    for (QChar c : clean)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        return clean.toLatin1();
-    return "=?UTF-8?B?" + clean.toUtf8().toBase64() + "?=";
+    return clean;
+}
+
+// Plain text that needs no encoding: printable ASCII, no blank at either end (readers drop them),
+// nothing a reader could take for an encoded word, and every word short enough that the header
+// folds within the line length before its blanks.
+bool foldsAsPlainText(const QString& text, int leadLength)
+{
+    if (text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ')) || text.contains(QLatin1String("=?")))
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    static const QRegularExpression token(QStringLiteral(" *[^ ]+"));
+    bool first = true;
+    for (auto it = token.globalMatch(text); it.hasNext(); first = false) {
+        const qsizetype length = it.next().capturedLength();
+        if ((first ? leadLength + length : length) > kFold)
+            return false;
+    }
+    return true;
+}
+
+// Folds before a run of blanks, never inside a word, so unfolding gives the text back.
+QByteArray foldedPlainText(const QString& text, int leadLength)
+{
+    static const QRegularExpression token(QStringLiteral(" *[^ ]+"));
+    QByteArray out;
+    qsizetype line = leadLength;
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QByteArray piece = it.next().captured().toLatin1();
+        if (line + piece.size() > kFold && line > leadLength) {
+            out += "\r\n";
+            line = 0;
+        }
+        out += piece;
+        line += piece.size();
+    }
+    return out;
+}
+
+// RFC 2047 B-encoded words of whole characters, one per line: readers join adjacent encoded
+// words without the folding between them, so any text comes back exactly.
+QByteArray encodedWords(const QString& text, int leadLength)
+{
+    auto room = [](qsizetype used) {
+        // The most UTF-8 bytes whose base64 fits the line (and the encoded-word limit).
+        const qsizetype chars = std::min<qsizetype>(kEncodedWordLength, kFold - used) - kEncodedWordStart.size() - kEncodedWordEnd.size();
+        return std::max<qsizetype>(3, chars / 4 * 3);
+    };
+    QByteArray out;
+    QByteArray chunk;
+    qsizetype limit = room(leadLength);
+    auto flush = [&] {
+        if (chunk.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += kEncodedWordStart + chunk.toBase64() + kEncodedWordEnd;
+        chunk.clear();
+        limit = room(1);
+    };
+    for (char32_t code : text.toUcs4()) {
+        const QByteArray bytes = QString::fromUcs4(&code, 1).toUtf8();
+        if (chunk.size() + bytes.size() > limit)
+            flush();
+        chunk += bytes;
+    }
+    flush();
+    return out;
+}
+
+// An unstructured header (the subject) as folded lines, CRLF at the end.
+QByteArray unstructuredHeader(const QByteArray& name, const QString& text)
+{
+    const QString clean = withoutControls(text);
+    if (clean.isEmpty())
+        return name + ":\r\n";
+    const QByteArray lead = name + ": ";
+    const int leadLength = int(lead.size());
+    return lead + (foldsAsPlainText(clean, leadLength) ? foldedPlainText(clean, leadLength) : encodedWords(clean, leadLength)) + "\r\n";
+}
+
+// An address as it goes into a header: the domain in its ASCII form.
+QString headerAddress(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    const qsizetype at = trimmed.lastIndexOf(QLatin1Char('@'));
+    return trimmed.left(at + 1) + QString::fromLatin1(QUrl::toAce(trimmed.mid(at + 1))).toLower();
+}
+
+// A list of addresses folded after its commas.
+QByteArray addressHeader(const QByteArray& name, const QStringList& addresses)
+{
+    QByteArray out = name + ":";
+    qsizetype line = out.size();
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QByteArray piece = ' ' + headerAddress(addresses[i]).toLatin1() + (i + 1 < addresses.size() ? "," : "");
+        if (line + piece.size() > kFold && i > 0) {
+            out += "\r\n";
+            line = 0;
+        }
+        out += piece;
+        line += piece.size();
+    }
+    return out + "\r\n";
+}
+
+// A MIME parameter as one or more "key=value" pieces: quoted when it is short printable ASCII,
+// otherwise RFC 2231 (UTF-8, percent-encoded, continued over several pieces).
+QList<QByteArray> parameter(const QByteArray& key, const QString& value)
+{
+    bool simple = true;
+    for (QChar c : value)
+        simple = simple && c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\');
+    if (simple && key.size() + value.size() + 4 <= kFold - 2)
+        return { key + "=\"" + value.toLatin1() + '"' };
+    const QByteArray encoded = value.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+    QList<QByteArray> pieces;
+    constexpr qsizetype kPiece = 60;
+    for (qsizetype at = 0; at < encoded.size();) {
+        qsizetype length = std::min(kPiece, encoded.size() - at);
+        // A %XX triple stays in one piece.
+        const qsizetype percent = encoded.lastIndexOf('%', at + length - 1);
+        if (at + length < encoded.size() && percent >= at && percent > at + length - 3)
+            length = percent - at;
+        const QByteArray index = QByteArray::number(pieces.size());
+        pieces << key + '*' + index + "*=" + (pieces.isEmpty() ? "utf-8''" : "") + encoded.mid(at, length);
+        at += length;
+    }
+    return pieces;
+}
+
+QByteArray headerWithParameters(const QByteArray& name, const QByteArray& value, const QList<QByteArray>& parameters)
+{
+    QByteArray out = name + ": " + value;
+    qsizetype line = out.size();
+    for (const QByteArray& p : parameters) {
+        // "; " + p on this line, or ";" and p on a line of its own.
+        if (line + 2 + p.size() + 1 > kFold) {
+            out += ";\r\n " + p;
+            line = 1 + p.size();
+        } else {
+            out += "; " + p;
+            line += 2 + p.size();
+        }
+    }
+    return out + "\r\n";
 }
 
 QByteArray wrappedBase64(const QByteArray& data)
@@ -55,18 +204,19 @@ QByteArray wrappedBase64(const QByteArray& data)
     return out;
 }
 
-// Addresses are what the user typed; anything that could pass for a command-line option or break
-// a header is left out.
-QStringList cleanRecipients(const QStringList& recipients)
+QByteArray mimeType(const QString& type)
 {
-    QStringList clean;
-    for (const QString& r : recipients) {
-        QString address = r.trimmed();
-        if (address.isEmpty() || address.startsWith(QLatin1Char('-')) || address.contains(QRegularExpression("[\\x00-\\x1f,;<>\"]")))
-            continue;
-        clean << address;
-    }
-    return clean;
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+$"));
+    return valid.match(type).hasMatch() ? type.toLatin1() : QByteArray("application/octet-stream");
+}
+
+QStringList validRecipients(const QStringList& recipients)
+{
+    QStringList valid;
+    for (const QString& r : recipients)
+        if (MailComposer::isValidAddress(r))
+            valid << headerAddress(r);
+    return valid;
 }
 
 QString uniqueStem(const QDir& folder)
@@ -89,12 +239,25 @@ bool writeFile(const QString& path, const QByteArray& data, QString* error)
     return true;
 }
 
+// The program that hands a message to the mail client, or empty when there is none.
+QString mailLauncher()
+{
+    const QString launcher = Settings::shared().string(MailComposer::kLauncherSetting, MailComposer::kDefaultLauncher);
+    const QString program = QFileInfo(launcher).isAbsolute() ? launcher : QStandardPaths::findExecutable(launcher);
+    return !program.isEmpty() && QFileInfo(program).isExecutable() ? program : QString();
+}
+
+bool isWritableFolder(const QString& path)
+{
+    QDir folder(path);
+    return folder.mkpath(QStringLiteral(".")) && QFileInfo(folder.path()).isWritable();
+}
+
 }
 
 bool MailComposer::canSendMail() const
 {
-    QDir folder(outboxFolder());
-    return folder.mkpath(QStringLiteral(".")) && QFileInfo(folder.path()).isWritable();
+    return isWritableFolder(mailLauncher().isEmpty() ? draftsFolder() : outboxFolder());
 }
 
 void MailComposer::present(const MailMessage& message, Completion completion, QWidget* host)
@@ -165,17 +328,106 @@ QString MailComposer::safeFileName(const QString& name)
     return clean;
 }
 
+bool MailComposer::isValidAddress(const QString& address)
+{
+    static const QRegularExpression localPart(QStringLiteral("^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*$"));
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    const QString trimmed = address.trimmed();
+    const qsizetype at = trimmed.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0 || at > 64 || trimmed.startsWith(QLatin1Char('-')))
+        return false;
+    if (!localPart.match(trimmed.left(at)).hasMatch())
+        return false;
+    const QString domain = QString::fromLatin1(QUrl::toAce(trimmed.mid(at + 1)));
+    if (domain.isEmpty() || at + 1 + domain.size() > 254)
+        return false;
+    for (const QString& part : domain.split(QLatin1Char('.')))
+        if (!label.match(part).hasMatch())
+            return false;
+    return true;
+}
+
+QStringList MailComposer::invalidRecipients(const QStringList& recipients)
+{
+    QStringList invalid;
+    for (const QString& r : recipients)
+        if (!isValidAddress(r))
+            invalid << r.trimmed();
+    return invalid;
+}
+
+QString MailComposer::invalidRecipientMessage(const QString& recipient)
+{
+    return QStringLiteral("\u201C%1\u201D is not a mail address. Write each address as name@example.com, separated by commas.")
+        .arg(recipient);
+}
+
+QString MailComposer::plainTextBody(const MailMessage& message)
+{
+    if (!message.bodyIsHtml)
+        return message.body;
+    QTextDocument document;
+    document.setHtml(message.body);
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString line, anchorText, anchorHref;
+        auto endAnchor = [&] {
+            // A link whose text is not its address keeps the address, so the reader can follow it.
+            const QUrl url(anchorHref);
+            if (!anchorHref.isEmpty() && anchorText.trimmed() != anchorHref
+                && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("mailto")))
+                line += QStringLiteral(" (%1)").arg(anchorHref);
+            anchorText.clear();
+            anchorHref.clear();
+        };
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QString href = format.isAnchor() ? format.anchorHref() : QString();
+            if (href != anchorHref)
+                endAnchor();
+            if (format.isImageFormat())
+                continue; // a picture has no text
+            QString text = fragment.text();
+            text.remove(QChar::ObjectReplacementCharacter);
+            text.replace(QChar::Nbsp, QLatin1Char(' '));
+            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            anchorHref = href;
+            anchorText += text;
+            line += text;
+        }
+        endAnchor();
+        lines << line;
+    }
+    // Trailing blanks go, and runs of empty lines become one.
+    QStringList out;
+    for (QString line : std::as_const(lines)) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        if (line.isEmpty() && (out.isEmpty() || out.last().isEmpty()))
+            continue;
+        out << line;
+    }
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out.join(QLatin1Char('\n'));
+}
+
 QByteArray MailComposer::rfc5322(const MailMessage& message, const QString& from)
 {
-    const QString sender = from.isEmpty() ? Settings::shared().string("MailFromAddress",
-                                                qEnvironmentVariable("USER", "zolto") + "@" + QSysInfo::machineHostName())
-                                          : from;
+    QString sender = from.isEmpty() ? Settings::shared().string("MailFromAddress",
+                                          qEnvironmentVariable("USER", "zolto") + "@" + QSysInfo::machineHostName())
+                                    : from;
+    if (!isValidAddress(sender))
+        sender = QStringLiteral("zolto@localhost");
     QByteArray out;
-    out += "From: " + headerValue(sender) + "\r\n";
-    const QStringList to = cleanRecipients(message.toRecipients);
+    out += addressHeader("From", { sender });
+    const QStringList to = validRecipients(message.toRecipients);
     if (!to.isEmpty())
-        out += "To: " + headerValue(to.join(QStringLiteral(", "))) + "\r\n";
-    out += "Subject: " + headerValue(message.subject) + "\r\n";
+        out += addressHeader("To", to);
+    out += unstructuredHeader("Subject", message.subject);
     out += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
     out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@zolto>\r\n";
     out += "MIME-Version: 1.0\r\n";
@@ -192,17 +444,14 @@ QByteArray MailComposer::rfc5322(const MailMessage& message, const QString& from
         return out;
     }
     const QByteArray boundary = "=_zolto_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
-    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
     out += "This is a multi-part message in MIME format.\r\n";
     out += "--" + boundary + "\r\n" + bodyPart();
     for (const MailAttachment& attachment : message.attachments) {
-        const QByteArray name = headerValue(safeFileName(attachment.fileName));
-        QByteArray type = attachment.mimeType.toLatin1();
-        if (type.isEmpty() || type.contains('\r') || type.contains('\n') || type.contains(';'))
-            type = "application/octet-stream";
+        const QString name = safeFileName(attachment.fileName);
         out += "--" + boundary + "\r\n";
-        out += "Content-Type: " + type + "; name=\"" + name + "\"\r\n";
-        out += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
+        out += headerWithParameters("Content-Type", mimeType(attachment.mimeType), parameter("name", name));
+        out += headerWithParameters("Content-Disposition", "attachment", parameter("filename", name));
         out += "Content-Transfer-Encoding: base64\r\n\r\n";
         out += wrappedBase64(attachment.data);
     }
@@ -220,8 +469,23 @@ QString MailComposer::draftsFolder()
     return Paths::documentsPath(kDraftsFolder);
 }
 
+QString MailComposer::draftsFolderForDisplay()
+{
+    const QString folder = QDir::cleanPath(draftsFolder());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home != QLatin1String("/") && folder.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + folder.mid(home.size());
+    return QDir::toNativeSeparators(folder);
+}
+
 QString MailComposer::writeMessage(const MailMessage& message, const QString& folderPath, QString* error)
 {
+    // A recipient the person did not mean must not be dropped quietly.
+    if (const QStringList invalid = invalidRecipients(message.toRecipients); !invalid.isEmpty()) {
+        if (error)
+            *error = invalidRecipientMessage(invalid.first());
+        return {};
+    }
     QDir folder(folderPath);
     if (!folder.mkpath(QStringLiteral("."))) {
         if (error)
@@ -239,20 +503,21 @@ MailComposer::Result MailComposer::saveDraft(const MailMessage& message, QString
 
 MailComposer::Result MailComposer::send(const MailMessage& message, QString* error)
 {
+    const QString program = mailLauncher();
+    if (program.isEmpty()) {
+        // Nothing can send it: it is kept where the person is told it is.
+        const Result saved = saveDraft(message, error);
+        if (saved == Result::Saved)
+            Log::print("no mail client: the message was saved into %s\n", qPrintable(draftsFolder()));
+        return saved;
+    }
     const QString emlPath = writeMessage(message, outboxFolder(), error);
     if (emlPath.isEmpty())
         return Result::Failed;
-
-    const QString launcher = Settings::shared().string(kLauncherSetting, kDefaultLauncher);
-    const QString program = QFileInfo(launcher).isAbsolute() ? launcher : QStandardPaths::findExecutable(launcher);
-    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        Log::print("no mail client: the message waits in %s\n", qPrintable(emlPath));
-        return Result::Saved;
-    }
     // The client is given the attachments as files beside the message.
     const QString stem = QFileInfo(emlPath).completeBaseName();
-    QStringList arguments { QStringLiteral("--utf8"), QStringLiteral("--subject"), message.subject };
-    const QString plainBody = message.bodyIsHtml ? QTextDocumentFragment::fromHtml(message.body).toPlainText() : message.body;
+    QStringList arguments { QStringLiteral("--utf8"), QStringLiteral("--subject"), withoutControls(message.subject) };
+    const QString plainBody = plainTextBody(message);
     if (!plainBody.isEmpty())
         arguments << QStringLiteral("--body") << plainBody;
     QDir folder(outboxFolder());
@@ -262,7 +527,7 @@ MailComposer::Result MailComposer::send(const MailMessage& message, QString* err
             return Result::Failed;
         arguments << QStringLiteral("--attach") << path;
     }
-    arguments << cleanRecipients(message.toRecipients);
+    arguments << validRecipients(message.toRecipients);
     if (!QProcess::startDetached(program, arguments)) {
         if (error)
             *error = QStringLiteral("The mail client %1 could not be started").arg(QFileInfo(program).fileName());

@@ -11,12 +11,15 @@
 class QWidget;
 
 // The mail composer: a compose screen over the app's view with the subject, the body and the
-// attachments the app filled in. Send writes the message (RFC 5322, MIME, attachments in base64)
-// into the outbox folder and hands it to the desktop's mail client through xdg-email, started with
-// an argument vector (never a shell); Save writes it into the drafts folder. The result codes are
-// 0 cancelled, 1 saved, 2 sent, 3 failed. Without a mail client the sent message stays in the
-// outbox and the result is "saved". Main thread; the completion runs on the main thread after
-// present() returned. Tests install a fake through setShared().
+// attachments the app filled in. Send writes the message (RFC 5322: header lines folded within 78
+// characters, non-ASCII text as RFC 2047 encoded words, MIME with the attachments in base64) into
+// the outbox folder and hands it to the desktop's mail client through xdg-email, started with an
+// argument vector (never a shell) and a plain-text body; Save writes it into the drafts folder.
+// Without a mail client Send saves it into the drafts folder too, and the result says "saved".
+// Recipients must be plain addresses (name@example.com): the compose screen refuses others with a
+// message, and the writer never writes them. The result codes are 0 cancelled, 1 saved, 2 sent,
+// 3 failed. Main thread; the completion runs on the main thread after present() returned. Tests
+// install a fake through setShared().
 
 namespace platform {
 
@@ -44,10 +47,13 @@ public:
     // The setting naming the program that hands a message to the mail client.
     static inline const QString kLauncherSetting = QStringLiteral("MailLauncher");
     static inline const QString kDefaultLauncher = QStringLiteral("xdg-email");
+    // Header lines are folded to this length where the text allows, and never exceed the limit.
+    static constexpr int kFoldedLineLength = 78;
+    static constexpr int kLineLengthLimit = 998;
 
     virtual ~MailComposer() = default;
 
-    // Whether a composed message can go anywhere (the outbox can be written).
+    // Whether a composed message can go anywhere (the folder Send writes to can be written).
     virtual bool canSendMail() const;
     // Shows the compose screen over host (the app's view when null). The screen stays up after the
     // completion until dismiss().
@@ -58,18 +64,33 @@ public:
     static MailComposer& shared();
     static void setShared(std::unique_ptr<MailComposer> composer);
 
-    // The message as RFC 5322 text with CRLF line ends. Header values are folded to one line, so
-    // no text the app puts in a header can add a header of its own.
+    // The message as RFC 5322 text with CRLF line ends. Control characters in header values become
+    // blanks, so no text the app puts in a header can add a header of its own; recipients that are
+    // not plain addresses are left out (writeMessage() refuses them).
     static QByteArray rfc5322(const MailMessage& message, const QString& from = {});
     // Writes the message into folder (a fresh unique name); the path, or empty with error set.
     static QString writeMessage(const MailMessage& message, const QString& folder, QString* error);
-    // Writes the message into the outbox and starts the mail client with it.
+    // Writes the message into the outbox and starts the mail client with it; without a client it is
+    // saved into the drafts folder instead.
     static Result send(const MailMessage& message, QString* error);
     static Result saveDraft(const MailMessage& message, QString* error);
     static QString outboxFolder();
     static QString draftsFolder();
+    // The drafts folder as the person can find it (the home folder written "~").
+    static QString draftsFolderForDisplay();
     // A file name for an attachment: one path component without quotes or control characters.
     static QString safeFileName(const QString& name);
+
+    // A plain address (local@domain, a dot-atom local part, a domain of letters, digits and hyphens
+    // or an international name) that cannot pass for a command-line option.
+    static bool isValidAddress(const QString& address);
+    // The recipients that are not plain addresses, as typed.
+    static QStringList invalidRecipients(const QStringList& recipients);
+    // What the person is told about a refused recipient.
+    static QString invalidRecipientMessage(const QString& recipient);
+    // The body as plain text for the mail client: an HTML body's text with its line structure, a
+    // link's address after its text when the two differ, and nothing for a picture.
+    static QString plainTextBody(const MailMessage& message);
 
 protected:
     void finish(Result result, const QString& error);

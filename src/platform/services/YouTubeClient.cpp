@@ -1,10 +1,10 @@
 #include "platform/services/YouTubeClient.h"
 
 #include "platform/core/Settings.h"
+#include "platform/net/SecretTransport.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
@@ -27,6 +27,12 @@ const QString kNoToken = QStringLiteral("The video service's log-in answer holds
 YouTubeClient::ErrorInfo description(const QString& text)
 {
     return { { YouTubeClient::kDescriptionKey, text } };
+}
+
+// An endpoint that may not have the password or the token: unset, or not secure.
+YouTubeClient::ErrorInfo endpointRefused(const QUrl& url)
+{
+    return description(url.isEmpty() || url.host().isEmpty() ? kNotConfigured : SecretTransport::kRefusedMessage);
 }
 
 YouTubeClient::ErrorInfo httpFailure(int status)
@@ -125,8 +131,8 @@ bool YouTubeClient::isConfigured()
 {
     const QString feed = Settings::shared().string(kUploadFeedUrlSetting).trimmed();
     const QUrl login(Settings::shared().string(kLoginUrlSetting).trimmed());
-    return !feed.isEmpty() && isAllowedEndpoint(QUrl(QString(feed).replace(QLatin1String("%1"), QLatin1String("default"))))
-        && isAllowedEndpoint(login);
+    return !feed.isEmpty() && SecretTransport::mayCarrySecret(QUrl(QString(feed).replace(QLatin1String("%1"), QLatin1String("default"))))
+        && SecretTransport::mayCarrySecret(login);
 }
 
 QUrl YouTubeClient::uploadUrlForUser(const QString& user) const
@@ -147,18 +153,6 @@ QString YouTubeClient::mimeTypeForPath(const QString& path)
                 return type.name();
     }
     return QStringLiteral("video/mp4");
-}
-
-bool YouTubeClient::isAllowedEndpoint(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QHostAddress address(url.host());
-    return url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || (!address.isNull() && address.isLoopback());
 }
 
 QByteArray YouTubeClient::atomEntryXml(const MediaGroup& group)
@@ -225,6 +219,15 @@ std::optional<YouTubeClient::Entry> YouTubeClient::parseEntry(const QByteArray& 
     return entry;
 }
 
+QByteArray YouTubeClient::loginToken(const QByteArray& answer)
+{
+    QByteArray token;
+    for (const QByteArray& line : answer.split('\n'))
+        if (line.startsWith("Auth="))
+            token = line.mid(5).trimmed();
+    return token;
+}
+
 QString YouTubeClient::errorCodeFromAnswer(const QByteArray& body)
 {
     const QByteArray trimmed = body.trimmed();
@@ -256,8 +259,8 @@ std::shared_ptr<YouTubeClient::Ticket> YouTubeClient::insertEntry(const UploadEn
     m_tickets.removeIf([](const std::weak_ptr<Ticket>& weak) { return weak.expired(); });
     m_tickets << ticket;
 
-    if (!isAllowedEndpoint(feedUrl)) {
-        finishLater(ticket, description(kNotConfigured));
+    if (!SecretTransport::mayCarrySecret(feedUrl)) {
+        finishLater(ticket, endpointRefused(feedUrl));
         return ticket;
     }
     if (hasUserCredentials() && m_authToken.isEmpty())
@@ -269,9 +272,9 @@ std::shared_ptr<YouTubeClient::Ticket> YouTubeClient::insertEntry(const UploadEn
 
 void YouTubeClient::startLogin(const std::shared_ptr<Ticket>& ticket, int attempt)
 {
-    const QUrl url(Settings::shared().string(kLoginUrlSetting));
-    if (!isAllowedEndpoint(url)) {
-        finishLater(ticket, description(kNotConfigured));
+    const QUrl url(Settings::shared().string(kLoginUrlSetting).trimmed());
+    if (!SecretTransport::mayCarrySecret(url)) {
+        finishLater(ticket, endpointRefused(url));
         return;
     }
     QNetworkRequest request(url);
@@ -296,10 +299,7 @@ void YouTubeClient::startLogin(const std::shared_ptr<Ticket>& ticket, int attemp
             finish(ticket, std::nullopt, description(reply->errorString()));
             return;
         }
-        QByteArray token;
-        for (const QByteArray& line : answer.split('\n'))
-            if (line.startsWith("Auth="))
-                token = line.mid(5).trimmed();
+        const QByteArray token = loginToken(answer);
         if (status >= 200 && status < 300 && !token.isEmpty()) {
             // The credentials may have changed while the log-in ran; the token is theirs only.
             if (user == m_username && password == m_password)

@@ -15,8 +15,9 @@ class QNetworkAccessManager;
 // token), then the video inserted into the user's upload feed as a multipart/related body (the
 // Atom entry, then the file streamed from disk). Both endpoints are settings ("YouTubeLoginUrl",
 // "YouTubeUploadFeedUrl" with "%1" for the user), so a deployment points it at its own service and
-// tests at a loopback fake; they must be https (plain http only for a loopback host), since the
-// password travels to the first. The password is never logged.
+// tests at a loopback fake; both carry secrets (the password, then the token), so they follow
+// SecretTransport's rule, and a refused one fails the upload with a message. The password is
+// never logged.
 // Main thread only. Progress and the finish call run on the main thread, never inside
 // insertEntry(); the finish call comes exactly once per ticket, and never after cancel().
 
@@ -110,11 +111,11 @@ public:
     static QByteArray atomEntryXml(const MediaGroup& mediaGroup);
     // nullopt when the text is not an Atom entry.
     static std::optional<Entry> parseEntry(const QByteArray& xml);
+    // The token in a log-in answer's "Auth=TOKEN" line; empty when there is none.
+    static QByteArray loginToken(const QByteArray& answer);
     // The service's error code in an answer: "Error=CODE" lines (log-in) or <code>CODE</code> in an
     // error document (upload); empty when there is none.
     static QString errorCodeFromAnswer(const QByteArray& body);
-    // https, or http to a loopback host.
-    static bool isAllowedEndpoint(const QUrl& url);
 
 private:
     void startLogin(const std::shared_ptr<Ticket>& ticket, int attempt);

@@ -15,16 +15,23 @@ constexpr int kMargin = 14;
 constexpr int kButtonHeight = 32;
 }
 
+FacebookPublishDialog::Attachment FacebookPublishDialog::parseAttachment(const QString& json)
+{
+    const QJsonObject attachment = QJsonDocument::fromJson(json.toUtf8()).object();
+    return { attachment.value("name").toString(), attachment.value("caption").toString(), attachment.value("description").toString(),
+        attachment.value("href").toString() };
+}
+
 FacebookPublishDialog::FacebookPublishDialog(const QString& action, const QVariantMap& params, QWidget* host)
     : QWidget(host)
 {
     setObjectName("FacebookPublishDialog");
     setProperty("action", action);
-    const QJsonObject attachment = QJsonDocument::fromJson(params.value("attachment").toString().toUtf8()).object();
-    m_name = attachment.value("name").toString();
-    m_caption = attachment.value("caption").toString();
-    m_description = attachment.value("description").toString();
-    m_link = attachment.value("href").toString();
+    const Attachment attachment = parseAttachment(params.value("attachment").toString());
+    m_name = attachment.name;
+    m_caption = attachment.caption;
+    m_description = attachment.description;
+    m_link = attachment.link;
 
     m_panel = new QWidget(this);
     m_panel->setObjectName("FacebookPublishPanel");

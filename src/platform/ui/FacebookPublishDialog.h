@@ -20,6 +20,12 @@ public:
     static inline const QString kShare = QStringLiteral("Share");
     static inline const QString kCancel = QStringLiteral("Cancel");
 
+    // What the post shows, read from the attachment's JSON text; anything else reads as empty.
+    struct Attachment {
+        QString name, caption, description, link;
+    };
+    static Attachment parseAttachment(const QString& json);
+
     // params: the dialog's parameters; "attachment" is the JSON text of the post.
     FacebookPublishDialog(const QString& action, const QVariantMap& params, QWidget* host);
 

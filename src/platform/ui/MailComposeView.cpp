@@ -1,12 +1,15 @@
 #include "platform/ui/MailComposeView.h"
 
 #include "platform/core/Strings.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace platform {
@@ -16,6 +19,11 @@ namespace {
 constexpr int kMargin = 12;
 constexpr int kBarHeight = 44;
 constexpr int kFieldHeight = 30;
+constexpr int kBarButtonWidth = 76;
+// The title sits between the bar's buttons.
+constexpr int kTitleInset = kMargin / 2 + kBarButtonWidth + 6;
+constexpr int kTitleFontSize = 17;
+constexpr int kMinimumTitleFontSize = 11;
 
 Button* barButton(const QString& title, bool strong, QWidget* parent)
 {
@@ -47,8 +55,9 @@ MailComposeView::MailComposeView(const MailMessage& message, QWidget* parent)
                                "border-radius: 4px; padding: 2px 4px; }";
     setStyleSheet(fieldStyle);
 
-    m_title = new QLabel(message.subject.isEmpty() ? Strings::localized("New Message") : message.subject, this);
-    m_title->setFont(Fonts::boldSystem(17));
+    // The subject is the person's or a server's text: shown as it is, never as markup.
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet("color: white; background: transparent;");
 
@@ -62,6 +71,10 @@ MailComposeView::MailComposeView(const MailMessage& message, QWidget* parent)
     m_to->setFont(Fonts::system(14));
     m_subject = new QLineEdit(message.subject, this);
     m_subject->setFont(Fonts::system(14));
+    // A long text opens at its beginning, where it can be read.
+    for (QLineEdit* field : { m_to, m_subject })
+        field->setCursorPosition(0);
+    connect(m_subject, &QLineEdit::textChanged, this, [this] { fitTitle(); });
     m_body = new QTextEdit(this);
     m_body->setFont(Fonts::system(14));
     if (message.bodyIsHtml)
@@ -86,21 +99,54 @@ MailComposeView::MailComposeView(const MailMessage& message, QWidget* parent)
             onCancel();
     });
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (onSave)
+        if (onSave && acceptsRecipients())
             onSave(this->message());
     });
     connect(m_send, &QAbstractButton::clicked, this, [this] {
-        if (onSend)
+        if (onSend && acceptsRecipients())
             onSend(this->message());
     });
     resize(320, 480);
+}
+
+bool MailComposeView::acceptsRecipients()
+{
+    const QStringList invalid = MailComposer::invalidRecipients(message().toRecipients);
+    if (invalid.isEmpty())
+        return true;
+    auto* alert = new AlertView(Strings::localized("Error"), MailComposer::invalidRecipientMessage(invalid.first()), nullptr,
+        Strings::localized("OK"));
+    alert->show(this);
+    m_to->setFocus();
+    return false;
+}
+
+QString MailComposeView::titleText() const
+{
+    const QString subject = m_subject->text().simplified();
+    return subject.isEmpty() ? Strings::localized("New Message") : subject;
+}
+
+void MailComposeView::fitTitle()
+{
+    // The largest size down to a readable one that shows the whole title, else cut with an ellipsis.
+    const QString text = titleText();
+    QFont font = Fonts::boldSystem(kTitleFontSize);
+    for (int size = kTitleFontSize; size > kMinimumTitleFontSize; --size) {
+        font = Fonts::boldSystem(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= m_title->width())
+            break;
+    }
+    m_title->setFont(font);
+    m_title->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, m_title->width()));
 }
 
 MailMessage MailComposeView::message() const
 {
     MailMessage edited = m_message;
     edited.toRecipients.clear();
-    for (const QString& part : m_to->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
+    static const QRegularExpression separator(QStringLiteral("[,;]"));
+    for (const QString& part : m_to->text().split(separator, Qt::SkipEmptyParts))
         if (!part.trimmed().isEmpty())
             edited.toRecipients << part.trimmed();
     edited.subject = m_subject->text();
@@ -119,9 +165,10 @@ void MailComposeView::resizeEvent(QResizeEvent*)
 void MailComposeView::layOut()
 {
     const int w = width();
-    m_cancel->setGeometry(kMargin / 2, 4, 76, kBarHeight - 8);
-    m_send->setGeometry(w - 76 - kMargin / 2, 4, 76, kBarHeight - 8);
-    m_title->setGeometry(90, 0, w - 180, kBarHeight);
+    m_cancel->setGeometry(kMargin / 2, 4, kBarButtonWidth, kBarHeight - 8);
+    m_send->setGeometry(w - kBarButtonWidth - kMargin / 2, 4, kBarButtonWidth, kBarHeight - 8);
+    m_title->setGeometry(kTitleInset, 0, w - 2 * kTitleInset, kBarHeight);
+    fitTitle();
     int y = kBarHeight + kMargin;
     m_toLabel->setGeometry(kMargin, y, 64, kFieldHeight);
     m_to->setGeometry(kMargin + 68, y, w - 2 * kMargin - 68, kFieldHeight);
@@ -129,7 +176,8 @@ void MailComposeView::layOut()
     m_subjectLabel->setGeometry(kMargin, y, 64, kFieldHeight);
     m_subject->setGeometry(kMargin + 68, y, w - 2 * kMargin - 68, kFieldHeight);
     y += kFieldHeight + 8;
-    int attachmentsHeight = m_attachments->isVisible() ? 20 * std::max<int>(1, m_message.attachments.size()) : 0;
+    // Laid out before the screen is shown, when nothing is visible yet: the message decides.
+    const int attachmentsHeight = 20 * int(m_message.attachments.size());
     const int saveTop = height() - kMargin - 36;
     m_body->setGeometry(kMargin, y, w - 2 * kMargin, std::max(40, saveTop - y - attachmentsHeight - 16));
     m_attachments->setGeometry(kMargin, m_body->geometry().bottom() + 6, w - 2 * kMargin, attachmentsHeight);

@@ -10,8 +10,9 @@ class QLineEdit;
 class QTextEdit;
 
 // The compose screen of the mail composer: recipients, subject, body and the attachments' names,
-// with Cancel, Save and Send. It only collects the user's edits; the composer acts on them. Main
-// thread.
+// with Cancel, Save and Send. The title bar shows the subject as plain text, fitted to the bar or
+// cut with an ellipsis. It collects the user's edits and refuses, with a message, recipients that
+// are not mail addresses; the composer acts on the rest. Main thread.
 
 namespace platform {
 
@@ -36,6 +37,7 @@ public:
     Button* saveButton() const { return m_save; }
     Button* sendButton() const { return m_send; }
     QLabel* attachmentsLabel() const { return m_attachments; }
+    QLabel* titleLabel() const { return m_title; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +45,10 @@ protected:
 
 private:
     void layOut();
+    void fitTitle();
+    QString titleText() const;
+    // Shows a message and answers false when a recipient is not a mail address.
+    bool acceptsRecipients();
 
     MailMessage m_message;
     bool m_bodyEdited = false;

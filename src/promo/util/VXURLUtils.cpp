@@ -1,10 +1,10 @@
 #include "promo/util/VXURLUtils.h"
 
+#include "platform/net/SecretTransport.h"
 #include "promo/http/VXAsyncHttpRequest.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -113,11 +113,7 @@ QString VXURLUtils::sha1StringWithString(const QString& text)
 
 bool VXURLUtils::mayCarryCredentials(const QString& url)
 {
-    QUrl u(url);
-    if (u.scheme().compare("https", Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address(u.host());
-    return u.host().compare("localhost", Qt::CaseInsensitive) == 0 || (!address.isNull() && address.isLoopback());
+    return platform::SecretTransport::mayCarrySecret(QUrl(url));
 }
 
 std::optional<QByteArray> VXURLUtils::synchronousGet(const QString& url, const QString& base64Auth,

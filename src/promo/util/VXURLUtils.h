@@ -44,7 +44,7 @@ public:
     static std::optional<QByteArray> synchronousGet(const QString& url, const QString& base64Auth,
         const QByteArray& accept, VXURLError* error);
 
-    // True for https, or for any scheme when the host is a loopback address (tests).
+    // The platform's rule for secrets: https, or plain http to a loopback address literal (tests).
     static bool mayCarryCredentials(const QString& url);
 };
 
