@@ -113,19 +113,11 @@ protected:
         return seen ? message : nullptr;
     }
 
-    // The message is closed, the rate prompt answered "No thanks", and the share menu is back with
-    // the same recording.
+    // The message is closed and the share menu is back with the same recording (no review address
+    // is set up, so nobody is asked to rate the app).
     static void backToTheShareMenu(AppJourney& app, ShareMessage* message)
     {
         ASSERT_TRUE(app.user().tap(message->closeButton()));
-        platform::AlertView* rate = nullptr;
-        ASSERT_TRUE(app.user().waitUntil([&] {
-            for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-                if (alert->title() == ShareMainView::kRateTitle)
-                    rate = alert;
-            return rate != nullptr;
-        })) << app.user().visibleTexts().join(" | ").toStdString();
-        ASSERT_TRUE(app.user().tap(rate->buttonAt(0)));
         ASSERT_TRUE(app.user().waitUntil([&] { return app.shareMenu() != nullptr; }))
             << app.user().visibleTexts().join(" | ").toStdString();
         EXPECT_TRUE(QFileInfo::exists(AnimRecording::sharedRecording().processedVideoPath())) << "the recording is kept";
