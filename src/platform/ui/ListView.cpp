@@ -178,12 +178,15 @@ void ListView::scrollContentsBy(int dx, int dy)
 
 bool ListView::eventFilter(QObject* watched, QEvent* event)
 {
-    // A tap is a press and a release on the same row.
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_pressedCell = qobject_cast<ListViewCell*>(watched);
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        auto* cell = qobject_cast<ListViewCell*>(watched);
-        if (cell && cell == m_pressedCell)
+    // A tap is a press and a release on the same row. The filter also watches the content widget
+    // (the scroll area's own), which a press reaches after the row that ignored it: only rows count.
+    auto* cell = qobject_cast<ListViewCell*>(watched);
+    if (cell && event->type() == QEvent::MouseButtonPress) {
+        m_pressedCell = cell;
+    } else if (cell && event->type() == QEvent::MouseButtonRelease) {
+        // A release outside the row is no tap (the row that had the press still gets the release).
+        const bool inside = cell->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (cell == m_pressedCell && inside)
             for (const auto& [row, visible] : m_visible)
                 if (visible == cell) {
                     selectRow(row);
