@@ -20,11 +20,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QAudioDevice>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace zolto {
 
@@ -35,13 +38,18 @@ using platform::Button;
 GalleryPlayerView::GalleryPlayerView(QWidget* parent)
     : QWidget(parent)
     , m_play(new QPushButton(this))
+    , m_message(new QLabel(this))
 {
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("background: black;");
     m_play->setText(QString::fromUtf8("\u25B6"));
     m_play->setStyleSheet("QPushButton { color: white; background: transparent; border: 2px solid white;"
                           " border-radius: 20px; font-size: 20px; }");
     connect(m_play, &QPushButton::clicked, this, [this] { start(); });
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet("color: white;");
+    m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_message->hide();
 }
 
 GalleryPlayerView::~GalleryPlayerView() { stop(); }
@@ -73,34 +81,59 @@ void GalleryPlayerView::stop()
 {
     ++m_loadGeneration;
     if (m_player) {
+        // Nothing the player still has queued reaches this view once it is gone.
+        m_player->disconnect(this);
+        m_sink->disconnect(this);
         m_player->stop();
         delete m_player;
         m_player = nullptr;
+        delete m_sink;
+        m_sink = nullptr;
     }
-    delete m_video;
-    m_video = nullptr;
     m_playing = false;
     m_started = Started::None;
     m_mediaUrl.clear();
+    m_frame = QImage();
+    m_framesShown = 0;
+    m_message->hide();
     m_play->show();
+    update();
 }
 
 void GalleryPlayerView::start()
 {
+    m_message->hide();
     if (isMediaFileUrl(m_mediaUrl)) {
         if (!m_player) {
             // Qt's GStreamer backend crashes where plugins are missing; its FFmpeg backend ships with
             // Qt itself. Chosen before the first player exists, unless the user chose.
             if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
                 qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-            m_video = new QVideoWidget(this);
-            m_video->setGeometry(rect());
             m_player = new QMediaPlayer(this);
-            m_player->setAudioOutput(new QAudioOutput(m_player));
-            m_player->setVideoOutput(m_video);
+            m_sink = new QVideoSink(this);
+            // Qt's FFmpeg player writes the sound to a device it never got when the machine has no
+            // audio output, and crashes: there the video plays without sound.
+            if (!QMediaDevices::defaultAudioOutput().isNull())
+                m_player->setAudioOutput(new QAudioOutput(m_player));
+            m_player->setVideoSink(m_sink);
+            // Frames may come from the player's own thread: they are painted on the main thread.
+            connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) { showFrame(frame); },
+                Qt::QueuedConnection);
+            connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+                if (error != QMediaPlayer::NoError)
+                    showFailure();
+            });
+            connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia)
+                    showFailure();
+                else if (status == QMediaPlayer::EndOfMedia) {
+                    // The last picture stays; the button plays the video again.
+                    m_playing = false;
+                    m_play->show();
+                }
+            });
             m_player->setSource(QUrl(m_mediaUrl.trimmed()));
         }
-        m_video->show();
         m_play->hide();
         m_player->play();
         m_playing = true;
@@ -110,11 +143,48 @@ void GalleryPlayerView::start()
     }
 }
 
+void GalleryPlayerView::showFrame(const QVideoFrame& frame)
+{
+    if (!m_player || !frame.isValid())
+        return;
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return;
+    m_frame = image;
+    ++m_framesShown;
+    update();
+}
+
+void GalleryPlayerView::showFailure()
+{
+    if (m_player)
+        m_player->stop();
+    m_playing = false;
+    m_message->setText(gallery::localized(kCannotPlayMessage));
+    m_message->show();
+    m_message->raise();
+    // The button stays for another try.
+    m_play->show();
+    m_play->raise();
+}
+
 void GalleryPlayerView::resizeEvent(QResizeEvent*)
 {
     m_play->setGeometry((width() - 44) / 2, (height() - 44) / 2, 44, 44);
-    if (m_video)
-        m_video->setGeometry(rect());
+    m_message->setGeometry(rect().adjusted(4, 4, -4, -(height() / 2 + 24)));
+}
+
+void GalleryPlayerView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (m_frame.isNull())
+        return;
+    // The whole picture, as large as fits, centred (letterboxed).
+    const QSize size = m_frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, m_frame);
 }
 
 // --- thumbnail cache ----------------------------------------------------------------------------

@@ -14,7 +14,8 @@
 class QLabel;
 class QMediaPlayer;
 class QPushButton;
-class QVideoWidget;
+class QVideoFrame;
+class QVideoSink;
 
 namespace platform {
 class Button;
@@ -32,8 +33,10 @@ class VXAsyncHttpRequest;
 
 // The player in place of a page with an embedded player: it "loads" an address at once and holds
 // exactly one push button that starts the video. An address of a media file (http or https, a
-// video or audio file suffix) plays inside with Qt Multimedia; any other http or https address (a
-// video page) opens with the desktop's browser; other addresses start nothing.
+// video or audio file suffix) plays inside: its frames are painted by this widget itself (a native
+// video window cannot be drawn inside the app's scaled screen) and its sound goes to the default
+// audio output. Any other http or https address (a video page) opens with the desktop's browser;
+// other addresses start nothing. A video that cannot be played says so in its place.
 class GalleryPlayerView : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +44,7 @@ public:
     ~GalleryPlayerView() override;
 
     static bool isMediaFileUrl(const QString& url);
+    static constexpr const char* kCannotPlayMessage = "This video cannot be played.";
 
     // Loading finishes on the next turn of the main loop with loadFinished.
     void load(const QString& mediaUrl);
@@ -52,20 +56,31 @@ public:
     // What the start button did last: none, played inside or opened in the browser.
     enum class Started { None, Inside, Browser };
     Started started() const { return m_started; }
+    // The last frame shown, and how many frames arrived since the start.
+    const QImage& currentFrame() const { return m_frame; }
+    int framesShown() const { return m_framesShown; }
+    QMediaPlayer* mediaPlayer() const { return m_player; }
+    QLabel* messageLabel() const { return m_message; }
 
 signals:
     void loadFinished();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void start();
+    void showFrame(const QVideoFrame& frame);
+    void showFailure();
 
     QString m_mediaUrl;
     QPushButton* m_play = nullptr;
+    QLabel* m_message = nullptr;
     QMediaPlayer* m_player = nullptr;
-    QVideoWidget* m_video = nullptr;
+    QVideoSink* m_sink = nullptr;
+    QImage m_frame;
+    int m_framesShown = 0;
     bool m_playing = false;
     Started m_started = Started::None;
     int m_loadGeneration = 0;

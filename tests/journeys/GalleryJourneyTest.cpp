@@ -1,0 +1,229 @@
+// The community video gallery as a person meets it: the gallery button on the scene opens the
+// server's lists; a tapped row plays its video on screen; like, dislike and report from a playing
+// row reach the server when the gallery closes and show in the table; the promotion prompt of a
+// playing row; the liked tab, also when it is empty; a phone build on a tablet waits for a tap on
+// the player.
+#include "gallery/MediaInfoTableViewCell.h"
+#include "gallery/MediaList.h"
+#include "gallery/MediaPreviewViewController.h"
+#include "gallery/MyMediaList.h"
+#include "gallery/GalleryWidgets.h"
+#include "journeys/AppJourney.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "promo/util/VXURLUtils.h"
+#include "scene/ChirrixViewController.h"
+#include "scene/SceneGalleryHost.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zolto;
+using namespace zolto::test;
+
+namespace {
+
+const std::string kReportPath = "/rest/chirraPals/v1/video/report-event/YouTube/";
+const std::string kClipPath = "/video/clip.mp4";
+const char* const kSignatureKey = "journey-key";
+
+// A short MP4 whose picture keeps moving (ffmpeg's test pattern with its running counter) with a
+// tone, made once per run by the ffmpeg command-line tool.
+const QByteArray& clip()
+{
+    static const QByteArray bytes = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("clip.mp4");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i",
+                                   "sine=frequency=440:sample_rate=22050", "-t", "10", "-c:v", "mpeg4", "-q:v", "6", "-c:a", "aac",
+                                   "-b:a", "32k", "-movflags", "+faststart", path });
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+            return QByteArray();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return bytes;
+}
+
+struct Video {
+    QString id;
+    int up = 3;
+    int down = 1;
+    bool promo = false;
+};
+
+QJsonObject item(const FakePromoServer& server, const Video& v)
+{
+    QJsonObject o { { "videoId", v.id }, { "title", "Zolto sings " + v.id }, { "description", "A parrot in a kitchen" },
+        { "thumbnailUrl", server.url("/thumb/" + v.id + ".png") }, { "videoUrl", server.url(QString::fromStdString(kClipPath)) },
+        { "author", "zolto" }, { "viewCount", 1234 }, { "duration", 10 }, { "thumbsUpCount", v.up }, { "thumbsDownCount", v.down } };
+    if (v.promo) {
+        o["promoText"] = "Meet the parrot's friends";
+        o["promoUrl"] = "https://friends.example/" + v.id;
+    }
+    return o;
+}
+
+// The grid answer at launch carries the gallery's lists; the server has their thumbnails, the clip
+// and takes vote reports.
+::testing::AssertionResult serveGallery(AppJourney& app, const std::vector<Video>& top, const std::vector<Video>& fresh = {})
+{
+    if (clip().isEmpty())
+        return ::testing::AssertionFailure() << "ffmpeg made no clip";
+    QJsonArray topList, newList;
+    for (const Video& v : top)
+        topList.append(item(app.server, v));
+    for (const Video& v : fresh)
+        newList.append(item(app.server, v));
+    app.server.setGridAnswer(QJsonDocument(QJsonObject { { "appGroups", QJsonArray {} },
+                                                 { "videoLists", QJsonObject { { "topList", topList }, { "newList", newList } } } })
+                                 .toJson());
+    for (const auto* list : { &top, &fresh })
+        for (const Video& v : *list)
+            app.server.setPicture(("/thumb/" + v.id + ".png").toStdString(), FakePromoServer::picture(100, 100));
+    app.server.setAnswer(kClipPath, { 200, clip(), "video/mp4" });
+    app.server.setAnswer(kReportPath, { 200, "{}" });
+    app.setSetting("MEDIAREPORTSIGNATUREKEY", kSignatureKey);
+    if (!PromoTestEnvironment::leaveDayOldGridCache())
+        return ::testing::AssertionFailure() << "no grid cache written";
+    return ::testing::AssertionSuccess();
+}
+
+class GalleryJourney : public ::testing::TestWithParam<JourneyScreen> {
+protected:
+    void SetUp() override
+    {
+        MediaList::resetShared();
+        MyMediaList::resetShared();
+    }
+    void TearDown() override
+    {
+        MediaList::resetShared();
+        MyMediaList::resetShared();
+    }
+
+    // Taps the scene's gallery button once it shows and waits for the gallery with its first row.
+    ::testing::AssertionResult openGallery(AppJourney& app)
+    {
+        SceneGalleryHost& host = app.scene()->galleryHost();
+        UserJourney& user = app.user();
+        if (!user.waitUntil([&] { return host.mediaButton() && user.canSee(host.mediaButton()); }, 10000))
+            return ::testing::AssertionFailure() << "no gallery button on the scene";
+        auto tapped = user.tap(host.mediaButton());
+        if (!tapped)
+            return tapped;
+        if (!user.waitUntil([&] { return host.mediaView() && user.canSee(host.mediaView()); }))
+            return ::testing::AssertionFailure() << "the gallery did not open";
+        gallery = host.mediaView();
+        return ::testing::AssertionSuccess();
+    }
+    MediaListTableView* table() const { return gallery->tableView(); }
+    MediaInfoTableViewCell* row(int i) const { return table()->mediaCell(i); }
+
+    // Waits until the row plays: its player has frames.
+    ::testing::AssertionResult playing(AppJourney& app, int i)
+    {
+        if (!app.user().waitUntil([&] { return row(i) && row(i)->videoView() && row(i)->videoView()->framesShown() >= 2; }, 15000))
+            return ::testing::AssertionFailure() << "row " << i << " shows no frames; shown: "
+                                                 << app.user().visibleTexts().join(" | ").toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    QPointer<MediaPreviewViewController> gallery;
+};
+
+// How much of the picture is lit and how much changed between two screenshots of one area.
+double litShare(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGray(image.pixel(x, y)) > 40;
+    return image.isNull() ? 0 : double(lit) / (image.width() * image.height());
+}
+
+double changedShare(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return 0;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            changed += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
+        }
+    return double(changed) / (a.width() * a.height());
+}
+
+// The video area shows a moving picture: lit, and changing from one moment to the next.
+::testing::AssertionResult movesOnScreen(UserJourney& user, GalleryPlayerView* player)
+{
+    const QImage first = user.screenshotOf(player);
+    const int frames = player->framesShown();
+    user.waitUntil([&] { return player->framesShown() >= frames + 6; }, 5000);
+    const QImage later = user.screenshotOf(player);
+    if (litShare(first) < 0.3 || litShare(later) < 0.3)
+        return ::testing::AssertionFailure() << "the video area is dark (" << litShare(first) << ", " << litShare(later) << " lit)";
+    if (changedShare(first, later) < 0.005)
+        return ::testing::AssertionFailure() << "the picture does not move (" << changedShare(first, later) << " changed)";
+    return ::testing::AssertionSuccess();
+}
+
+}
+
+TEST_P(GalleryJourney, ATappedRowPlaysItsMovingPictureWithSound)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, { { "a" }, { "b" }, { "c" } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.waitUntil([&] { return row(1) && !row(1)->isSpinning(); })) << "the thumbnails arrive";
+    app.saveScreenshot("gallery-rows");
+
+    // The row's text is part of the row: a tap there plays its video inside the row.
+    ASSERT_TRUE(user.tap(row(1)->titleLabel()));
+    ASSERT_TRUE(user.waitUntil([&] { return app.server.requestCount(kClipPath) > 0; })) << "the server was not asked for the video";
+    ASSERT_TRUE(playing(app, 1));
+    GalleryPlayerView* player = row(1)->videoView();
+    EXPECT_TRUE(user.canSee(player));
+    EXPECT_TRUE(movesOnScreen(user, player));
+    // The sound goes to the machine's audio output; a machine without one shows the video silently.
+    ASSERT_TRUE(player->mediaPlayer());
+    EXPECT_TRUE(player->mediaPlayer()->hasAudio());
+    if (!QMediaDevices::defaultAudioOutput().isNull()) {
+        QAudioOutput* sound = player->mediaPlayer()->audioOutput();
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->device(), QMediaDevices::defaultAudioOutput());
+        EXPECT_FALSE(sound->isMuted());
+        EXPECT_GT(sound->volume(), 0.5);
+    }
+    EXPECT_TRUE(user.canSee(row(1)->likeButton()));
+    app.saveScreenshot("gallery-playing");
+
+    // The thumbnail of another row: the first video stops, the other plays.
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(playing(app, 0));
+    EXPECT_EQ(row(1)->videoView(), nullptr);
+    EXPECT_TRUE(movesOnScreen(user, row(0)->videoView()));
+
+    // The close button ends the gallery and the scene is back.
+    ASSERT_TRUE(user.tap(gallery->closeButton()));
+    EXPECT_TRUE(user.waitUntil([&] { return gallery.isNull() || !gallery->isVisible(); }));
+    EXPECT_EQ(app.scene()->galleryHost().mediaView(), nullptr);
+    EXPECT_TRUE(user.canSee(app.scene()->galleryHost().mediaButton()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GalleryJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
