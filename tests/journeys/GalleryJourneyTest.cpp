@@ -226,4 +226,196 @@ TEST_P(GalleryJourney, ATappedRowPlaysItsMovingPictureWithSound)
     EXPECT_TRUE(user.canSee(app.scene()->galleryHost().mediaButton()));
 }
 
+namespace {
+
+QStringList rowIds(const MediaListTableView* table)
+{
+    QStringList ids;
+    for (const auto& media : *table->tableData())
+        ids << media->videoId;
+    return ids;
+}
+
+// The alert on screen with that message, or null.
+platform::AlertView* alertSaying(const QString& message)
+{
+    for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+        if (alert->message() == message)
+            return alert;
+    return nullptr;
+}
+
+}
+
+// Like, dislike and report from a playing row: the table shows each outcome at once, the liked tab
+// holds the liked video, a reported video leaves every list, and the server receives the signed
+// votes when the gallery closes.
+TEST_P(GalleryJourney, VotesAndAReportShowInTheTableAndReachTheServer)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, { { "a", 3, 1 }, { "b", 3, 1 }, { "c" }, { "d" } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+
+    // Like the first video: the buttons go, the row's ratio counts the vote, the liked tab has it.
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(playing(app, 0));
+    ASSERT_TRUE(user.tap(row(0)->likeButton()));
+    EXPECT_FALSE(user.canSee(row(0)->likeButton()));
+    EXPECT_TRUE(user.canSee(row(0)->ratioLabel()));
+    EXPECT_EQ(row(0)->ratioLabel()->text(), "80%");
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(2)));
+    EXPECT_EQ(rowIds(table()), QStringList { "a" });
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(0)));
+    EXPECT_EQ(rowIds(table()), (QStringList { "a", "b", "c", "d" }));
+
+    // Dislike the second one under Top: the row stays and counts the vote.
+    ASSERT_TRUE(user.tap(row(1)->titleLabel()));
+    ASSERT_TRUE(playing(app, 1));
+    ASSERT_TRUE(user.tap(row(1)->unlikeButton()));
+    EXPECT_EQ(rowIds(table()), (QStringList { "a", "b", "c", "d" }));
+    EXPECT_EQ(row(1)->ratioLabel()->text(), "60%");
+
+    // Report the first: a short press only explains; a three-second hold asks; YES removes the row.
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(playing(app, 0));
+    ASSERT_TRUE(user.tap(row(0)->flagButton()));
+    platform::AlertView* hint = alertSaying(gallery::localized("Hold the button for 3 seconds to report this video as inappropriate."));
+    ASSERT_TRUE(hint) << "no hint after a short press";
+    ASSERT_TRUE(user.tap(hint->buttonAt(0)));
+    EXPECT_TRUE(user.waitUntil([&] { return platform::AlertView::visibleAlerts().isEmpty(); }));
+    const QPointF flag = user.centreOf(row(0)->flagButton());
+    user.pressAt(flag);
+    const QString question = gallery::localized("Do you want to report this video as inappropriate?");
+    ASSERT_TRUE(user.waitUntil([&] { return alertSaying(question) != nullptr; }, 6000)) << "no question after a long hold";
+    user.releaseAt(flag);
+    user.wait(50);
+    EXPECT_EQ(alertSaying(gallery::localized("Hold the button for 3 seconds to report this video as inappropriate.")), nullptr);
+    app.saveScreenshot("gallery-report-question");
+    ASSERT_TRUE(user.tap(alertSaying(question)->buttonAt(1)));
+    EXPECT_TRUE(user.waitUntil([&] { return rowIds(table()) == QStringList({ "b", "c", "d" }); })) << rowIds(table()).join(",").toStdString();
+    EXPECT_EQ(table()->selectedMediaRow(), -1) << "the reported video no longer plays";
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(2)));
+    EXPECT_TRUE(rowIds(table()).isEmpty()) << "a reported video is no longer liked";
+
+    // Closing sends the votes: one signed report with a row per video, in the order voted.
+    app.server.clearLog();
+    ASSERT_TRUE(user.tap(gallery->closeButton()));
+    ASSERT_TRUE(user.waitUntil([&] { return app.server.requestCount(kReportPath) == 1; }));
+    const auto report = app.server.requests(kReportPath).front();
+    EXPECT_EQ(report.method, "POST");
+    const QString did = QString::fromStdString(report.param("did"));
+    const QString timestamp = QString::fromStdString(report.param("timestamp"));
+    EXPECT_EQ(QString::fromStdString(report.param("sig")),
+        VXURLUtils::sha1StringWithString("YouTube" + did + timestamp + QString::fromStdString(report.body) + kSignatureKey));
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(report.body)).object().value("eventReports").toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toObject(), (QJsonObject { { "videoId", "a" }, { "up", 1 }, { "down", 0 }, { "flag", 1 } }));
+    EXPECT_EQ(rows[1].toObject(), (QJsonObject { { "videoId", "b" }, { "up", 0 }, { "down", 1 }, { "flag", 0 } }));
+
+    // Opened again, the gallery no longer lists the reported video.
+    ASSERT_TRUE(openGallery(app));
+    EXPECT_EQ(rowIds(table()), (QStringList { "b", "c", "d" }));
+}
+
+// The liked tab says when it is empty; a like fills it, a dislike there empties it again.
+TEST_P(GalleryJourney, TheLikedTabSaysWhenItIsEmpty)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, { { "a" }, { "b" } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+    const QString nothingYet = gallery::localized(MediaPreviewViewController::kNoLikedVideosMessage);
+    EXPECT_FALSE(user.seesText(nothingYet)) << "the Top tab has videos";
+
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(2)));
+    EXPECT_TRUE(user.seesText(nothingYet));
+    EXPECT_TRUE(user.canSee(gallery->emptyListLabel()));
+    app.saveScreenshot("gallery-liked-empty");
+
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(0)));
+    ASSERT_TRUE(user.tap(row(1)->imageView()));
+    ASSERT_TRUE(playing(app, 1));
+    ASSERT_TRUE(user.tap(row(1)->likeButton()));
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(2)));
+    EXPECT_EQ(rowIds(table()), QStringList { "b" });
+    EXPECT_FALSE(user.seesText(nothingYet));
+
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(playing(app, 0));
+    ASSERT_TRUE(user.tap(row(0)->unlikeButton()));
+    EXPECT_TRUE(rowIds(table()).isEmpty());
+    EXPECT_TRUE(user.seesText(nothingYet));
+}
+
+// A playing row with a promotion shows its prompt in place of the buttons: NO puts the buttons
+// back, YES opens the promotion's address.
+TEST_P(GalleryJourney, ThePromotionPromptOfAPlayingRowAnswersYesAndNo)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, { { "a", 3, 1, true }, { "b", 3, 1, true } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(playing(app, 0));
+    ASSERT_TRUE(user.waitUntil([&] { return row(0)->promoNoButton() && user.canSee(row(0)->promoNoButton()); }));
+    EXPECT_TRUE(user.seesText("Meet the parrot's friends"));
+    EXPECT_TRUE(user.canSee(row(0)->promoYesButton()));
+    EXPECT_FALSE(user.canSee(row(0)->likeButton()));
+    app.saveScreenshot("gallery-promo");
+    ASSERT_TRUE(user.tap(row(0)->promoNoButton()));
+    EXPECT_FALSE(user.canSee(row(0)->promoYesButton()));
+    EXPECT_TRUE(user.canSee(row(0)->likeButton()));
+    EXPECT_TRUE(app.env.opened.empty());
+
+    ASSERT_TRUE(user.tap(row(1)->titleLabel()));
+    ASSERT_TRUE(playing(app, 1));
+    ASSERT_TRUE(user.waitUntil([&] { return row(1)->promoYesButton() && user.canSee(row(1)->promoYesButton()); }));
+    ASSERT_TRUE(user.tap(row(1)->promoYesButton()));
+    ASSERT_EQ(app.env.opened.size(), 1u);
+    EXPECT_EQ(app.env.opened[0].toString(), "https://friends.example/b");
+    EXPECT_FALSE(user.canSee(row(1)->promoYesButton()));
+    EXPECT_TRUE(user.canSee(row(1)->likeButton()));
+}
+
+// The phone build on a tablet does not start the video by itself: the person taps the player.
+class PhoneBuildOnTabletJourney : public GalleryJourney { };
+
+TEST_P(PhoneBuildOnTabletJourney, PlaysOnlyAfterATapOnThePlayer)
+{
+    AppJourney app(GetParam());
+    app.setSetting("DEVICEMODEL", "iPad2,1");
+    ASSERT_TRUE(serveGallery(app, { { "a" }, { "b" } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(user.waitUntil([&] { return row(0)->videoView() && user.canSee(row(0)->likeButton()); }));
+    GalleryPlayerView* player = row(0)->videoView();
+    user.wait(300);
+    EXPECT_EQ(app.server.requestCount(kClipPath), 0) << "the video started by itself";
+    EXPECT_TRUE(user.canSee(player->playButton()));
+
+    ASSERT_TRUE(user.tap(player->playButton()));
+    ASSERT_TRUE(user.waitUntil([&] { return app.server.requestCount(kClipPath) > 0; }));
+    ASSERT_TRUE(playing(app, 0));
+    EXPECT_TRUE(movesOnScreen(user, player));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, GalleryJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
+
+static std::vector<JourneyScreen> phoneScreens()
+{
+    std::vector<JourneyScreen> phones;
+    for (const JourneyScreen& s : allJourneyScreens())
+        if (!s.tablet())
+            phones.push_back(s);
+    return phones;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, PhoneBuildOnTabletJourney, ::testing::ValuesIn(phoneScreens()), journeyScreenTestName);
