@@ -15,14 +15,15 @@
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/util/VXURLUtils.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QAudioDevice>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -275,27 +276,19 @@ MediaInfoTableViewCell::MediaInfoTableViewCell(const QString& reuseIdentifier, s
     m_imgView->setContentMode(platform::ImageView::ContentMode::ScaleAspectFill);
     m_imgView->setGeometry(m_frame);
 
-    const int x = m_thumbSize + 20;
     const int f = m_isIpad ? 24 : 12;
     const QColor grey(Qt::gray);
     using platform::Fonts;
-    if (m_isIpad) {
-        m_title = makeLabel({ x, 5, 438, 80 }, Fonts::boldSystem(30), Qt::black, Qt::AlignLeft, 2);
-        m_description = makeLabel({ x, 80, 438, 80 }, Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
-        m_ratio = makeLabel({ m_thumbSize + 65, 200, 224, 40 }, Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
-        m_views = makeLabel({ m_thumbSize + 234, 200, 224, 40 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-        m_author = makeLabel({ x, 240, 224, 40 }, Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
-        m_duration = makeLabel({ m_thumbSize + 234, 240, 224, 40 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-    } else {
-        m_title = makeLabel({ x, 5, 200, 40 }, Fonts::boldSystem(15), Qt::black, Qt::AlignLeft, 2);
-        m_description = makeLabel({ x, 40, 190, 40 }, Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
-        m_ratio = makeLabel({ m_thumbSize + 45, 75, 90, 20 }, Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
-        m_views = makeLabel({ m_thumbSize + 120, 75, 90, 20 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-        m_author = makeLabel({ x, 95, 100, 20 }, Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
-        m_duration = makeLabel({ m_thumbSize + 120, 95, 90, 20 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-    }
+    m_title = makeLabel(Fonts::boldSystem(m_isIpad ? 30 : 15), Qt::black, Qt::AlignLeft, 2);
+    m_description = makeLabel(Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
+    m_ratio = makeLabel(Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
+    m_views = makeLabel(Fonts::system(f), grey, Qt::AlignRight, 1);
+    m_views->setAdjustsFontSizeToFitWidth(true);
+    m_author = makeLabel(Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
+    m_duration = makeLabel(Fonts::system(f), grey, Qt::AlignRight, 1);
+    m_duration->setAdjustsFontSizeToFitWidth(true);
     m_likeView = new platform::ImageView(gallery::image("mini-thumb.png"), this);
-    m_likeView->setGeometry(m_isIpad ? QRect(x, 202, 39, 31) : QRect(x, 75, 19, 17));
+    layOutInfo();
 
     getIconImage();
     showAdditionalInfo(true);
@@ -309,21 +302,74 @@ MediaInfoTableViewCell::~MediaInfoTableViewCell()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-QLabel* MediaInfoTableViewCell::makeLabel(const QRect& frame, const QFont& font, const QColor& color, Qt::Alignment alignment, int lines)
+GalleryTextLabel* MediaInfoTableViewCell::makeLabel(const QFont& font, const QColor& color, Qt::Alignment alignment, int lines)
 {
-    auto* label = new QLabel(this);
-    // Server texts are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(frame);
+    auto* label = new GalleryTextLabel(this);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     label->setAlignment(alignment | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
-    label->setWordWrap(lines > 1);
+    label->setNumberOfLines(lines);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->hide();
     return label;
+}
+
+void MediaInfoTableViewCell::layOutInfo()
+{
+    // The column right of the thumbnail keeps the thumbnail's margin on its right too, so that
+    // nothing lies under the list's scroll indicator. Each text is as tall as its lines need and
+    // starts below the one above it, where the classic layout let them run into each other.
+    const int x = m_thumbSize + 20;
+    const int right = (width() > 0 ? width() : platform::Device::screenSize().width()) - 10;
+    const int column = right - x;
+    const int rowHeight = m_isIpad ? 320 : 120;
+    const int infoHeight = m_isIpad ? 40 : std::max({ 17, GalleryTextLabel::linesHeight(m_ratio->font(), 1),
+                                                       GalleryTextLabel::linesHeight(m_views->font(), 1) });
+    const QFontMetrics small(m_views->font());
+    const QFontMetrics smallBold(m_ratio->font());
+
+    const QRect title(x, 5, column, GalleryTextLabel::linesHeight(m_title->font(), 2));
+    int descriptionLines = 3;
+    QRect description, info, second;
+    for (; descriptionLines >= 1; --descriptionLines) {
+        description = QRect(x, std::max(m_isIpad ? 80 : 40, title.bottom() + 1), column,
+            GalleryTextLabel::linesHeight(m_description->font(), descriptionLines));
+        info = QRect(x, std::max(m_isIpad ? 200 : 75, description.bottom() + 1), column, infoHeight);
+        second = QRect(x, std::max(m_isIpad ? 240 : 95, info.bottom() + 1), column, infoHeight);
+        if (second.bottom() < rowHeight - 2)
+            break;
+    }
+    m_title->setGeometry(title);
+    m_description->setGeometry(description);
+    m_description->setNumberOfLines(std::max(1, descriptionLines));
+
+    // Rating row: the thumb icon, the ratio (room for "100%"), the views in what is left.
+    const QSize icon = m_isIpad ? QSize(39, 31) : QSize(19, 17);
+    m_likeView->setGeometry(QRect(QPoint(x, info.top() + (info.height() - icon.height()) / 2), icon));
+    const int ratioX = m_thumbSize + (m_isIpad ? 65 : 45);
+    const int ratioWidth = smallBold.horizontalAdvance(QStringLiteral("100%")) + 4;
+    m_ratio->setGeometry(ratioX, info.top(), ratioWidth, info.height());
+    const int viewsX = ratioX + ratioWidth + 4;
+    m_views->setGeometry(viewsX, info.top(), right - viewsX, info.height());
+
+    // Author, then the duration (room for "00:00:00") at the right.
+    const int durationWidth = small.horizontalAdvance(QStringLiteral("00:00:00")) + 4;
+    m_duration->setGeometry(right - durationWidth, second.top(), durationWidth, second.height());
+    m_author->setGeometry(x, second.top(), right - durationWidth - 4 - x, second.height());
+
+    if (m_promoText) {
+        const QRect prompt = m_isIpad ? QRect(m_thumbSize + 35, 0, right - m_thumbSize - 35, 200)
+                                      : QRect(m_thumbSize + 15, 0, right - m_thumbSize - 15, 70);
+        m_promoText->setGeometry(prompt);
+    }
+}
+
+void MediaInfoTableViewCell::resizeEvent(QResizeEvent* event)
+{
+    ListViewCell::resizeEvent(event);
+    layOutInfo();
 }
 
 void MediaInfoTableViewCell::observeRecord()
@@ -639,9 +685,10 @@ void MediaInfoTableViewCell::showPromoAlertWithText(const QString& text)
         m_btnPromoYes->setFont(platform::Fonts::boldSystem(m_isIpad ? 30 : 18));
         connect(m_btnPromoNo, &Button::pressed, this, [this] { hidePromoAlert(); });
         connect(m_btnPromoYes, &Button::pressed, this, [this] { openURL(); });
-        m_promoText = makeLabel(m_isIpad ? QRect(m_thumbSize + 35, 0, 410, 200) : QRect(m_thumbSize + 15, 0, 195, 70),
-            platform::Fonts::boldSystem(m_isIpad ? 30 : 16), Qt::black, Qt::AlignHCenter, m_isIpad ? 4 : 3);
+        m_promoText = makeLabel(platform::Fonts::boldSystem(m_isIpad ? 30 : 16), Qt::black, Qt::AlignHCenter, m_isIpad ? 4 : 3);
         m_promoText->setAlignment(Qt::AlignCenter);
+        m_promoText->setAdjustsFontSizeToFitWidth(true);
+        layOutInfo();
     }
     m_promoText->setText(text);
     m_promoText->show();

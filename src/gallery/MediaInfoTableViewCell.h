@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gallery/GalleryTextLabel.h"
 #include "gallery/MediaInfo.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -150,13 +151,13 @@ public:
 
     // What is on screen, for the screen and its tests.
     platform::ImageView* imageView() const { return m_imgView; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* descriptionLabel() const { return m_description; }
-    QLabel* ratioLabel() const { return m_ratio; }
-    QLabel* viewsLabel() const { return m_views; }
-    QLabel* authorLabel() const { return m_author; }
-    QLabel* durationLabel() const { return m_duration; }
-    QLabel* promoTextLabel() const { return m_promoText; }
+    GalleryTextLabel* titleLabel() const { return m_title; }
+    GalleryTextLabel* descriptionLabel() const { return m_description; }
+    GalleryTextLabel* ratioLabel() const { return m_ratio; }
+    GalleryTextLabel* viewsLabel() const { return m_views; }
+    GalleryTextLabel* authorLabel() const { return m_author; }
+    GalleryTextLabel* durationLabel() const { return m_duration; }
+    GalleryTextLabel* promoTextLabel() const { return m_promoText; }
     platform::Button* likeButton() const { return m_like; }
     platform::Button* unlikeButton() const { return m_unlike; }
     platform::Button* flagButton() const { return m_flag; }
@@ -170,6 +171,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void getIconImage();
@@ -177,7 +179,9 @@ private:
     void observeRecord();
     void webViewDidFinishLoad();
     void setSpinning(bool spinning);
-    QLabel* makeLabel(const QRect& frame, const QFont& font, const QColor& color, Qt::Alignment alignment, int lines);
+    GalleryTextLabel* makeLabel(const QFont& font, const QColor& color, Qt::Alignment alignment, int lines);
+    // Places the texts in the row's width, each tall enough for its lines in its font.
+    void layOutInfo();
 
     std::shared_ptr<MediaInfo> m_mediaInfo;
     bool m_isIpad = false;
@@ -192,13 +196,13 @@ private:
 
     platform::ImageView* m_imgView = nullptr;
     platform::ImageView* m_likeView = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_description = nullptr;
-    QLabel* m_author = nullptr;
-    QLabel* m_duration = nullptr;
-    QLabel* m_views = nullptr;
-    QLabel* m_ratio = nullptr;
-    QLabel* m_promoText = nullptr;
+    GalleryTextLabel* m_title = nullptr;
+    GalleryTextLabel* m_description = nullptr;
+    GalleryTextLabel* m_author = nullptr;
+    GalleryTextLabel* m_duration = nullptr;
+    GalleryTextLabel* m_views = nullptr;
+    GalleryTextLabel* m_ratio = nullptr;
+    GalleryTextLabel* m_promoText = nullptr;
     platform::Button* m_like = nullptr;
     platform::Button* m_unlike = nullptr;
     platform::Button* m_flag = nullptr;

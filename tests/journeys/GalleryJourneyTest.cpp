@@ -20,12 +20,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,6 +64,8 @@ struct Video {
     int up = 3;
     int down = 1;
     bool promo = false;
+    // Texts as long as a server may send, and counts as large as it may count.
+    bool wordy = false;
 };
 
 QJsonObject item(const FakePromoServer& server, const Video& v)
@@ -69,8 +73,19 @@ QJsonObject item(const FakePromoServer& server, const Video& v)
     QJsonObject o { { "videoId", v.id }, { "title", "Zolto sings " + v.id }, { "description", "A parrot in a kitchen" },
         { "thumbnailUrl", server.url("/thumb/" + v.id + ".png") }, { "videoUrl", server.url(QString::fromStdString(kClipPath)) },
         { "author", "zolto" }, { "viewCount", 1234 }, { "duration", 10 }, { "thumbsUpCount", v.up }, { "thumbsDownCount", v.down } };
+    if (v.wordy) {
+        o["title"] = "Zolto sings the whole song of the kitchen " + v.id + " with the blender, the sink and every friend";
+        o["description"] = "A parrot in a kitchen sings along with the blender and the dripping sink, then says all of it "
+                           "back again, pitched up, twice as fast, and once more for the neighbours who missed it.";
+        o["author"] = "someone with a rather long name indeed";
+        o["viewCount"] = v.id.endsWith('2') ? 2147483647 : 1234567;
+        o["duration"] = v.id.endsWith('3') ? 359999 : 3725;
+        o["thumbsUpCount"] = 99;
+        o["thumbsDownCount"] = 0;
+    }
     if (v.promo) {
-        o["promoText"] = "Meet the parrot's friends";
+        o["promoText"] = v.wordy ? "Meet the parrot's friends: seven more birds who sing, talk back and dance in their own kitchens, free today only"
+                                 : "Meet the parrot's friends";
         o["promoUrl"] = "https://friends.example/" + v.id;
     }
     return o;
@@ -93,8 +108,11 @@ QJsonObject item(const FakePromoServer& server, const Video& v)
     for (const auto* list : { &top, &fresh })
         for (const Video& v : *list)
             app.server.setPicture(("/thumb/" + v.id + ".png").toStdString(), FakePromoServer::picture(100, 100));
-    app.server.setAnswer(kClipPath, { 200, clip(), "video/mp4" });
-    app.server.setAnswer(kReportPath, { 200, "{}" });
+    FakePromoServer::Answer video;
+    video.body = clip();
+    video.contentType = "video/mp4";
+    app.server.setAnswer(kClipPath, video);
+    app.server.setAnswer(kReportPath, FakePromoServer::Answer {});
     app.setSetting("MEDIAREPORTSIGNATUREKEY", kSignatureKey);
     if (!PromoTestEnvironment::leaveDayOldGridCache())
         return ::testing::AssertionFailure() << "no grid cache written";
@@ -383,6 +401,122 @@ TEST_P(GalleryJourney, ThePromotionPromptOfAPlayingRowAnswersYesAndNo)
 }
 
 // The phone build on a tablet does not start the video by itself: the person taps the player.
+namespace {
+
+std::string rectText(const QRect& r)
+{
+    return QString("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// The lines a row's label draws fit its frame in the font it draws them with, and hold its text (cut
+// only at the end, with "…").
+::testing::AssertionResult fitsItsFrame(const GalleryTextLabel* label, const char* name)
+{
+    const QFontMetrics metrics(label->fittedFont());
+    const QStringList lines = label->shownLines();
+    const QString text = label->text().simplified();
+    if (lines.size() > label->numberOfLines())
+        return ::testing::AssertionFailure() << name << ": " << lines.size() << " lines in a label of " << label->numberOfLines();
+    const int height = lines.isEmpty() ? 0 : metrics.height() + (lines.size() - 1) * metrics.lineSpacing();
+    if (height > label->height())
+        return ::testing::AssertionFailure() << name << ": " << lines.size() << " lines need " << height << " points, the label has "
+                                             << label->height();
+    for (const QString& line : lines)
+        if (metrics.horizontalAdvance(line) > label->width())
+            return ::testing::AssertionFailure() << name << ": \"" << line.toStdString() << "\" needs "
+                                                 << metrics.horizontalAdvance(line) << " points, the label has " << label->width();
+    QString joined = lines.join(' ');
+    if (joined.endsWith(QChar(0x2026))) {
+        joined.chop(1);
+        if (!text.startsWith(joined.trimmed()))
+            return ::testing::AssertionFailure() << name << ": shows \"" << lines.join('|').toStdString() << "\" of \"" << text.toStdString() << "\"";
+    } else if (joined != text) {
+        return ::testing::AssertionFailure() << name << ": shows \"" << lines.join('|').toStdString() << "\" of \"" << text.toStdString() << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every text of a row that shows lies inside the row and its frame, none runs into another, the
+// counts are never cut, and nothing lies under the list's scroll indicator.
+::testing::AssertionResult rowLaysOutItsTexts(const MediaListTableView* table, const MediaInfoTableViewCell* cell)
+{
+    const std::pair<const GalleryTextLabel*, const char*> labels[] = { { cell->titleLabel(), "title" },
+        { cell->descriptionLabel(), "description" }, { cell->ratioLabel(), "ratio" }, { cell->viewsLabel(), "views" },
+        { cell->authorLabel(), "author" }, { cell->durationLabel(), "duration" }, { cell->promoTextLabel(), "promotion" } };
+    std::vector<std::pair<QRect, const char*>> shown;
+    for (auto [label, name] : labels) {
+        if (!label || !label->isVisible())
+            continue;
+        if (!cell->rect().contains(label->geometry()))
+            return ::testing::AssertionFailure() << name << " " << rectText(label->geometry()) << " leaves the row " << rectText(cell->rect());
+        auto fits = fitsItsFrame(label, name);
+        if (!fits)
+            return fits;
+        shown.push_back({ label->geometry(), name });
+    }
+    for (auto [label, name] : { std::pair<const GalleryTextLabel*, const char*> { cell->viewsLabel(), "views" }, { cell->durationLabel(), "duration" } })
+        if (label->isVisible() && !label->showsWholeText())
+            return ::testing::AssertionFailure() << name << " is cut: " << label->shownLines().join('|').toStdString();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i].first.intersects(shown[j].first))
+                return ::testing::AssertionFailure() << shown[i].second << " " << rectText(shown[i].first) << " runs into " << shown[j].second
+                                                     << " " << rectText(shown[j].first);
+    const QScrollBar* indicator = table->scrollIndicator();
+    if (indicator->isVisible()) {
+        for (const QObject* child : cell->children()) {
+            const auto* w = qobject_cast<const QWidget*>(child);
+            if (!w || !w->isVisible() || w == cell->imageView())
+                continue;
+            const QRect inList(w->mapTo(table, QPoint(0, 0)), w->size());
+            if (inList.intersects(indicator->geometry()))
+                return ::testing::AssertionFailure() << w->metaObject()->className() << " " << rectText(inList)
+                                                     << " lies under the scroll indicator " << rectText(indicator->geometry());
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}
+
+// Long titles, descriptions and names and large counts stay inside each row's frame on every
+// screen, idle, playing and with the promotion prompt up.
+TEST_P(GalleryJourney, RowTextsStayInsideTheirFrames)
+{
+    AppJourney app(GetParam());
+    std::vector<Video> top;
+    for (int i = 0; i < 6; ++i)
+        top.push_back({ QString("long%1").arg(i), 99, 0, i == 1, true });
+    ASSERT_TRUE(serveGallery(app, top));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.waitUntil([&] { return row(1) && !row(1)->isSpinning(); }));
+    ASSERT_TRUE(user.canSee(table()->scrollIndicator())) << "six rows are more than a screen";
+    for (int i : table()->visibleRows())
+        EXPECT_TRUE(rowLaysOutItsTexts(table(), row(i))) << "row " << i;
+    EXPECT_TRUE(row(0)->viewsLabel()->isVisible());
+    app.saveScreenshot("gallery-long-rows");
+
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(playing(app, 0));
+    EXPECT_TRUE(rowLaysOutItsTexts(table(), row(0)));
+    ASSERT_TRUE(user.tap(row(1)->imageView()));
+    ASSERT_TRUE(playing(app, 1));
+    ASSERT_TRUE(user.waitUntil([&] { return row(1)->isPromoShown(); }));
+    EXPECT_TRUE(rowLaysOutItsTexts(table(), row(1)));
+    app.saveScreenshot("gallery-long-promo");
+
+    // The indicator moves the list: dragged down, later rows come into view, laid out alike.
+    const QScrollBar* indicator = table()->scrollIndicator();
+    const QPointF handle = user.centreOf(indicator) - QPointF(0, indicator->height() / 2 - 14);
+    user.drag(handle, handle + QPointF(0, indicator->height()));
+    EXPECT_TRUE(user.waitUntil([&] { return table()->mediaCell(5) && table()->mediaCell(5)->isVisible(); })) << "the last row came into view";
+    for (int i : table()->visibleRows())
+        EXPECT_TRUE(rowLaysOutItsTexts(table(), row(i))) << "row " << i;
+    app.saveScreenshot("gallery-long-rows-end");
+}
+
 class PhoneBuildOnTabletJourney : public GalleryJourney { };
 
 TEST_P(PhoneBuildOnTabletJourney, PlaysOnlyAfterATapOnThePlayer)

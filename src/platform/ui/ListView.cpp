@@ -44,14 +44,33 @@ void ListViewCell::paintEvent(QPaintEvent*)
 ListView::ListView(QWidget* parent)
     : QScrollArea(parent)
     , m_content(new QWidget)
+    , m_indicator(new QScrollBar(Qt::Vertical, this))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The area's own bar would narrow the rows; it keeps working hidden (the wheel moves it) and
+    // the indicator mirrors it.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setWidget(m_content);
     m_content->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
+
+    m_indicator->setObjectName("ListScrollIndicator");
+    m_indicator->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: %1px; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 110); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                   .arg(kScrollIndicatorWidth));
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
+        m_indicator->setRange(minimum, maximum);
+        placeIndicator();
+    });
+    connect(bar, &QScrollBar::valueChanged, m_indicator, &QScrollBar::setValue);
+    connect(m_indicator, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    m_indicator->hide();
 }
 
 ListView::~ListView()
@@ -168,6 +187,18 @@ void ListView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     layoutRows();
+    placeIndicator();
+}
+
+void ListView::placeIndicator()
+{
+    QScrollBar* bar = verticalScrollBar();
+    m_indicator->setPageStep(bar->pageStep());
+    m_indicator->setSingleStep(bar->singleStep());
+    const QRect area = viewport()->geometry();
+    m_indicator->setGeometry(area.right() + 1 - kScrollIndicatorWidth, area.top(), kScrollIndicatorWidth, area.height());
+    m_indicator->setVisible(bar->maximum() > bar->minimum());
+    m_indicator->raise();
 }
 
 void ListView::scrollContentsBy(int dx, int dy)
