@@ -5,6 +5,7 @@
 #include "platform/core/BoundedFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Button.h"
@@ -17,6 +18,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -24,9 +26,14 @@
 #include <QLocale>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -35,6 +42,18 @@ namespace zolto {
 using platform::Button;
 
 // --- the player ---------------------------------------------------------------------------------
+
+namespace {
+
+QNetworkAccessManager* videoNetwork()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+}
 
 GalleryPlayerView::GalleryPlayerView(QWidget* parent)
     : QWidget(parent)
@@ -47,8 +66,7 @@ GalleryPlayerView::GalleryPlayerView(QWidget* parent)
     connect(m_play, &QPushButton::clicked, this, [this] { start(); });
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setStyleSheet("color: white;");
+    m_message->setStyleSheet("color: white; background: transparent;");
     m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_message->hide();
 }
@@ -78,11 +96,17 @@ void GalleryPlayerView::load(const QString& mediaUrl)
         Qt::QueuedConnection);
 }
 
-void GalleryPlayerView::stop()
+void GalleryPlayerView::release()
 {
-    ++m_loadGeneration;
+    if (m_download) {
+        // Nothing the transfer still has queued reaches this view.
+        QNetworkReply* reply = m_download;
+        m_download = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
     if (m_player) {
-        // Nothing the player still has queued reaches this view once it is gone.
         m_player->disconnect(this);
         m_sink->disconnect(this);
         m_player->stop();
@@ -91,57 +115,122 @@ void GalleryPlayerView::stop()
         delete m_sink;
         m_sink = nullptr;
     }
+    m_file.reset();
     m_playing = false;
+    m_failed = false;
+}
+
+void GalleryPlayerView::stop()
+{
+    ++m_loadGeneration;
+    release();
     m_started = Started::None;
     m_mediaUrl.clear();
     m_frame = QImage();
     m_framesShown = 0;
     m_message->hide();
     m_play->show();
+    layOutOverlay();
     update();
 }
 
 void GalleryPlayerView::start()
 {
-    m_message->hide();
     if (isMediaFileUrl(m_mediaUrl)) {
-        if (!m_player) {
-            // Qt's GStreamer backend crashes where plugins are missing; its FFmpeg backend ships with
-            // Qt itself. Chosen before the first player exists, unless the user chose.
-            if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-                qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-            m_player = new QMediaPlayer(this);
-            m_sink = new QVideoSink(this);
-            // Qt's FFmpeg player writes the sound to a device it never got when the machine has no
-            // audio output, and crashes: there the video plays without sound.
-            if (!QMediaDevices::defaultAudioOutput().isNull())
-                m_player->setAudioOutput(new QAudioOutput(m_player));
-            m_player->setVideoSink(m_sink);
-            // Frames may come from the player's own thread: they are painted on the main thread.
-            connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) { showFrame(frame); },
-                Qt::QueuedConnection);
-            connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-                if (error != QMediaPlayer::NoError)
-                    showFailure();
-            });
-            connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::InvalidMedia)
-                    showFailure();
-                else if (status == QMediaPlayer::EndOfMedia) {
-                    // The last picture stays; the button plays the video again.
-                    m_playing = false;
-                    m_play->show();
-                }
-            });
-            m_player->setSource(QUrl(m_mediaUrl.trimmed()));
-        }
         m_play->hide();
-        m_player->play();
-        m_playing = true;
         m_started = Started::Inside;
+        m_playing = true;
+        if (m_player && !m_failed) {
+            // Played to its end before: again from the start.
+            m_player->play();
+        } else if (!m_download) {
+            release();
+            m_playing = true;
+            download();
+        }
     } else if (gallery::openWebUrl(m_mediaUrl)) {
         m_started = Started::Browser;
     }
+}
+
+void GalleryPlayerView::download()
+{
+    const QString folder = platform::Paths::cachesPath(QStringLiteral("GalleryVideo"));
+    QDir().mkpath(folder);
+    m_file = std::make_unique<QTemporaryFile>(folder + "/XXXXXX.video");
+    if (!m_file->open()) {
+        showFailure();
+        return;
+    }
+    m_maximumBytes = VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GalleryMaximumVideoBytes"), kDefaultMaximumVideoBytes);
+    QNetworkRequest request { QUrl(m_mediaUrl.trimmed()) };
+    request.setTransferTimeout(int(VXAsyncHttpRequest::kDefaultTimeout * 1000));
+    QNetworkReply* reply = videoNetwork()->get(request);
+    m_download = reply;
+    showMessage(gallery::localized(kLoadingMessage));
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        const QByteArray bytes = reply->readAll();
+        if (m_file->size() + bytes.size() > m_maximumBytes || m_file->write(bytes) != bytes.size())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this] { downloadFinished(); });
+    // The whole transfer has a deadline, not only each silence.
+    QTimer::singleShot(int(VXAsyncHttpRequest::defaultDeadline() * 1000), reply, [reply] { reply->abort(); });
+}
+
+void GalleryPlayerView::downloadFinished()
+{
+    QNetworkReply* reply = m_download;
+    m_download = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray rest = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || m_file->size() + rest.size() > m_maximumBytes
+        || m_file->write(rest) != rest.size() || !m_file->flush()) {
+        platform::Log::print("gallery: video %s not fetched (status %d, %s)\n", qPrintable(m_mediaUrl), status,
+            qPrintable(reply->errorString()));
+        showFailure();
+        return;
+    }
+    playFile();
+}
+
+void GalleryPlayerView::playFile()
+{
+    // Qt's GStreamer backend crashes where plugins are missing; its FFmpeg backend ships with Qt
+    // itself. Chosen before the first player exists, unless the user chose.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    m_message->hide();
+    m_player = new QMediaPlayer(this);
+    m_sink = new QVideoSink(this);
+    // Qt's FFmpeg player writes the sound to a device it never got when the machine has no audio
+    // output, and crashes: there the video plays without sound.
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        m_player->setAudioOutput(new QAudioOutput(m_player));
+    m_player->setVideoSink(m_sink);
+    // Frames may come from the player's own thread: they are painted on the main thread.
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) { showFrame(frame); },
+        Qt::QueuedConnection);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            showFailure();
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia) {
+            showFailure();
+        } else if (status == QMediaPlayer::EndOfMedia) {
+            // The last picture stays; the button plays the video again.
+            m_playing = false;
+            m_play->show();
+            layOutOverlay();
+        }
+    });
+    m_player->setSource(QUrl::fromLocalFile(m_file->fileName()));
+    if (!m_failed)
+        m_player->play();
 }
 
 void GalleryPlayerView::showFrame(const QVideoFrame& frame)
@@ -156,23 +245,47 @@ void GalleryPlayerView::showFrame(const QVideoFrame& frame)
     update();
 }
 
+void GalleryPlayerView::showMessage(const QString& text)
+{
+    m_message->setText(text);
+    m_message->show();
+    m_message->raise();
+    layOutOverlay();
+}
+
 void GalleryPlayerView::showFailure()
 {
     if (m_player)
         m_player->stop();
+    m_failed = true;
     m_playing = false;
-    m_message->setText(gallery::localized(kCannotPlayMessage));
-    m_message->show();
-    m_message->raise();
+    showMessage(gallery::localized(kCannotPlayMessage));
     // The button stays for another try.
     m_play->show();
     m_play->raise();
+    layOutOverlay();
 }
 
-void GalleryPlayerView::resizeEvent(QResizeEvent*)
+void GalleryPlayerView::resizeEvent(QResizeEvent*) { layOutOverlay(); }
+
+void GalleryPlayerView::layOutOverlay()
 {
-    m_play->setGeometry((width() - 44) / 2, (height() - 44) / 2, 44, 44);
-    m_message->setGeometry(rect().adjusted(4, 4, -4, -(height() / 2 + 24)));
+    m_message->setFont(platform::Fonts::system(std::max(9, height() / 10)));
+    const int button = 44;
+    if (m_message->isHidden()) {
+        m_play->setGeometry((width() - button) / 2, (height() - button) / 2, button, button);
+        return;
+    }
+    if (m_play->isHidden()) {
+        // Loading: the message in the middle.
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setGeometry(rect().adjusted(4, 4, -4, -4));
+        return;
+    }
+    // The message above, the button below.
+    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_message->setGeometry(4, 4, width() - 8, height() / 2 - 6);
+    m_play->setGeometry((width() - button) / 2, height() / 2 + (height() / 2 - button) / 2, button, button);
 }
 
 void GalleryPlayerView::paintEvent(QPaintEvent*)

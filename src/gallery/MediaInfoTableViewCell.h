@@ -14,6 +14,8 @@
 
 class QLabel;
 class QMediaPlayer;
+class QNetworkReply;
+class QTemporaryFile;
 class QPushButton;
 class QVideoFrame;
 class QVideoSink;
@@ -34,10 +36,14 @@ class VXAsyncHttpRequest;
 
 // The player in place of a page with an embedded player: it "loads" an address at once and holds
 // exactly one push button that starts the video. An address of a media file (http or https, a
-// video or audio file suffix) plays inside: its frames are painted by this widget itself (a native
-// video window cannot be drawn inside the app's scaled screen) and its sound goes to the default
-// audio output. Any other http or https address (a video page) opens with the desktop's browser;
-// other addresses start nothing. A video that cannot be played says so in its place.
+// video or audio file suffix) plays inside. The file is fetched whole into a temporary file first
+// (Qt's player would wait for the network on the main thread, and a slow server would freeze the
+// app), bounded by the setting "GalleryMaximumVideoBytes" and the deadline of every download; its
+// frames are painted by this widget itself (a native video window cannot be drawn inside the app's
+// scaled screen) and its sound goes to the default audio output. Any other http or https address (a
+// video page) opens with the desktop's browser; other addresses start nothing. While the video
+// comes the player says so, and a video that cannot be played says that, with the button for
+// another try. Main thread.
 class GalleryPlayerView : public QWidget {
     Q_OBJECT
 public:
@@ -45,15 +51,18 @@ public:
     ~GalleryPlayerView() override;
 
     static bool isMediaFileUrl(const QString& url);
+    static constexpr const char* kLoadingMessage = "Loading the video…";
     static constexpr const char* kCannotPlayMessage = "This video cannot be played.";
+    static constexpr qint64 kDefaultMaximumVideoBytes = 64 * 1024 * 1024;
 
     // Loading finishes on the next turn of the main loop with loadFinished.
     void load(const QString& mediaUrl);
-    // Stops the video and forgets the address; a pending load-finished is dropped.
+    // Stops the video and its download and forgets the address; a pending load-finished is dropped.
     void stop();
     const QString& mediaUrl() const { return m_mediaUrl; }
     QPushButton* playButton() const { return m_play; }
     bool isPlaying() const { return m_playing; }
+    bool isDownloading() const { return !m_download.isNull(); }
     // What the start button did last: none, played inside or opened in the browser.
     enum class Started { None, Inside, Browser };
     Started started() const { return m_started; }
@@ -72,17 +81,28 @@ protected:
 
 private:
     void start();
+    void download();
+    void downloadFinished();
+    void playFile();
     void showFrame(const QVideoFrame& frame);
+    void showMessage(const QString& text);
     void showFailure();
+    // Drops the player, the download and the fetched file; the address stays.
+    void release();
+    void layOutOverlay();
 
     QString m_mediaUrl;
     QPushButton* m_play = nullptr;
     QLabel* m_message = nullptr;
     QMediaPlayer* m_player = nullptr;
     QVideoSink* m_sink = nullptr;
+    QPointer<QNetworkReply> m_download;
+    std::unique_ptr<QTemporaryFile> m_file;
+    qint64 m_maximumBytes = 0;
     QImage m_frame;
     int m_framesShown = 0;
     bool m_playing = false;
+    bool m_failed = false;
     Started m_started = Started::None;
     int m_loadGeneration = 0;
 };

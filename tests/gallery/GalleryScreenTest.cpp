@@ -5,6 +5,7 @@
 #include "gallery/MyMediaList.h"
 #include "platform/core/Device.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Paths.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -574,9 +575,13 @@ TEST_F(GalleryScreen, OnlyAPhoneBuildOnATabletWaitsForATapOnThePlayer)
         platform::Device::setProfile(c.profile);
         test::PromoTestEnvironment env;
         env.set("DEVICEMODEL", c.model);
+        FakePromoServer server;
+        FakePromoServer::Answer held;
+        held.hold = true;
+        server.setAnswer("/v.mp4", held);
         auto media = std::make_shared<MediaInfo>();
         media->videoId = "v";
-        media->mediaUrl = QString("http://127.0.0.1:%1/v.mp4").arg(FakePromoServer::unusedPort());
+        media->mediaUrl = server.url("/v.mp4");
         MediaInfoTableViewCell cell(MediaInfoTableViewCell::kReuseIdentifier, media);
         cell.show();
         cell.setSelected(true, false);
@@ -584,8 +589,49 @@ TEST_F(GalleryScreen, OnlyAPhoneBuildOnATabletWaitsForATapOnThePlayer)
         test::drainPostedEvents();
         ASSERT_TRUE(cell.videoView());
         EXPECT_EQ(cell.videoView()->started(), c.autostarts ? GalleryPlayerView::Started::Inside : GalleryPlayerView::Started::None);
+        EXPECT_EQ(cell.videoView()->isDownloading(), c.autostarts);
         EXPECT_EQ(cell.videoView()->playButton()->isVisible(), !c.autostarts);
         EXPECT_TRUE(cell.likeButton()->isVisible()) << "the buttons show either way";
         cell.hideEmbeded();
+        server.release();
     }
+}
+
+// A video that cannot be had or read says so in the player, with the button for another try.
+TEST_F(GalleryScreen, AVideoThatCannotBePlayedSaysSo)
+{
+    test::PromoTestEnvironment env;
+    FakePromoServer server;
+    env.set("GALLERYMAXIMUMVIDEOBYTES", "100000");
+    FakePromoServer::Answer missing;
+    missing.status = 404;
+    FakePromoServer::Answer garbage;
+    garbage.body = QByteArray(3000, 'x');
+    garbage.contentType = "video/mp4";
+    FakePromoServer::Answer cut = garbage;
+    cut.cut = true;
+    FakePromoServer::Answer endless;
+    endless.endless = true;
+    endless.contentType = "video/mp4";
+    const std::pair<const char*, FakePromoServer::Answer> cases[] = {
+        { "/missing.mp4", missing }, { "/garbage.mp4", garbage }, { "/cut.mp4", cut }, { "/endless.mp4", endless } };
+    for (const auto& [path, answer] : cases) {
+        SCOPED_TRACE(path);
+        server.setAnswer(path, answer);
+        GalleryPlayerView player;
+        player.resize(100, 100);
+        player.show();
+        player.load(server.url(path));
+        test::drainPostedEvents();
+        player.playButton()->click();
+        ASSERT_TRUE(test::spinUntil([&] { return player.messageLabel()->isVisible()
+                                                 && player.messageLabel()->text() == gallery::localized(GalleryPlayerView::kCannotPlayMessage); },
+            10000))
+            << player.messageLabel()->text().toStdString();
+        EXPECT_TRUE(player.playButton()->isVisible());
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_FALSE(player.isDownloading());
+        EXPECT_EQ(player.framesShown(), 0);
+    }
+    EXPECT_TRUE(QDir(platform::Paths::cachesPath("GalleryVideo")).entryList(QDir::Files).isEmpty()) << "no fetched file is left";
 }

@@ -66,12 +66,14 @@ struct Video {
     bool promo = false;
     // Texts as long as a server may send, and counts as large as it may count.
     bool wordy = false;
+    // Where the server has the video.
+    std::string videoPath = kClipPath;
 };
 
 QJsonObject item(const FakePromoServer& server, const Video& v)
 {
     QJsonObject o { { "videoId", v.id }, { "title", "Zolto sings " + v.id }, { "description", "A parrot in a kitchen" },
-        { "thumbnailUrl", server.url("/thumb/" + v.id + ".png") }, { "videoUrl", server.url(QString::fromStdString(kClipPath)) },
+        { "thumbnailUrl", server.url("/thumb/" + v.id + ".png") }, { "videoUrl", server.url(QString::fromStdString(v.videoPath)) },
         { "author", "zolto" }, { "viewCount", 1234 }, { "duration", 10 }, { "thumbsUpCount", v.up }, { "thumbsDownCount", v.down } };
     if (v.wordy) {
         o["title"] = "Zolto sings the whole song of the kitchen " + v.id + " with the blender, the sink and every friend";
@@ -242,6 +244,45 @@ TEST_P(GalleryJourney, ATappedRowPlaysItsMovingPictureWithSound)
     EXPECT_TRUE(user.waitUntil([&] { return gallery.isNull() || !gallery->isVisible(); }));
     EXPECT_EQ(app.scene()->galleryHost().mediaView(), nullptr);
     EXPECT_TRUE(user.canSee(app.scene()->galleryHost().mediaButton()));
+}
+
+// A video slow to come: the player says it is loading and the gallery stays in the person's hands.
+// A video the server does not have says that it cannot be played. Another row still plays.
+TEST_P(GalleryJourney, AVideoSlowToComeOrMissingSaysSoAndTheGalleryStaysUsable)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, { { "slow", 3, 1, false, false, "/video/slow.mp4" }, { "gone", 3, 1, false, false, "/video/gone.mp4" }, { "good" } }));
+    FakePromoServer::Answer slow;
+    slow.body = clip();
+    slow.contentType = "video/mp4";
+    slow.delayMs = 4000;
+    app.server.setAnswer("/video/slow.mp4", slow);
+    FakePromoServer::Answer gone;
+    gone.status = 404;
+    app.server.setAnswer("/video/gone.mp4", gone);
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    EXPECT_TRUE(user.waitUntil([&] { return user.seesText(gallery::localized(GalleryPlayerView::kLoadingMessage)); }, 2000));
+    EXPECT_TRUE(user.waitUntil([&] { return app.server.requestCount("/video/slow.mp4") == 1; }, 2000));
+    app.saveScreenshot("gallery-loading");
+
+    // While it loads, another row: the server has no such video.
+    ASSERT_TRUE(user.tap(row(1)->imageView()));
+    ASSERT_TRUE(user.waitUntil([&] { return row(1)->videoView() && user.seesText(gallery::localized(GalleryPlayerView::kCannotPlayMessage)); }))
+        << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_EQ(row(0)->videoView(), nullptr) << "the slow one stopped";
+    EXPECT_FALSE(user.seesText(gallery::localized(GalleryPlayerView::kLoadingMessage)));
+    EXPECT_TRUE(user.canSee(row(1)->videoView()->playButton())) << "a way to try again";
+    app.saveScreenshot("gallery-cannot-play");
+
+    ASSERT_TRUE(user.tap(row(2)->imageView()));
+    ASSERT_TRUE(playing(app, 2));
+    EXPECT_TRUE(movesOnScreen(user, row(2)->videoView()));
+    ASSERT_TRUE(user.tap(gallery->closeButton()));
+    EXPECT_EQ(app.scene()->galleryHost().mediaView(), nullptr);
 }
 
 namespace {
