@@ -432,8 +432,9 @@ GalleryTextLabel* MediaInfoTableViewCell::makeLabel(const QFont& font, const QCo
 void MediaInfoTableViewCell::layOutInfo()
 {
     // The column right of the thumbnail keeps the thumbnail's margin on its right too, so that
-    // nothing lies under the list's scroll indicator. Each text is as tall as its lines need and
-    // starts below the one above it, where the classic layout let them run into each other.
+    // nothing lies under the list's scroll indicator. Each text is as tall as its lines need in its
+    // font and starts below the one above it; the description gives up lines before the row's
+    // bottom texts leave the row.
     const int x = m_thumbSize + 20;
     const int right = (width() > 0 ? width() : platform::Device::screenSize().width()) - 10;
     const int column = right - x;
