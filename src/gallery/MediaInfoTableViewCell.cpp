@@ -5,6 +5,7 @@
 #include "platform/core/BoundedFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Button.h"
@@ -15,16 +16,26 @@
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/util/VXURLUtils.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QVideoWidget>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace zolto {
 
@@ -32,16 +43,32 @@ using platform::Button;
 
 // --- the player ---------------------------------------------------------------------------------
 
+namespace {
+
+QNetworkAccessManager* videoNetwork()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+}
+
 GalleryPlayerView::GalleryPlayerView(QWidget* parent)
     : QWidget(parent)
     , m_play(new QPushButton(this))
+    , m_message(new QLabel(this))
 {
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("background: black;");
     m_play->setText(QString::fromUtf8("\u25B6"));
     m_play->setStyleSheet("QPushButton { color: white; background: transparent; border: 2px solid white;"
                           " border-radius: 20px; font-size: 20px; }");
     connect(m_play, &QPushButton::clicked, this, [this] { start(); });
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet("color: white; background: transparent;");
+    m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_message->hide();
 }
 
 GalleryPlayerView::~GalleryPlayerView() { stop(); }
@@ -69,52 +96,209 @@ void GalleryPlayerView::load(const QString& mediaUrl)
         Qt::QueuedConnection);
 }
 
-void GalleryPlayerView::stop()
+void GalleryPlayerView::release()
 {
-    ++m_loadGeneration;
+    if (m_download) {
+        // Nothing the transfer still has queued reaches this view.
+        QNetworkReply* reply = m_download;
+        m_download = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
     if (m_player) {
+        m_player->disconnect(this);
+        m_sink->disconnect(this);
         m_player->stop();
         delete m_player;
         m_player = nullptr;
+        delete m_sink;
+        m_sink = nullptr;
     }
-    delete m_video;
-    m_video = nullptr;
+    m_file.reset();
     m_playing = false;
+    m_failed = false;
+}
+
+void GalleryPlayerView::stop()
+{
+    ++m_loadGeneration;
+    release();
     m_started = Started::None;
     m_mediaUrl.clear();
+    m_frame = QImage();
+    m_framesShown = 0;
+    m_message->hide();
     m_play->show();
+    layOutOverlay();
+    update();
 }
 
 void GalleryPlayerView::start()
 {
     if (isMediaFileUrl(m_mediaUrl)) {
-        if (!m_player) {
-            // Qt's GStreamer backend crashes where plugins are missing; its FFmpeg backend ships with
-            // Qt itself. Chosen before the first player exists, unless the user chose.
-            if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-                qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-            m_video = new QVideoWidget(this);
-            m_video->setGeometry(rect());
-            m_player = new QMediaPlayer(this);
-            m_player->setAudioOutput(new QAudioOutput(m_player));
-            m_player->setVideoOutput(m_video);
-            m_player->setSource(QUrl(m_mediaUrl.trimmed()));
-        }
-        m_video->show();
         m_play->hide();
-        m_player->play();
-        m_playing = true;
         m_started = Started::Inside;
+        m_playing = true;
+        if (m_player && !m_failed) {
+            // Played to its end before: again from the start.
+            m_player->play();
+        } else if (!m_download) {
+            release();
+            m_playing = true;
+            download();
+        }
     } else if (gallery::openWebUrl(m_mediaUrl)) {
         m_started = Started::Browser;
     }
 }
 
-void GalleryPlayerView::resizeEvent(QResizeEvent*)
+void GalleryPlayerView::download()
 {
-    m_play->setGeometry((width() - 44) / 2, (height() - 44) / 2, 44, 44);
-    if (m_video)
-        m_video->setGeometry(rect());
+    const QString folder = platform::Paths::cachesPath(QStringLiteral("GalleryVideo"));
+    QDir().mkpath(folder);
+    m_file = std::make_unique<QTemporaryFile>(folder + "/XXXXXX.video");
+    if (!m_file->open()) {
+        showFailure();
+        return;
+    }
+    m_maximumBytes = VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GalleryMaximumVideoBytes"), kDefaultMaximumVideoBytes);
+    QNetworkRequest request { QUrl(m_mediaUrl.trimmed()) };
+    request.setTransferTimeout(int(VXAsyncHttpRequest::kDefaultTimeout * 1000));
+    QNetworkReply* reply = videoNetwork()->get(request);
+    m_download = reply;
+    showMessage(gallery::localized(kLoadingMessage));
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        const QByteArray bytes = reply->readAll();
+        if (m_file->size() + bytes.size() > m_maximumBytes || m_file->write(bytes) != bytes.size())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this] { downloadFinished(); });
+    // The whole transfer has a deadline, not only each silence.
+    QTimer::singleShot(int(VXAsyncHttpRequest::defaultDeadline() * 1000), reply, [reply] { reply->abort(); });
+}
+
+void GalleryPlayerView::downloadFinished()
+{
+    QNetworkReply* reply = m_download;
+    m_download = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray rest = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || m_file->size() + rest.size() > m_maximumBytes
+        || m_file->write(rest) != rest.size() || !m_file->flush()) {
+        platform::Log::print("gallery: video %s not fetched (status %d, %s)\n", qPrintable(m_mediaUrl), status,
+            qPrintable(reply->errorString()));
+        showFailure();
+        return;
+    }
+    playFile();
+}
+
+void GalleryPlayerView::playFile()
+{
+    // Qt's GStreamer backend crashes where plugins are missing; its FFmpeg backend ships with Qt
+    // itself. Chosen before the first player exists, unless the user chose.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    m_message->hide();
+    m_player = new QMediaPlayer(this);
+    m_sink = new QVideoSink(this);
+    // Qt's FFmpeg player writes the sound to a device it never got when the machine has no audio
+    // output, and crashes: there the video plays without sound.
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        m_player->setAudioOutput(new QAudioOutput(m_player));
+    m_player->setVideoSink(m_sink);
+    // Frames may come from the player's own thread: they are painted on the main thread.
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) { showFrame(frame); },
+        Qt::QueuedConnection);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            showFailure();
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia) {
+            showFailure();
+        } else if (status == QMediaPlayer::EndOfMedia) {
+            // The last picture stays; the button plays the video again.
+            m_playing = false;
+            m_play->show();
+            layOutOverlay();
+        }
+    });
+    m_player->setSource(QUrl::fromLocalFile(m_file->fileName()));
+    if (!m_failed)
+        m_player->play();
+}
+
+void GalleryPlayerView::showFrame(const QVideoFrame& frame)
+{
+    if (!m_player || !frame.isValid())
+        return;
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return;
+    m_frame = image;
+    ++m_framesShown;
+    update();
+}
+
+void GalleryPlayerView::showMessage(const QString& text)
+{
+    m_message->setText(text);
+    m_message->show();
+    m_message->raise();
+    layOutOverlay();
+}
+
+void GalleryPlayerView::showFailure()
+{
+    if (m_player)
+        m_player->stop();
+    m_failed = true;
+    m_playing = false;
+    showMessage(gallery::localized(kCannotPlayMessage));
+    // The button stays for another try.
+    m_play->show();
+    m_play->raise();
+    layOutOverlay();
+}
+
+void GalleryPlayerView::resizeEvent(QResizeEvent*) { layOutOverlay(); }
+
+void GalleryPlayerView::layOutOverlay()
+{
+    m_message->setFont(platform::Fonts::system(std::max(9, height() / 10)));
+    const int button = 44;
+    if (m_message->isHidden()) {
+        m_play->setGeometry((width() - button) / 2, (height() - button) / 2, button, button);
+        return;
+    }
+    if (m_play->isHidden()) {
+        // Loading: the message in the middle.
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setGeometry(rect().adjusted(4, 4, -4, -4));
+        return;
+    }
+    // The message above, the button below.
+    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_message->setGeometry(4, 4, width() - 8, height() / 2 - 6);
+    m_play->setGeometry((width() - button) / 2, height() / 2 + (height() / 2 - button) / 2, button, button);
+}
+
+void GalleryPlayerView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (m_frame.isNull())
+        return;
+    // The whole picture, as large as fits, centred (letterboxed).
+    const QSize size = m_frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, m_frame);
 }
 
 // --- thumbnail cache ----------------------------------------------------------------------------
@@ -205,27 +389,19 @@ MediaInfoTableViewCell::MediaInfoTableViewCell(const QString& reuseIdentifier, s
     m_imgView->setContentMode(platform::ImageView::ContentMode::ScaleAspectFill);
     m_imgView->setGeometry(m_frame);
 
-    const int x = m_thumbSize + 20;
     const int f = m_isIpad ? 24 : 12;
     const QColor grey(Qt::gray);
     using platform::Fonts;
-    if (m_isIpad) {
-        m_title = makeLabel({ x, 5, 438, 80 }, Fonts::boldSystem(30), Qt::black, Qt::AlignLeft, 2);
-        m_description = makeLabel({ x, 80, 438, 80 }, Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
-        m_ratio = makeLabel({ m_thumbSize + 65, 200, 224, 40 }, Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
-        m_views = makeLabel({ m_thumbSize + 234, 200, 224, 40 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-        m_author = makeLabel({ x, 240, 224, 40 }, Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
-        m_duration = makeLabel({ m_thumbSize + 234, 240, 224, 40 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-    } else {
-        m_title = makeLabel({ x, 5, 200, 40 }, Fonts::boldSystem(15), Qt::black, Qt::AlignLeft, 2);
-        m_description = makeLabel({ x, 40, 190, 40 }, Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
-        m_ratio = makeLabel({ m_thumbSize + 45, 75, 90, 20 }, Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
-        m_views = makeLabel({ m_thumbSize + 120, 75, 90, 20 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-        m_author = makeLabel({ x, 95, 100, 20 }, Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
-        m_duration = makeLabel({ m_thumbSize + 120, 95, 90, 20 }, Fonts::system(f), grey, Qt::AlignRight, 1);
-    }
+    m_title = makeLabel(Fonts::boldSystem(m_isIpad ? 30 : 15), Qt::black, Qt::AlignLeft, 2);
+    m_description = makeLabel(Fonts::system(f), Qt::black, Qt::AlignLeft, 3);
+    m_ratio = makeLabel(Fonts::boldSystem(f), QColor::fromRgbF(0, 0.58, 0), Qt::AlignLeft, 1);
+    m_views = makeLabel(Fonts::system(f), grey, Qt::AlignRight, 1);
+    m_views->setAdjustsFontSizeToFitWidth(true);
+    m_author = makeLabel(Fonts::boldSystem(f), grey, Qt::AlignLeft, 1);
+    m_duration = makeLabel(Fonts::system(f), grey, Qt::AlignRight, 1);
+    m_duration->setAdjustsFontSizeToFitWidth(true);
     m_likeView = new platform::ImageView(gallery::image("mini-thumb.png"), this);
-    m_likeView->setGeometry(m_isIpad ? QRect(x, 202, 39, 31) : QRect(x, 75, 19, 17));
+    layOutInfo();
 
     getIconImage();
     showAdditionalInfo(true);
@@ -239,21 +415,75 @@ MediaInfoTableViewCell::~MediaInfoTableViewCell()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-QLabel* MediaInfoTableViewCell::makeLabel(const QRect& frame, const QFont& font, const QColor& color, Qt::Alignment alignment, int lines)
+GalleryTextLabel* MediaInfoTableViewCell::makeLabel(const QFont& font, const QColor& color, Qt::Alignment alignment, int lines)
 {
-    auto* label = new QLabel(this);
-    // Server texts are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(frame);
+    auto* label = new GalleryTextLabel(this);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     label->setAlignment(alignment | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
-    label->setWordWrap(lines > 1);
+    label->setNumberOfLines(lines);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->hide();
     return label;
+}
+
+void MediaInfoTableViewCell::layOutInfo()
+{
+    // The column right of the thumbnail keeps the thumbnail's margin on its right too, so that
+    // nothing lies under the list's scroll indicator. Each text is as tall as its lines need in its
+    // font and starts below the one above it; the description gives up lines before the row's
+    // bottom texts leave the row.
+    const int x = m_thumbSize + 20;
+    const int right = (width() > 0 ? width() : platform::Device::screenSize().width()) - 10;
+    const int column = right - x;
+    const int rowHeight = m_isIpad ? 320 : 120;
+    const int infoHeight = m_isIpad ? 40 : std::max({ 17, GalleryTextLabel::linesHeight(m_ratio->font(), 1),
+                                                       GalleryTextLabel::linesHeight(m_views->font(), 1) });
+    const QFontMetrics small(m_views->font());
+    const QFontMetrics smallBold(m_ratio->font());
+
+    const QRect title(x, 5, column, GalleryTextLabel::linesHeight(m_title->font(), 2));
+    int descriptionLines = 3;
+    QRect description, info, second;
+    for (; descriptionLines >= 1; --descriptionLines) {
+        description = QRect(x, std::max(m_isIpad ? 80 : 40, title.bottom() + 1), column,
+            GalleryTextLabel::linesHeight(m_description->font(), descriptionLines));
+        info = QRect(x, std::max(m_isIpad ? 200 : 75, description.bottom() + 1), column, infoHeight);
+        second = QRect(x, std::max(m_isIpad ? 240 : 95, info.bottom() + 1), column, infoHeight);
+        if (second.bottom() < rowHeight - 2)
+            break;
+    }
+    m_title->setGeometry(title);
+    m_description->setGeometry(description);
+    m_description->setNumberOfLines(std::max(1, descriptionLines));
+
+    // Rating row: the thumb icon, the ratio (room for "100%"), the views in what is left.
+    const QSize icon = m_isIpad ? QSize(39, 31) : QSize(19, 17);
+    m_likeView->setGeometry(QRect(QPoint(x, info.top() + (info.height() - icon.height()) / 2), icon));
+    const int ratioX = m_thumbSize + (m_isIpad ? 65 : 45);
+    const int ratioWidth = smallBold.horizontalAdvance(QStringLiteral("100%")) + 4;
+    m_ratio->setGeometry(ratioX, info.top(), ratioWidth, info.height());
+    const int viewsX = ratioX + ratioWidth + 4;
+    m_views->setGeometry(viewsX, info.top(), right - viewsX, info.height());
+
+    // Author, then the duration (room for "00:00:00") at the right.
+    const int durationWidth = small.horizontalAdvance(QStringLiteral("00:00:00")) + 4;
+    m_duration->setGeometry(right - durationWidth, second.top(), durationWidth, second.height());
+    m_author->setGeometry(x, second.top(), right - durationWidth - 4 - x, second.height());
+
+    if (m_promoText) {
+        const QRect prompt = m_isIpad ? QRect(m_thumbSize + 35, 0, right - m_thumbSize - 35, 200)
+                                      : QRect(m_thumbSize + 15, 0, right - m_thumbSize - 15, 70);
+        m_promoText->setGeometry(prompt);
+    }
+}
+
+void MediaInfoTableViewCell::resizeEvent(QResizeEvent* event)
+{
+    ListViewCell::resizeEvent(event);
+    layOutInfo();
 }
 
 void MediaInfoTableViewCell::observeRecord()
@@ -569,9 +799,10 @@ void MediaInfoTableViewCell::showPromoAlertWithText(const QString& text)
         m_btnPromoYes->setFont(platform::Fonts::boldSystem(m_isIpad ? 30 : 18));
         connect(m_btnPromoNo, &Button::pressed, this, [this] { hidePromoAlert(); });
         connect(m_btnPromoYes, &Button::pressed, this, [this] { openURL(); });
-        m_promoText = makeLabel(m_isIpad ? QRect(m_thumbSize + 35, 0, 410, 200) : QRect(m_thumbSize + 15, 0, 195, 70),
-            platform::Fonts::boldSystem(m_isIpad ? 30 : 16), Qt::black, Qt::AlignHCenter, m_isIpad ? 4 : 3);
+        m_promoText = makeLabel(platform::Fonts::boldSystem(m_isIpad ? 30 : 16), Qt::black, Qt::AlignHCenter, m_isIpad ? 4 : 3);
         m_promoText->setAlignment(Qt::AlignCenter);
+        m_promoText->setAdjustsFontSizeToFitWidth(true);
+        layOutInfo();
     }
     m_promoText->setText(text);
     m_promoText->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gallery/GalleryTextLabel.h"
 #include "gallery/MediaInfo.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -13,8 +14,11 @@
 
 class QLabel;
 class QMediaPlayer;
+class QNetworkReply;
+class QTemporaryFile;
 class QPushButton;
-class QVideoWidget;
+class QVideoFrame;
+class QVideoSink;
 
 namespace platform {
 class Button;
@@ -32,8 +36,14 @@ class VXAsyncHttpRequest;
 
 // The player in place of a page with an embedded player: it "loads" an address at once and holds
 // exactly one push button that starts the video. An address of a media file (http or https, a
-// video or audio file suffix) plays inside with Qt Multimedia; any other http or https address (a
-// video page) opens with the desktop's browser; other addresses start nothing.
+// video or audio file suffix) plays inside. The file is fetched whole into a temporary file first
+// (Qt's player would wait for the network on the main thread, and a slow server would freeze the
+// app), bounded by the setting "GalleryMaximumVideoBytes" and the deadline of every download; its
+// frames are painted by this widget itself (a native video window cannot be drawn inside the app's
+// scaled screen) and its sound goes to the default audio output. Any other http or https address (a
+// video page) opens with the desktop's browser; other addresses start nothing. While the video
+// comes the player says so, and a video that cannot be played says that, with the button for
+// another try. Main thread.
 class GalleryPlayerView : public QWidget {
     Q_OBJECT
 public:
@@ -41,32 +51,58 @@ public:
     ~GalleryPlayerView() override;
 
     static bool isMediaFileUrl(const QString& url);
+    static constexpr const char* kLoadingMessage = "Loading the video…";
+    static constexpr const char* kCannotPlayMessage = "This video cannot be played.";
+    static constexpr qint64 kDefaultMaximumVideoBytes = 64 * 1024 * 1024;
 
     // Loading finishes on the next turn of the main loop with loadFinished.
     void load(const QString& mediaUrl);
-    // Stops the video and forgets the address; a pending load-finished is dropped.
+    // Stops the video and its download and forgets the address; a pending load-finished is dropped.
     void stop();
     const QString& mediaUrl() const { return m_mediaUrl; }
     QPushButton* playButton() const { return m_play; }
     bool isPlaying() const { return m_playing; }
+    bool isDownloading() const { return !m_download.isNull(); }
     // What the start button did last: none, played inside or opened in the browser.
     enum class Started { None, Inside, Browser };
     Started started() const { return m_started; }
+    // The last frame shown, and how many frames arrived since the start.
+    const QImage& currentFrame() const { return m_frame; }
+    int framesShown() const { return m_framesShown; }
+    QMediaPlayer* mediaPlayer() const { return m_player; }
+    QLabel* messageLabel() const { return m_message; }
 
 signals:
     void loadFinished();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void start();
+    void download();
+    void downloadFinished();
+    void playFile();
+    void showFrame(const QVideoFrame& frame);
+    void showMessage(const QString& text);
+    void showFailure();
+    // Drops the player, the download and the fetched file; the address stays.
+    void release();
+    void layOutOverlay();
 
     QString m_mediaUrl;
     QPushButton* m_play = nullptr;
+    QLabel* m_message = nullptr;
     QMediaPlayer* m_player = nullptr;
-    QVideoWidget* m_video = nullptr;
+    QVideoSink* m_sink = nullptr;
+    QPointer<QNetworkReply> m_download;
+    std::unique_ptr<QTemporaryFile> m_file;
+    qint64 m_maximumBytes = 0;
+    QImage m_frame;
+    int m_framesShown = 0;
     bool m_playing = false;
+    bool m_failed = false;
     Started m_started = Started::None;
     int m_loadGeneration = 0;
 };
@@ -135,13 +171,13 @@ public:
 
     // What is on screen, for the screen and its tests.
     platform::ImageView* imageView() const { return m_imgView; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* descriptionLabel() const { return m_description; }
-    QLabel* ratioLabel() const { return m_ratio; }
-    QLabel* viewsLabel() const { return m_views; }
-    QLabel* authorLabel() const { return m_author; }
-    QLabel* durationLabel() const { return m_duration; }
-    QLabel* promoTextLabel() const { return m_promoText; }
+    GalleryTextLabel* titleLabel() const { return m_title; }
+    GalleryTextLabel* descriptionLabel() const { return m_description; }
+    GalleryTextLabel* ratioLabel() const { return m_ratio; }
+    GalleryTextLabel* viewsLabel() const { return m_views; }
+    GalleryTextLabel* authorLabel() const { return m_author; }
+    GalleryTextLabel* durationLabel() const { return m_duration; }
+    GalleryTextLabel* promoTextLabel() const { return m_promoText; }
     platform::Button* likeButton() const { return m_like; }
     platform::Button* unlikeButton() const { return m_unlike; }
     platform::Button* flagButton() const { return m_flag; }
@@ -155,6 +191,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void getIconImage();
@@ -162,7 +199,9 @@ private:
     void observeRecord();
     void webViewDidFinishLoad();
     void setSpinning(bool spinning);
-    QLabel* makeLabel(const QRect& frame, const QFont& font, const QColor& color, Qt::Alignment alignment, int lines);
+    GalleryTextLabel* makeLabel(const QFont& font, const QColor& color, Qt::Alignment alignment, int lines);
+    // Places the texts in the row's width, each tall enough for its lines in its font.
+    void layOutInfo();
 
     std::shared_ptr<MediaInfo> m_mediaInfo;
     bool m_isIpad = false;
@@ -177,13 +216,13 @@ private:
 
     platform::ImageView* m_imgView = nullptr;
     platform::ImageView* m_likeView = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_description = nullptr;
-    QLabel* m_author = nullptr;
-    QLabel* m_duration = nullptr;
-    QLabel* m_views = nullptr;
-    QLabel* m_ratio = nullptr;
-    QLabel* m_promoText = nullptr;
+    GalleryTextLabel* m_title = nullptr;
+    GalleryTextLabel* m_description = nullptr;
+    GalleryTextLabel* m_author = nullptr;
+    GalleryTextLabel* m_duration = nullptr;
+    GalleryTextLabel* m_views = nullptr;
+    GalleryTextLabel* m_ratio = nullptr;
+    GalleryTextLabel* m_promoText = nullptr;
     platform::Button* m_like = nullptr;
     platform::Button* m_unlike = nullptr;
     platform::Button* m_flag = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "promo/util/VXFileLib.h"
 
@@ -151,10 +152,9 @@ void MediaPreviewViewController::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_btnClose)
         m_btnClose->move(width() - m_btnClose->width() - 5, 5);
-    if (m_mediaTableViewController) {
-        const int top = m_isIpad ? 145 : 72;
-        m_mediaTableViewController->setGeometry(0, top, width(), height() - top);
-    }
+    if (m_mediaTableViewController)
+        m_mediaTableViewController->setGeometry(0, tableTop(), width(), height() - tableTop());
+    showEmptyListMessage();
 }
 
 void MediaPreviewViewController::viewWillAppear()
@@ -213,11 +213,34 @@ void MediaPreviewViewController::updateTableWithIndex(int index)
     std::shared_ptr<MediaInfoList> list = m_mediaList ? m_mediaList->list(index) : nullptr;
     if (!list && index == MediaList::kLikedList)
         list = MyMediaList::sharedMyMediaList().myList();
-    const int top = m_isIpad ? 145 : 72;
-    auto* table = new MediaListTableView(QRect(0, top, width(), height() - top), list, this);
+    auto* table = new MediaListTableView(QRect(0, tableTop(), width(), height() - tableTop()), list, this);
     m_mediaTableViewController = table;
     table->show();
     table->lower();
+    showEmptyListMessage();
+}
+
+void MediaPreviewViewController::showEmptyListMessage()
+{
+    MediaListTableView* table = m_mediaTableViewController;
+    const bool empty = table && m_selectedTab == MediaList::kLikedList && table->numberOfRows() == 0;
+    if (!empty) {
+        if (m_emptyLabel)
+            m_emptyLabel->hide();
+        return;
+    }
+    if (!m_emptyLabel) {
+        m_emptyLabel = new QLabel(gallery::localized(kNoLikedVideosMessage), this);
+        m_emptyLabel->setTextFormat(Qt::PlainText);
+        m_emptyLabel->setWordWrap(true);
+        m_emptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_emptyLabel->setFont(platform::Fonts::system(m_isIpad ? 30 : 16));
+        m_emptyLabel->setStyleSheet("color: #6b7780; background: transparent;");
+    }
+    const int margin = m_isIpad ? 60 : 24;
+    m_emptyLabel->setGeometry(margin, tableTop() + margin, width() - 2 * margin, height() - tableTop() - 2 * margin);
+    m_emptyLabel->show();
+    m_emptyLabel->raise();
 }
 
 void MediaPreviewViewController::selectionChanged()
@@ -249,6 +272,7 @@ void MediaPreviewViewController::removeCellById(const QString& videoId)
     table->beginUpdates();
     table->deleteRow(i);
     table->endUpdates();
+    showEmptyListMessage();
 }
 
 QString MediaPreviewViewController::viewsBucket(int videosShown)

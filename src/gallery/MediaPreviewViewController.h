@@ -4,6 +4,7 @@
 #include "platform/ui/ListView.h"
 
 #include <QPointer>
+#include <QLabel>
 #include <QWidget>
 #include <memory>
 
@@ -62,6 +63,8 @@ public:
 
     static constexpr std::uint64_t kThumbCacheLimit = 10485760;
     static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+    // Shown in place of an empty liked list.
+    static constexpr const char* kNoLikedVideosMessage = "No liked videos yet. Tap the thumbs-up under a playing video to keep it here.";
 
     explicit MediaPreviewViewController(Delegate* delegate, QWidget* parent = nullptr);
     ~MediaPreviewViewController() override;
@@ -82,6 +85,7 @@ public:
     VXMediaSegmentedControl* segmentedControl() const { return m_segmentedControl; }
     MediaListTableView* tableView() const { return m_mediaTableViewController; }
     platform::Button* closeButton() const { return m_btnClose; }
+    QLabel* emptyListLabel() const { return m_emptyLabel; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +94,9 @@ protected:
 private:
     void loadUI();
     void applicationWillTerminate();
+    int tableTop() const { return m_isIpad ? 145 : 72; }
+    // The liked tab says so when it has nothing to show.
+    void showEmptyListMessage();
 
     Delegate* m_delegate;
     MediaList* m_mediaList = nullptr;
@@ -97,6 +104,7 @@ private:
     QPointer<MediaListTableView> m_mediaTableViewController;
     platform::Button* m_btnClose = nullptr;
     platform::ImageView* m_header = nullptr;
+    QLabel* m_emptyLabel = nullptr;
     int m_selectedTab = 0;
     bool m_isIpad = false;
     int m_videosShown = 0;

@@ -15,15 +15,24 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
+#include <cmath>
 
 namespace zolto {
 
 namespace {
 
 constexpr const char* kArchiveRows = "mr";
-constexpr int kTimeoutMs = 60000;
+// How long an upload may go without a byte moving; setting "MediaReportTimeoutSeconds".
+constexpr double kDefaultTimeoutSeconds = 60.0;
 // The answer's body is never used; a server that sends more than this is cut off.
 constexpr qint64 kMaximumAnswerBytes = 64 * 1024;
+
+int timeoutMs()
+{
+    bool ok = false;
+    const double seconds = platform::Settings::shared().value(QStringLiteral("MediaReportTimeoutSeconds")).toDouble(&ok);
+    return int(1000 * (ok && std::isfinite(seconds) && seconds > 0 && seconds <= 3600 ? seconds : kDefaultTimeoutSeconds));
+}
 
 QNetworkAccessManager* networkManager()
 {
@@ -103,7 +112,7 @@ bool MediaReport::sendData()
         + kServiceName + "/?" + query);
 
     QNetworkRequest request { QUrl(url) };
-    request.setTransferTimeout(kTimeoutMs);
+    request.setTransferTimeout(timeoutMs());
     // What a form post would say; the server reads the body as JSON whatever it is called.
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     // One request now and then: no idle connection is kept open.

@@ -5,6 +5,7 @@
 #include "gallery/MyMediaList.h"
 #include "platform/core/Device.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Paths.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -455,4 +456,182 @@ TEST_F(GalleryScreen, EndToEndOnPhoneAndTablet)
         }));
         closed = 0;
     }
+}
+
+// A video reported from its playing row leaves the table of whichever tab shows it, and every list.
+TEST_F(GalleryScreen, AReportedVideoLeavesTheTableUnderEveryTab)
+{
+    for (int tab : { MediaList::kTopList, MediaList::kNewList, MediaList::kLikedList }) {
+        SCOPED_TRACE(tab);
+        MediaList::resetShared();
+        MyMediaList::resetShared();
+        test::PromoTestEnvironment env;
+        test::ManualTime time;
+        FakePromoServer server;
+        env.setHosts(server.host(), "");
+        serveThumbs(server, { "a", "x", "b" });
+        loadLists(server, { "a", "x", "b" }, { "a", "x", "b" });
+        // Liked last to first: the liked list shows them in the same order.
+        const MediaInfoList top = *MediaList::sharedMediaList().list(MediaList::kTopList);
+        for (auto it = top.rbegin(); it != top.rend(); ++it)
+            MyMediaList::sharedMyMediaList().updateMedia(*it, true, false, false);
+
+        MediaPreviewViewController screen(this);
+        screen.resize(320, 480);
+        screen.show();
+        screen.segmentedControl()->setSelectedIndex(tab);
+        MediaListTableView* table = screen.tableView();
+        ASSERT_EQ(table->numberOfRows(), 3);
+        table->selectRow(1);
+        MediaInfoTableViewCell* cell = table->mediaCell(1);
+        ASSERT_EQ(cell->mediaInfo()->videoId, "x");
+        cell->flagTouchDown();
+        time.loop.advance(3.0);
+        ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+        platform::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QStringList shown;
+        for (const auto& m : *table->tableData())
+            shown << m->videoId;
+        EXPECT_EQ(shown, (QStringList { "a", "b" }));
+        EXPECT_EQ(table->numberOfRows(), 2);
+        EXPECT_EQ(table->selectedMediaRow(), -1);
+        ASSERT_TRUE(table->mediaCell(1));
+        EXPECT_EQ(table->mediaCell(1)->mediaInfo()->videoId, "b") << "the row below moved up";
+        for (int list : { MediaList::kTopList, MediaList::kNewList, MediaList::kLikedList })
+            for (const auto& m : *MediaList::sharedMediaList().list(list))
+                EXPECT_NE(m->videoId, "x") << "list " << list;
+        screen.close();
+    }
+}
+
+// The promotion prompt comes up in a row that starts playing when its video has both a promotion
+// text and an address; NO puts the buttons back.
+TEST_F(GalleryScreen, APlayingRowShowsThePromotionPromptOnlyWithTextAndAddress)
+{
+    test::PromoTestEnvironment env;
+    struct Case {
+        const char* text;
+        const char* url;
+        bool prompt;
+    };
+    const Case cases[] = {
+        { "Meet the parrot's friends", "https://friends.example/", true },
+        { "Meet the parrot's friends", "", false },
+        { "", "https://friends.example/", false },
+        { "", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " | " + c.url);
+        auto media = std::make_shared<MediaInfo>();
+        media->videoId = "p";
+        media->title = "Promoted";
+        media->promoText = c.text;
+        media->promoUrl = c.url;
+        MediaInfoTableViewCell cell(MediaInfoTableViewCell::kReuseIdentifier, media);
+        cell.resize(320, 120);
+        cell.show();
+        cell.setSelected(true, false);
+        cell.showEmbeded();
+        test::drainPostedEvents();
+        EXPECT_EQ(cell.isPromoShown(), c.prompt);
+        EXPECT_EQ(cell.promoYesButton() && cell.promoYesButton()->isVisible(), c.prompt);
+        EXPECT_EQ(cell.promoNoButton() && cell.promoNoButton()->isVisible(), c.prompt);
+        EXPECT_EQ(cell.promoTextLabel() && cell.promoTextLabel()->isVisible(), c.prompt);
+        EXPECT_EQ(cell.likeButton()->isVisible(), !c.prompt);
+        if (c.prompt) {
+            ASSERT_TRUE(cell.promoNoButton());
+            EXPECT_EQ(cell.promoTextLabel()->text(), c.text);
+            EXPECT_FALSE(cell.titleLabel()->isVisible());
+            emit cell.promoNoButton()->pressed();
+            EXPECT_FALSE(cell.isPromoShown());
+            EXPECT_FALSE(cell.promoYesButton()->isVisible());
+            EXPECT_TRUE(cell.likeButton()->isVisible());
+            EXPECT_TRUE(cell.titleLabel()->isVisible());
+        }
+        cell.hideEmbeded();
+    }
+    EXPECT_TRUE(env.opened.empty());
+}
+
+// A selected row starts its video by itself, except a phone build running on a tablet, which waits
+// for a tap on the player.
+TEST_F(GalleryScreen, OnlyAPhoneBuildOnATabletWaitsForATapOnThePlayer)
+{
+    struct Case {
+        platform::DeviceProfile profile;
+        const char* model;
+        bool autostarts;
+    };
+    const Case cases[] = {
+        { platform::DeviceProfile::Phone, "iPhone3,1", true },
+        { platform::DeviceProfile::Phone, "iPad2,1", false },
+        { platform::DeviceProfile::Tablet, "iPad2,1", true },
+        { platform::DeviceProfile::Tablet, "iPhone3,1", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.profile == platform::DeviceProfile::Tablet ? " tablet build" : " phone build"));
+        platform::Device::setProfile(c.profile);
+        test::PromoTestEnvironment env;
+        env.set("DEVICEMODEL", c.model);
+        FakePromoServer server;
+        FakePromoServer::Answer held;
+        held.hold = true;
+        server.setAnswer("/v.mp4", held);
+        auto media = std::make_shared<MediaInfo>();
+        media->videoId = "v";
+        media->mediaUrl = server.url("/v.mp4");
+        MediaInfoTableViewCell cell(MediaInfoTableViewCell::kReuseIdentifier, media);
+        cell.show();
+        cell.setSelected(true, false);
+        cell.showEmbeded();
+        test::drainPostedEvents();
+        ASSERT_TRUE(cell.videoView());
+        EXPECT_EQ(cell.videoView()->started(), c.autostarts ? GalleryPlayerView::Started::Inside : GalleryPlayerView::Started::None);
+        EXPECT_EQ(cell.videoView()->isDownloading(), c.autostarts);
+        EXPECT_EQ(cell.videoView()->playButton()->isVisible(), !c.autostarts);
+        EXPECT_TRUE(cell.likeButton()->isVisible()) << "the buttons show either way";
+        cell.hideEmbeded();
+        server.release();
+    }
+}
+
+// A video that cannot be had or read says so in the player, with the button for another try.
+TEST_F(GalleryScreen, AVideoThatCannotBePlayedSaysSo)
+{
+    test::PromoTestEnvironment env;
+    FakePromoServer server;
+    env.set("GALLERYMAXIMUMVIDEOBYTES", "100000");
+    FakePromoServer::Answer missing;
+    missing.status = 404;
+    FakePromoServer::Answer garbage;
+    garbage.body = QByteArray(3000, 'x');
+    garbage.contentType = "video/mp4";
+    FakePromoServer::Answer cut = garbage;
+    cut.cut = true;
+    FakePromoServer::Answer endless;
+    endless.endless = true;
+    endless.contentType = "video/mp4";
+    const std::pair<const char*, FakePromoServer::Answer> cases[] = {
+        { "/missing.mp4", missing }, { "/garbage.mp4", garbage }, { "/cut.mp4", cut }, { "/endless.mp4", endless } };
+    for (const auto& [path, answer] : cases) {
+        SCOPED_TRACE(path);
+        server.setAnswer(path, answer);
+        GalleryPlayerView player;
+        player.resize(100, 100);
+        player.show();
+        player.load(server.url(path));
+        test::drainPostedEvents();
+        player.playButton()->click();
+        ASSERT_TRUE(test::spinUntil([&] { return player.messageLabel()->isVisible()
+                                                 && player.messageLabel()->text() == gallery::localized(GalleryPlayerView::kCannotPlayMessage); },
+            10000))
+            << player.messageLabel()->text().toStdString();
+        EXPECT_TRUE(player.playButton()->isVisible());
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_FALSE(player.isDownloading());
+        EXPECT_EQ(player.framesShown(), 0);
+    }
+    EXPECT_TRUE(QDir(platform::Paths::cachesPath("GalleryVideo")).entryList(QDir::Files).isEmpty()) << "no fetched file is left";
 }

@@ -280,11 +280,12 @@ TEST_F(VoteReports, RowsStayDirtyUnlessTheServerTookThem)
         SCOPED_TRACE(c.name);
         list.updateMedia(video("a"), true, false, false);
         server.queueAnswer(kReportPath, c.answer);
+        // An endless answer ends at the cut-off, or else at the transfer time-out: now and then Qt's
+        // reader delivers nothing after the headers of a chunked answer. The time-out is short here.
+        env.set("MEDIAREPORTTIMEOUTSECONDS", c.answer.endless ? "1" : "60");
         ASSERT_TRUE(list.sendData());
         ++sent;
-        // An endless answer ends at the cut-off, or at the latest at the transfer time-out: now and
-        // then Qt's reader delivers nothing after the headers of a chunked answer.
-        ASSERT_TRUE(test::spinUntil([&] { return !report.isSending(); }, c.answer.endless ? 75000 : 5000));
+        ASSERT_TRUE(test::spinUntil([&] { return !report.isSending(); }, 5000));
         EXPECT_EQ(report.rowForVideoId("a")->dirty(), !c.taken);
     }
     // Nobody listening: still dirty, and the next upload carries the row again.

@@ -211,6 +211,16 @@ QImage UserJourney::screenshot() const
     return m_window.grab().toImage();
 }
 
+QImage UserJourney::screenshotOf(const QWidget* widget) const
+{
+    QWidget* top = root();
+    if (!widget || !top || (widget != top && !top->isAncestorOf(widget)) || !widget->isVisible())
+        return {};
+    const QRect points(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    const QRect pixels(windowPoint(points.topLeft()), windowPoint(QPointF(points.topLeft()) + QPointF(points.width(), points.height())));
+    return screenshot().copy(pixels.adjusted(0, 0, -1, -1));
+}
+
 bool UserJourney::saveScreenshot(const QString& name) const
 {
     const QString dir = QStringLiteral(ZOLTO_BUNDLE_DIR "/../test-output");

@@ -57,6 +57,8 @@ public:
 
     // The window as the person sees it, in window pixels.
     QImage screenshot() const;
+    // The part of the window that shows a widget, in window pixels (null when it is not on screen).
+    QImage screenshotOf(const QWidget* widget) const;
     // Saves the window at its current size under build/test-output/NAME.png; false when not written.
     bool saveScreenshot(const QString& name) const;
 

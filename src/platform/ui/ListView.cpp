@@ -44,14 +44,33 @@ void ListViewCell::paintEvent(QPaintEvent*)
 ListView::ListView(QWidget* parent)
     : QScrollArea(parent)
     , m_content(new QWidget)
+    , m_indicator(new QScrollBar(Qt::Vertical, this))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The area's own bar would narrow the rows; it keeps working hidden (the wheel moves it) and
+    // the indicator mirrors it.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setWidget(m_content);
     m_content->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
+
+    m_indicator->setObjectName("ListScrollIndicator");
+    m_indicator->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: %1px; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 110); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                   .arg(kScrollIndicatorWidth));
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
+        m_indicator->setRange(minimum, maximum);
+        placeIndicator();
+    });
+    connect(bar, &QScrollBar::valueChanged, m_indicator, &QScrollBar::setValue);
+    connect(m_indicator, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    m_indicator->hide();
 }
 
 ListView::~ListView()
@@ -168,6 +187,18 @@ void ListView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     layoutRows();
+    placeIndicator();
+}
+
+void ListView::placeIndicator()
+{
+    QScrollBar* bar = verticalScrollBar();
+    m_indicator->setPageStep(bar->pageStep());
+    m_indicator->setSingleStep(bar->singleStep());
+    const QRect area = viewport()->geometry();
+    m_indicator->setGeometry(area.right() + 1 - kScrollIndicatorWidth, area.top(), kScrollIndicatorWidth, area.height());
+    m_indicator->setVisible(bar->maximum() > bar->minimum());
+    m_indicator->raise();
 }
 
 void ListView::scrollContentsBy(int dx, int dy)
@@ -178,12 +209,15 @@ void ListView::scrollContentsBy(int dx, int dy)
 
 bool ListView::eventFilter(QObject* watched, QEvent* event)
 {
-    // A tap is a press and a release on the same row.
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_pressedCell = qobject_cast<ListViewCell*>(watched);
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        auto* cell = qobject_cast<ListViewCell*>(watched);
-        if (cell && cell == m_pressedCell)
+    // A tap is a press and a release on the same row. The filter also watches the content widget
+    // (the scroll area's own), which a press reaches after the row that ignored it: only rows count.
+    auto* cell = qobject_cast<ListViewCell*>(watched);
+    if (cell && event->type() == QEvent::MouseButtonPress) {
+        m_pressedCell = cell;
+    } else if (cell && event->type() == QEvent::MouseButtonRelease) {
+        // A release outside the row is no tap (the row that had the press still gets the release).
+        const bool inside = cell->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (cell == m_pressedCell && inside)
             for (const auto& [row, visible] : m_visible)
                 if (visible == cell) {
                     selectRow(row);

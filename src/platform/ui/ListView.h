@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QScrollArea>
+
+class QScrollBar;
 #include <QString>
 #include <functional>
 #include <map>
@@ -9,7 +11,9 @@
 // A scrolling list of equal-height rows of one section. Only the rows in view (plus one on each
 // side) exist as widgets; a row that scrolls away goes to a reuse pool under its identifier and the
 // data source refills it for another row. One row may be selected; a tap on a row selects it and
-// tells the delegate. Rows can be deleted between beginUpdates and endUpdates. Main thread.
+// tells the delegate. Rows can be deleted between beginUpdates and endUpdates. Rows always span
+// the whole width: the scroll bar is a thin indicator floating over their right edge while there
+// is something to scroll, as on a phone, so rows keep their margin free for it. Main thread.
 
 namespace platform {
 
@@ -81,6 +85,11 @@ public:
     void endUpdates();
 
     void scrollToRow(int row);
+    // The scroll indicator over the rows' right edge (shown only while the rows are taller than the
+    // list); kScrollIndicatorWidth points wide.
+    static constexpr int kScrollIndicatorWidth = 8;
+    QScrollBar* scrollIndicator() const { return m_indicator; }
+
     // How many cells were created and how many came from the pool (virtualisation can be checked).
     int createdCellCount() const { return m_created; }
     int reusedCellCount() const { return m_reused; }
@@ -93,10 +102,12 @@ protected:
 private:
     void layoutRows();
     void enqueue(int row);
+    void placeIndicator();
 
     ListViewDataSource* m_dataSource = nullptr;
     ListViewDelegate* m_delegate = nullptr;
     QWidget* m_content = nullptr;
+    QScrollBar* m_indicator = nullptr;
     int m_rowHeight = 44;
     int m_rowCount = 0;
     int m_selectedRow = -1;
