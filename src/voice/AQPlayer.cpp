@@ -1,5 +1,6 @@
 #include "voice/AQPlayer.h"
 
+#include "animation/SoundAnimation.h"
 #include "platform/audio/CAXException.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
@@ -116,9 +117,12 @@ void AQPlayer::SetupNewQueue()
 
 platform::OSStatus AQPlayer::StartQueue(bool resume)
 {
-    // Without a queue there is nothing to prime or start; listening goes on.
-    if (!mIsInitialized || !mQueue)
+    // Without a queue there is nothing to prime or start; listening goes on, and an animation
+    // waiting for the sound to start goes on too.
+    if (!mIsInitialized || !mQueue) {
+        SoundAnimation::soundStartFailed();
         return platform::kAudioParamError;
+    }
     if (mRecorder)
         mRecorder->PauseListening();
     mIsDone = false;
@@ -134,6 +138,7 @@ platform::OSStatus AQPlayer::StartQueue(bool resume)
         mStartRequested = false;
         if (mRecorder)
             mRecorder->ResumeListening();
+        SoundAnimation::soundStartFailed();
     }
     return status;
 }
