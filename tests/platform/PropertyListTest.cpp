@@ -137,7 +137,7 @@ TEST(PropertyList, ListsTooDeepOrUnfoldingTooFarAreRefusedBeforeTheyAreParsed)
         ASSERT_TRUE(value.has_value()) << error.toStdString();
         EXPECT_EQ(arrayLevels(*value), PropertyList::kMaximumDepth);
     }
-    auto shared = PropertyList::fromData(sharedBinaryPropertyList(19));
+    auto shared = PropertyList::fromData(sharedBinaryPropertyList(16)); // 2^16 - 1 values
     ASSERT_TRUE(shared.has_value());
     EXPECT_EQ(shared->toList().size(), 2);
     // What is written is read back however it nests.

@@ -21,9 +21,9 @@ class PropertyList {
 public:
     // Levels of values, the top one included: far above any list this app writes.
     static constexpr int kMaximumDepth = 512;
-    // Values a list may unfold into: far above any list this app keeps (an XML list within the size
-    // cap of the files read at start holds fewer).
-    static constexpr quint64 kMaximumNodes = quint64(1) << 20;
+    // Values a list may unfold into: far above any list this app keeps (the largest, the gallery's
+    // liked list, holds some ten values per video), and few enough to read in milliseconds.
+    static constexpr quint64 kMaximumNodes = quint64(1) << 16;
 
     static std::optional<QVariant> fromData(const QByteArray& data, QString* error = nullptr);
     static QByteArray toData(const QVariant& value, PropertyListFormat format = PropertyListFormat::Xml);
