@@ -30,6 +30,11 @@ void postOnMainThread(const char* name, QVariantMap userInfo = {})
 }
 }
 
+bool AQPlayer::IsPlayableFileFormat(const platform::AudioStreamBasicDescription& format)
+{
+    return format.isMono16BitPCM() && format.sampleRate == s_APP_RECORD_SAMPLE_RATE;
+}
+
 AQPlayer::AQPlayer()
 {
     mMixFiles.reserve(kMixListCapacity);
@@ -73,11 +78,16 @@ void AQPlayer::CreateQueueForFile(const QString& path)
         platform::OSStatus status = platform::kAudioNoErr;
         auto file = platform::AudioFile::open(path, &status);
         platform::throwIfError(file ? platform::kAudioNoErr : status, "can't open file");
-        // Buffers hold 1024 16-bit mono samples and go to the recording as such: nothing else fits.
-        const auto format = file->dataFormat();
-        platform::throwIfError(format.isMono16BitPCM() ? platform::kAudioNoErr : platform::kAudioFormatUnsupportedError,
+        // Buffers hold 1024 16-bit mono samples at the recording rate and go to the recording as
+        // such: nothing else fits. The queue keeps the player's format, so that no file's format
+        // is left behind for the queues after it.
+        const auto& format = file->dataFormat();
+        if (!IsPlayableFileFormat(format))
+            platform::Log::print("%s: %g Hz, %u channel(s), %u-bit; the player plays %d Hz mono 16-bit\n",
+                qPrintable(path), format.sampleRate, unsigned(format.channelsPerFrame), unsigned(format.bitsPerChannel),
+                s_APP_RECORD_SAMPLE_RATE);
+        platform::throwIfError(IsPlayableFileFormat(format) ? platform::kAudioNoErr : platform::kAudioFormatUnsupportedError,
             "couldn't get file's data format");
-        mDataFormat = format;
         mAudioFile = std::move(file);
         mFilePath = path;
         SetupNewQueue();

@@ -45,10 +45,15 @@ public:
     AQPlayer(const AQPlayer&) = delete;
     AQPlayer& operator=(const AQPlayer&) = delete;
 
+    // Whether a sound file can be played or mixed: its samples go one for one into the player's
+    // buffers and the recording, so only 16-bit mono at the recording rate.
+    static bool IsPlayableFileFormat(const platform::AudioStreamBasicDescription& format);
+
     void SetDataFormat(const platform::AudioStreamBasicDescription& format) { mDataFormat = format; }
     void CreateQueueForSoundProcessingBuffer(SoundProcessing* processor,
         const platform::AudioStreamBasicDescription& format);
     void CreateQueueForAnimRecordingBuffer(AnimRecording* recording, const platform::AudioStreamBasicDescription& format);
+    // A file in any other format is refused (nothing plays); the player's own format stays.
     void CreateQueueForFile(const QString& path);
     void SetupNewQueue();
     platform::OSStatus StartQueue(bool resume);

@@ -174,6 +174,29 @@ TEST_F(AQPlayerTest, AnAnimationWaitingForItsSoundGoesOnWhenTheStartFails)
     animation.setDelegate(nullptr);
 }
 
+TEST_F(AQPlayerTest, ASoundOfAnotherRateIsRefusedAndLeavesTheNextQueuesAlone)
+{
+    // A 44.1 kHz sound would play at double speed in a 22050 Hz buffer, and its rate used to stay
+    // in the player for the mix queue after it.
+    std::vector<std::int16_t> tone(4410, 1000);
+    const QString fast = QDir(m_dir.path()).filePath("fast.wav");
+    ASSERT_TRUE(platform::AudioFile::write16Bit(fast, tone.data(), tone.size(), 44100));
+    m_player.CreateQueueForFile(fast);
+    EXPECT_FALSE(m_player.IsInitialized());
+    EXPECT_NE(m_player.StartQueue(false), platform::kAudioNoErr);
+
+    // The next sound, mixed, plays at the player's own rate.
+    m_player.AddFile(std::make_shared<AQPlayerFile>(ramp("ding.wav", 3000)));
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(m_events, (std::vector<std::string> { "started", "stopped" }));
+    const std::vector<std::int16_t> out = played();
+    ASSERT_EQ(out.size(), 3000u);
+    EXPECT_EQ(out[2999], rampSample(2999));
+    auto written = platform::AudioFile::open(m_out);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->dataFormat().sampleRate, 22050);
+}
+
 TEST_F(AQPlayerTest, MixesTwoFilesWithLoopWindows)
 {
     auto blender = std::make_shared<AQPlayerFile>(ramp("blender.wav", 90000));
