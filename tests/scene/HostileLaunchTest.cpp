@@ -51,6 +51,17 @@ void plant(const QString& path, Odd odd)
     }
 }
 
+// The process-wide objects a launch sets up, as a fresh process has them.
+void resetForLaunch()
+{
+    platform::AudioBackend::configure("file:pace=untimed");
+    platform::AudioSession::resetShared();
+    platform::Settings::resetShared();
+    VXHttpProxyHelper::resetForTesting();
+    VXAppsGrid::resetSharedAppsGrid();
+    VXAppsGridInstalls::resetSharedInstalls();
+}
+
 void writeFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -84,12 +95,7 @@ TEST(HostileLaunch, SettingsAndSharingSessionNestedTooDeepStartTheAppWithoutThem
         zolto::test::TempHome home;
         zolto::test::ManualTime time;
         zolto::test::FixtureBundle bundle;
-        platform::AudioBackend::configure("file:pace=untimed");
-        platform::AudioSession::resetShared();
-        platform::Settings::resetShared();
-        VXHttpProxyHelper::resetForTesting();
-        VXAppsGrid::resetSharedAppsGrid();
-        VXAppsGridInstalls::resetSharedInstalls();
+        resetForLaunch();
         platform::UserDefaults::resetStandard();
         const QString settings = platform::UserDefaults::standard().path();
         const QString session = platform::Paths::documentsPath(SharingSessionData::kFileName);
@@ -128,12 +134,7 @@ TEST(HostileLaunch, OddFilesEverywhereStartTheAppAtOnce)
         zolto::test::TempHome home;
         zolto::test::ManualTime time;
         zolto::test::FixtureBundle bundle;
-        platform::AudioBackend::configure("file:pace=untimed");
-        platform::AudioSession::resetShared();
-        platform::Settings::resetShared();
-        VXHttpProxyHelper::resetForTesting();
-        VXAppsGrid::resetSharedAppsGrid();
-        VXAppsGridInstalls::resetSharedInstalls();
+        resetForLaunch();
 
         const QStringList files = {
             platform::UserDefaults::standard().path(),
