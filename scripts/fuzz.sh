@@ -4,7 +4,8 @@
 # tests/fuzz/corpus/ for SECONDS (default 60). Inputs that find new paths are kept in
 # build-fuzz/corpus/; a crash stops that target, leaves its input in build-fuzz/crashes/ and makes
 # the script fail. One line per target reports its executions. With ZOLTO_FUZZ_RUNS=N each target
-# instead runs N inputs from a fixed seed, so that a run is repeatable (CI uses that).
+# instead runs N inputs from a fixed seed, so that a run is repeatable (CI uses that). Each target is
+# given inputs up to the largest the app itself accepts for what the target reads (see max_len_for).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -28,13 +29,35 @@ else
   limit=(-max_total_time="$seconds")
   span="${seconds}s"
 fi
+# A size cap as the app's source states it ("NAME = EXPRESSION;" in FILE), in bytes.
+cap() {
+  local expr
+  expr="$(sed -n "s/.*[^A-Za-z_]$2 = \([0-9 *<()]*\);.*/\1/p" "$root/$1" | head -1)"
+  if [ -z "$expr" ]; then
+    echo "fuzz.sh: no $2 in $1" >&2
+    exit 1
+  fi
+  echo $(($expr))
+}
+# The longest input of a target: the cap of the file or answer the app reads it from. Settings,
+# archives and caches read at start are capped by BoundedFile, grid answers by the grid's byte limit,
+# other HTTP answers by the request's; the coordinate tables have a cap of their own. WAV files have
+# none (they are streamed); the file cap of the start-up files bounds what the fuzzer tries.
+max_len_for() {
+  case "$1" in
+    coord_table) cap src/animation/SubAnimFrameCoords.h kMaximumFileLength ;;
+    grid_answer) cap src/promo/grid/VXAppsGrid.h kDefaultMaximumAnswerBytes ;;
+    *) cap src/platform/core/BoundedFile.h kDefaultMaximumSize ;;
+  esac
+}
 failed=0
 for seeds in "$root"/tests/fuzz/corpus/*/; do
   name="$(basename "$seeds")"
   work="$build/corpus/$name"
   mkdir -p "$work"
   log="$build/fuzz-$name.log"
-  if "$build/tests/fuzz/fuzz_$name" "${limit[@]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  max_len="$(max_len_for "$name")"
+  if "$build/tests/fuzz/fuzz_$name" "${limit[@]}" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" "$work" "$seeds" >"$log" 2>&1; then
     result="ok"
   else
@@ -43,6 +66,6 @@ for seeds in "$root"/tests/fuzz/corpus/*/; do
     grep -E "ERROR|SUMMARY|runtime error" "$log" | head -5 || true
   fi
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-  echo "fuzz $name: ${runs:-?} executions in ${span}, corpus $(ls "$work" | wc -l) inputs: $result"
+  echo "fuzz $name: ${runs:-?} executions in ${span} (inputs up to $max_len bytes), corpus $(ls "$work" | wc -l) inputs: $result"
 done
 exit "$failed"

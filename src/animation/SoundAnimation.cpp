@@ -52,6 +52,18 @@ double now()
     return platform::Clock::shared().now();
 }
 
+// The output's failed sound starts: how many so far, and when the last one was (main thread).
+struct SoundStartFailures {
+    std::uint64_t count = 0;
+    double last = 0;
+};
+
+SoundStartFailures& soundStartFailures()
+{
+    static SoundStartFailures failures;
+    return failures;
+}
+
 }
 
 // ---- creation ----
@@ -130,9 +142,13 @@ void SoundAnimation::playNextFrame()
             return;
         }
         if (m_waitingForSoundSync) {
-            if (now() - m_soundSyncWaitStart < kSoundSyncWaitLimit)
+            const SoundStartFailures& failures = soundStartFailures();
+            if (failures.count != m_soundSyncFailuresSeen)
+                doSoundSyncWithTimeInterval(failures.last);
+            else if (now() - m_soundSyncWaitStart < kSoundSyncWaitLimit)
                 return;
-            cancelSoundSyncWait();
+            else
+                cancelSoundSyncWait();
         }
         int target = animationTimeFrameNumber();
         if (m_animationFrameCount >= target)
@@ -225,9 +241,18 @@ void SoundAnimation::cancelSoundSyncWait()
 
 void SoundAnimation::setWaitingForSoundSync(bool waiting)
 {
-    if (waiting && !m_waitingForSoundSync)
+    if (waiting && !m_waitingForSoundSync) {
         m_soundSyncWaitStart = now();
+        m_soundSyncFailuresSeen = soundStartFailures().count;
+    }
     m_waitingForSoundSync = waiting;
+}
+
+void SoundAnimation::soundStartFailed()
+{
+    SoundStartFailures& failures = soundStartFailures();
+    failures.count += 1;
+    failures.last = now();
 }
 
 void SoundAnimation::resetCurrentFrame()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,9 +51,11 @@ public:
     using Delegate = SoundAnimationDelegate;
 
     static constexpr double kFrameInterval = 0.1;
-    // How long a sound-sync wait may last without a playback start report before the clock goes on
-    // by itself (playback that never starts must not freeze the animation on its first frame).
-    static constexpr double kSoundSyncWaitLimit = 1.0;
+    // A sound-sync wait ends with the playback start report, or at once when the start failed
+    // (soundStartFailed()). This limit only guards against a start that never reports at all: the
+    // output queue always reports a start it accepted (the device backend within 2 s of opening,
+    // however slow the sound server), so the limit leaves a slow device ample time.
+    static constexpr double kSoundSyncWaitLimit = 5.0;
     static inline const QString kListenFolderName = QStringLiteral("listen");
     static inline const QString kSoundsFolder = QStringLiteral("SoundsZolto");
     static inline const QString kSoundType = QStringLiteral("wav");
@@ -83,6 +86,9 @@ public:
     void doSoundSyncWithTimeInterval(double time);
     // The sound the clock waits for will not start: the clock goes on from now.
     void cancelSoundSyncWait();
+    // The output could not start a sound (main thread): every animation waiting for a sound start
+    // goes on from this moment at its next tick, since the one output has no other start to report.
+    static void soundStartFailed();
     virtual void resetCurrentFrame();
     void resetFrameNumber();
     void resetAnimation();
@@ -259,6 +265,8 @@ private:
     bool m_waitForSoundSync = false;
     bool m_waitingForSoundSync = false;
     double m_soundSyncWaitStart = 0;
+    // soundStartFailed()'s count when the wait began: a later failure ends the wait.
+    std::uint64_t m_soundSyncFailuresSeen = 0;
     bool m_usePermutationForSounds = false;
     std::unique_ptr<PermutationGenerator<SoundEntry>> m_permutationForSounds;
     bool m_doNotRecord = false;

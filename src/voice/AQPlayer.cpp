@@ -1,5 +1,6 @@
 #include "voice/AQPlayer.h"
 
+#include "animation/SoundAnimation.h"
 #include "platform/audio/CAXException.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
@@ -27,6 +28,11 @@ void postOnMainThread(const char* name, QVariantMap userInfo = {})
         platform::NotificationCenter::defaultCenter().post(notification, nullptr, userInfo);
     });
 }
+}
+
+bool AQPlayer::IsPlayableFileFormat(const platform::AudioStreamBasicDescription& format)
+{
+    return format.isMono16BitPCM() && format.sampleRate == s_APP_RECORD_SAMPLE_RATE;
 }
 
 AQPlayer::AQPlayer()
@@ -72,11 +78,16 @@ void AQPlayer::CreateQueueForFile(const QString& path)
         platform::OSStatus status = platform::kAudioNoErr;
         auto file = platform::AudioFile::open(path, &status);
         platform::throwIfError(file ? platform::kAudioNoErr : status, "can't open file");
-        // Buffers hold 1024 16-bit mono samples and go to the recording as such: nothing else fits.
-        const auto format = file->dataFormat();
-        platform::throwIfError(format.isMono16BitPCM() ? platform::kAudioNoErr : platform::kAudioFormatUnsupportedError,
+        // Buffers hold 1024 16-bit mono samples at the recording rate and go to the recording as
+        // such: nothing else fits. The queue keeps the player's format, so that no file's format
+        // is left behind for the queues after it.
+        const auto& format = file->dataFormat();
+        if (!IsPlayableFileFormat(format))
+            platform::Log::print("%s: %g Hz, %u channel(s), %u-bit; the player plays %d Hz mono 16-bit\n",
+                qPrintable(path), format.sampleRate, unsigned(format.channelsPerFrame), unsigned(format.bitsPerChannel),
+                s_APP_RECORD_SAMPLE_RATE);
+        platform::throwIfError(IsPlayableFileFormat(format) ? platform::kAudioNoErr : platform::kAudioFormatUnsupportedError,
             "couldn't get file's data format");
-        mDataFormat = format;
         mAudioFile = std::move(file);
         mFilePath = path;
         SetupNewQueue();
@@ -116,9 +127,12 @@ void AQPlayer::SetupNewQueue()
 
 platform::OSStatus AQPlayer::StartQueue(bool resume)
 {
-    // Without a queue there is nothing to prime or start; listening goes on.
-    if (!mIsInitialized || !mQueue)
+    // Without a queue there is nothing to prime or start; listening goes on, and an animation
+    // waiting for the sound to start goes on too.
+    if (!mIsInitialized || !mQueue) {
+        SoundAnimation::soundStartFailed();
         return platform::kAudioParamError;
+    }
     if (mRecorder)
         mRecorder->PauseListening();
     mIsDone = false;
@@ -134,6 +148,7 @@ platform::OSStatus AQPlayer::StartQueue(bool resume)
         mStartRequested = false;
         if (mRecorder)
             mRecorder->ResumeListening();
+        SoundAnimation::soundStartFailed();
     }
     return status;
 }

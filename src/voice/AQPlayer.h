@@ -14,7 +14,8 @@
 // video's sound being replayed, or the processed voice) and then every sound file of the mixing list
 // is mixed into it; every played buffer is also appended to the video recording's sound track.
 // While the queue plays, listening is paused. "playbackQueueStarted" (with the start time under
-// kDateKey) and "playbackQueueStopped" are posted on the main thread.
+// kDateKey) and "playbackQueueStopped" are posted on the main thread; a start that fails is told to
+// the animations waiting for a sound start (SoundAnimation::soundStartFailed), as no report follows.
 //
 // Threads: the public operations are main-thread only. The output callback and the running-state
 // listener run on the queue's thread. The mixing list is guarded by m_mixLock, which the callback
@@ -44,10 +45,15 @@ public:
     AQPlayer(const AQPlayer&) = delete;
     AQPlayer& operator=(const AQPlayer&) = delete;
 
+    // Whether a sound file can be played or mixed: its samples go one for one into the player's
+    // buffers and the recording, so only 16-bit mono at the recording rate.
+    static bool IsPlayableFileFormat(const platform::AudioStreamBasicDescription& format);
+
     void SetDataFormat(const platform::AudioStreamBasicDescription& format) { mDataFormat = format; }
     void CreateQueueForSoundProcessingBuffer(SoundProcessing* processor,
         const platform::AudioStreamBasicDescription& format);
     void CreateQueueForAnimRecordingBuffer(AnimRecording* recording, const platform::AudioStreamBasicDescription& format);
+    // A file in any other format is refused (nothing plays); the player's own format stays.
     void CreateQueueForFile(const QString& path);
     void SetupNewQueue();
     platform::OSStatus StartQueue(bool resume);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/CAXException.h"
 #include "platform/core/Log.h"
+#include "voice/AQPlayer.h"
 #include "voice/SoundProcessing.h"
 
 #include <QFileInfo>
@@ -42,8 +43,8 @@ void AQPlayerFile::openFilePath(const QString& path)
         platform::throwIfError(file ? platform::kAudioNoErr : status, "can't open file");
         mDataFormat = file->dataFormat();
         // Samples are mixed one for one into the player's buffers, so nothing else may come in.
-        const bool mixable = mDataFormat.isMono16BitPCM() && mDataFormat.sampleRate == s_APP_RECORD_SAMPLE_RATE;
-        platform::throwIfError(mixable ? platform::kAudioNoErr : platform::kAudioFormatUnsupportedError,
+        platform::throwIfError(AQPlayer::IsPlayableFileFormat(mDataFormat) ? platform::kAudioNoErr
+                                                                          : platform::kAudioFormatUnsupportedError,
             "couldn't get file's data format");
         mAudioFile = std::move(file);
         mIsDone = false;

@@ -59,7 +59,7 @@ void AQRecorder::StartRecord(const QString& name)
     if (mQueue)
         StopRecord();
     mSoundProcessing->ClearBuffer();
-    mUtteranceReady = false;
+    newUtteranceGeneration();
     try {
         platform::OSStatus status = platform::kAudioNoErr;
         mQueue = platform::AudioInputQueue::create(
@@ -124,11 +124,17 @@ void AQRecorder::ResumeListening()
 
 void AQRecorder::dropUtterance()
 {
-    // A ready flag raised by the input thread between these steps is taken back by the last one.
     mSoundProcessing->requestClear();
-    mUtteranceReady.store(false, std::memory_order_release);
     mSoundProcessing->cancelUtteranceDone();
-    mUtteranceReady.store(false, std::memory_order_release);
+    // Last, so that an input thread that reads the new generation also sees the utterance undone.
+    newUtteranceGeneration();
+}
+
+void AQRecorder::newUtteranceGeneration()
+{
+    std::uint64_t state = m_utteranceState.load(std::memory_order_relaxed);
+    while (!m_utteranceState.compare_exchange_weak(state, ((state >> 1) + 1) << 1, std::memory_order_acq_rel)) {
+    }
 }
 
 void AQRecorder::MyInputBufferHandler(platform::AudioInputQueue& queue, platform::AudioQueueBufferRef buffer,
@@ -148,11 +154,17 @@ void AQRecorder::ProcessInputBuffer(const std::int16_t* samples, std::uint32_t n
         return;
     SoundProcessing& processor = *mSoundProcessing;
     std::lock_guard lock(processor.processingLock());
+    // Read before the utterance's state: a drop that this read misses comes after it, and then the
+    // mark below fails (or is taken back by the drop).
+    const std::uint64_t generation = m_utteranceState.load(std::memory_order_acquire);
     if (processor.utteranceDone()) {
         // Post-processing runs once; the scene sees the utterance only when it is complete.
-        if (!mUtteranceReady) {
+        if (!(generation & kReadyBit)) {
             processor.FlushProcessingBuffer();
-            mUtteranceReady = true;
+            if (onPostProcessed)
+                onPostProcessed();
+            std::uint64_t expected = generation;
+            m_utteranceState.compare_exchange_strong(expected, generation | kReadyBit, std::memory_order_acq_rel);
         }
         return;
     }

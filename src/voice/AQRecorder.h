@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Owns the microphone: an input queue that delivers 0.1 s buffers of 16-bit mono samples, each
@@ -53,10 +54,13 @@ public:
 
     // ---- the scene's handshake; main thread unless said otherwise ----
     // Whether a finished, post-processed utterance waits to be played. Any thread.
-    bool utteranceReady() const { return mUtteranceReady.load(std::memory_order_acquire); }
+    bool utteranceReady() const { return (m_utteranceState.load(std::memory_order_acquire) & kReadyBit) != 0; }
     // Drops the utterance: the input thread forgets it at its next buffer, and a ready one is no
-    // longer ready.
+    // longer ready. An utterance being post-processed meanwhile never becomes ready.
     void dropUtterance();
+    // Tests: runs on the input thread after an utterance was post-processed, before it is marked
+    // ready. Set while no input queue runs.
+    std::function<void()> onPostProcessed;
     // Pauses or resumes listening now (no countdown). Any thread.
     void setListeningPaused(bool paused) { mListeningPaused.store(paused, std::memory_order_release); }
     bool listeningPaused() const { return mListeningPaused.load(std::memory_order_acquire); }
@@ -74,8 +78,15 @@ private:
     void MyInputBufferHandler(platform::AudioInputQueue& queue, platform::AudioQueueBufferRef buffer,
         std::uint32_t numPackets);
     void disposeQueue();
+    // Forgets a ready utterance and starts a new generation: a post-processing pass that began
+    // before does not mark its utterance ready.
+    void newUtteranceGeneration();
 
-    std::atomic<bool> mUtteranceReady { false };
+    static constexpr std::uint64_t kReadyBit = 1;
+    // The ready flag (kReadyBit) and above it a generation that every drop advances, in one word:
+    // the input thread marks an utterance ready only if no drop came since it began to process it,
+    // and a drop takes back a mark set before it. Any thread.
+    std::atomic<std::uint64_t> m_utteranceState { 0 };
     std::unique_ptr<SoundProcessing> mSoundProcessing; // fixed at creation
     std::atomic<bool> mListeningPaused { false };
     std::atomic<int> mResumeCountdown { 0 };

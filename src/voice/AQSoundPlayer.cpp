@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
+#include "timeline/RecordingFormat.h"
 #include "voice/AQRecorder.h"
 
 namespace zolto {
@@ -67,8 +68,8 @@ platform::OSStatus AQSoundPlayer::playSoundFromFile(const QString& path, float v
         m_lastError = QStringLiteral("can't open file %1").arg(path);
         return status;
     }
-    if (!file->dataFormat().isMono16BitPCM()) {
-        m_lastError = QStringLiteral("not a 16-bit mono sound: %1").arg(path);
+    if (!AQPlayer::IsPlayableFileFormat(file->dataFormat())) {
+        m_lastError = QStringLiteral("not a 16-bit mono sound at %1 Hz: %2").arg(s_APP_RECORD_SAMPLE_RATE).arg(path);
         return platform::kAudioFormatUnsupportedError;
     }
     file.reset();

@@ -124,6 +124,7 @@ bool EAFRead::sourceFrame(std::int64_t index, float* out)
 
 std::int64_t EAFRead::readPlanar(std::int64_t frames)
 {
+    m_lastStatus = platform::kAudioNoErr;
     const int channels = m_extAFNumChannels;
     m_planar.assign(std::size_t(std::max<std::int64_t>(frames, 0)) * std::size_t(channels), 0.0f);
     if (frames <= 0)
@@ -160,7 +161,7 @@ std::int64_t EAFRead::readShortsConsecutive(std::int64_t frames, std::int16_t* c
         return -1;
     const std::int64_t read = readPlanar(frames);
     if (read < 0)
-        return -1;
+        return m_lastStatus;
     for (int c = 0; c < m_extAFNumChannels; ++c) {
         const float* in = m_planar.data() + std::size_t(c) * std::size_t(frames);
         for (std::int64_t i = 0; i < frames; ++i)
@@ -175,7 +176,7 @@ std::int64_t EAFRead::readFloatsConsecutive(std::int64_t frames, float* const* a
         return -1;
     const std::int64_t read = readPlanar(frames);
     if (read < 0)
-        return -1;
+        return m_lastStatus;
     constexpr float kScale = 1.0f / 32768.0f;
     for (int c = 0; c < m_extAFNumChannels; ++c) {
         const float* in = m_planar.data() + std::size_t(c) * std::size_t(frames);

@@ -29,7 +29,8 @@ public:
     // Opens path for reading at sampleRate with channels channels; 0 or the first failing status.
     platform::OSStatus openFileForRead(const QString& path, double sampleRate, int channels);
     // Reads frames frames into one array per channel, zero-filling after what was read. Answers the
-    // frames read, or -1 without a file or when the file cannot be read (lastStatus() says why).
+    // frames read, -1 without a file, or the read's status when the file cannot be read (then also
+    // in lastStatus(), which a successful read sets to 0: a status is not a frame count).
     std::int64_t readShortsConsecutive(std::int64_t frames, std::int16_t* const* arrays);
     std::int64_t readFloatsConsecutive(std::int64_t frames, float* const* arrays);
     // The file's length in its own frames; 0 without a file.

@@ -42,8 +42,10 @@ void TalkAnimationFromFile::calcAudioChunksFromFile()
     std::vector<std::int16_t> samples(static_cast<std::size_t>(capacity));
     std::int16_t* channels[] = { samples.data() };
     const std::int64_t read = reader.readShortsConsecutive(capacity, channels);
+    // A failed read answers its status, which is no count of samples.
+    const bool failed = reader.lastStatus() != platform::kAudioNoErr || read < 0 || read > capacity;
     reader.closeFile();
-    calcAudioChunksFromBuffer(samples.data(), int(std::max<std::int64_t>(read, 0)));
+    calcAudioChunksFromBuffer(samples.data(), failed ? 0 : int(read));
 }
 
 void TalkAnimationFromFile::calcAudioChunksFromBuffer(const std::int16_t* samples, int length)

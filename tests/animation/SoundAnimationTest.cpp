@@ -243,15 +243,63 @@ TEST_F(FrameClockTest, SoundSyncAtALaterFrameGoesOnRightAfterTheSoundStarts)
     EXPECT_EQ(indicesOf(animation.shown, frames), (std::vector<int> { 0, 1, 2, 3 }));
 }
 
-TEST_F(FrameClockTest, SoundSyncWaitEndsWhenPlaybackNeverStarts)
+TEST_F(FrameClockTest, ASlowPlaybackStartIsWaitedForAndItsLateReportStillLeads)
 {
+    // A sound server that takes 1.5 s to start the sound: the frames wait for it, and then follow
+    // the sound from its real start.
     QStringList frames = bundle.addFolder("clip", 5);
     ShowSpyAnimation animation("clip", SoundList { "beep" });
     DelegateSpy delegate;
     animation.setDelegate(&delegate);
     animation.setWaitForSoundSync(true);
     animation.play(nullptr);
-    time.loop.advance(0.95);
+    time.loop.advance(1.45);
+    EXPECT_TRUE(animation.waitingForSoundSync());
+    EXPECT_EQ(animation.shown.size(), 1);
+    // As the scene hands over the start report: only to an animation that still waits.
+    time.clock.set(1.5);
+    if (animation.waitingForSoundSync())
+        animation.doSoundSyncWithTimeInterval(1.5);
+    EXPECT_FALSE(animation.waitingForSoundSync());
+    time.loop.advance(0.22);
+    EXPECT_EQ(indicesOf(animation.shown, frames), (std::vector<int> { 0, 1, 2 }));
+    std::vector<AnimRecordingImage> events = recordedEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_NEAR(events[1].time(), 1.6, 1e-9);
+}
+
+TEST_F(FrameClockTest, AFailedPlaybackStartEndsTheWaitAtOnce)
+{
+    QStringList frames = bundle.addFolder("clip", 5);
+    ShowSpyAnimation animation("clip", SoundList { "beep" });
+    DelegateSpy delegate;
+    animation.setDelegate(&delegate);
+    // A failure before the wait began is not this animation's.
+    SoundAnimation::soundStartFailed();
+    animation.setWaitForSoundSync(true);
+    animation.play(nullptr);
+    time.loop.advance(0.3);
+    EXPECT_TRUE(animation.waitingForSoundSync());
+    time.clock.set(0.35);
+    SoundAnimation::soundStartFailed();
+    time.loop.advance(0.1); // the tick at 0.4 goes on from the failure's moment
+    EXPECT_FALSE(animation.waitingForSoundSync());
+    time.loop.advance(0.1);
+    EXPECT_EQ(indicesOf(animation.shown, frames), (std::vector<int> { 0, 1, 2 }));
+    EXPECT_NEAR(recordedEvents()[1].time(), 0.45, 1e-9);
+}
+
+TEST_F(FrameClockTest, SoundSyncWaitEndsWhenPlaybackNeverReports)
+{
+    // The guard against a start that neither reports nor fails (the queue promises one or the
+    // other): the frames go on after the limit.
+    QStringList frames = bundle.addFolder("clip", 5);
+    ShowSpyAnimation animation("clip", SoundList { "beep" });
+    DelegateSpy delegate;
+    animation.setDelegate(&delegate);
+    animation.setWaitForSoundSync(true);
+    animation.play(nullptr);
+    time.loop.advance(SoundAnimation::kSoundSyncWaitLimit - 0.05);
     EXPECT_EQ(animation.shown.size(), 1);
     time.loop.advance(0.3);
     EXPECT_FALSE(animation.waitingForSoundSync());

@@ -20,13 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)rect.zIndex();
         }
     }
-    // The whole reader, through the file a table lives in, and frames on both sides of its end.
-    if (size < 16 * 1024) {
-        const QString path = fuzz::writeScratch("Addons/k/coords.csv", data, size);
-        SubAnimFrameCoords coords(path.section('/', 0, -3), false);
-        const int count = coords.coordsCountForKey("k");
-        for (int frame : { -1, 0, count - 1, count, 1 << 30 })
-            (void)coords.getCoordsForSubAnimKey("k", frame);
-    }
+    // The whole reader, through the file a table lives in (with its cap), and frames on both sides
+    // of its end.
+    const QString path = fuzz::writeScratch("Addons/k/coords.csv", data, size);
+    SubAnimFrameCoords coords(path.section('/', 0, -3), false);
+    const int count = coords.coordsCountForKey("k");
+    for (int frame : { -1, 0, count - 1, count, 1 << 30 })
+        (void)coords.getCoordsForSubAnimKey("k", frame);
     return 0;
 }

@@ -21,10 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto again = platform::PropertyList::fromData(written);
         (void)again;
     }
-    // The keyed-archive reader on the same bytes, through a file as the app reads it.
-    if (size < 64 * 1024) {
-        auto archive = platform::KeyedArchive::unarchiveFromFile(zolto::fuzz::writeScratch("archive.plist", data, size));
-        (void)archive;
-    }
+    // The keyed-archive reader on the same bytes, through a file as the app reads it (with its cap).
+    auto archive = platform::KeyedArchive::unarchiveFromFile(zolto::fuzz::writeScratch("archive.plist", data, size));
+    (void)archive;
     return 0;
 }

@@ -106,7 +106,7 @@ TEST(AudioFileTest, SkipsUnknownChunksAndReadsStereoWhenAsked)
     EXPECT_EQ(stereo->samples, (std::vector<std::int16_t> { 5, 6, 7, 8 }));
 }
 
-TEST(AudioFileTest, RefusesFilesWhoseSizesOrFormatDoNotHold)
+TEST(AudioFileTest, RefusesFilesWhoseSizesOrFormatDoNotHoldAndSaysWhy)
 {
     QTemporaryDir dir;
     const QByteArray fmt = fmtChunk(1, 1, 22050, 16, 2);
@@ -115,31 +115,77 @@ TEST(AudioFileTest, RefusesFilesWhoseSizesOrFormatDoNotHold)
         const char* name;
         QByteArray bytes;
         OSStatus status;
+        const char* says;
     } cases[] = {
-        { "empty", QByteArray(), kAudioFileInvalidError },
-        { "not riff", "RIFX" + riff(fmt + data).mid(4), kAudioFileInvalidError },
-        { "riff size past the file", riff(fmt + data, 100), kAudioFileInvalidError },
-        { "data size past the file", riff(fmt + "data" + le32(4000) + le16(1) + le16(2)), kAudioFileInvalidError },
-        { "chunk size near 4 GB", riff(fmt + "JUNK" + le32(0xFFFFFFF0u) + data), kAudioFileInvalidError },
-        { "fmt too short", riff("fmt " + le32(8) + QByteArray(8, 0) + data), kAudioFileInvalidError },
-        { "no data chunk", riff(fmt), kAudioFileInvalidError },
-        { "no fmt chunk", riff(data), kAudioFileInvalidError },
-        { "float samples", riff(fmtChunk(3, 1, 22050, 32, 4) + data), kAudioFormatUnsupportedError },
-        { "block align wrong", riff(fmtChunk(1, 1, 22050, 16, 4) + data), kAudioFileInvalidError },
-        { "zero channels", riff(fmtChunk(1, 0, 22050, 16, 0) + data), kAudioFormatUnsupportedError },
-        { "odd bit depth", riff(fmtChunk(1, 1, 22050, 12, 2) + data), kAudioFormatUnsupportedError },
+        { "empty", QByteArray(), kAudioFileInvalidError, "not a WAV file" },
+        { "not riff", "RIFX" + riff(fmt + data).mid(4), kAudioFileInvalidError, "not a WAV file" },
+        { "chunk size near 4 GB", riff(fmt + "JUNK" + le32(0xFFFFFFF0u) + data), kAudioFileInvalidError,
+            "runs past the end" },
+        { "fmt cut short", riff(fmt).left(30), kAudioFileInvalidError, "runs past the end" },
+        { "fmt too short", riff("fmt " + le32(8) + QByteArray(8, 0) + data), kAudioFileInvalidError, "too short" },
+        { "no data chunk", riff(fmt), kAudioFileInvalidError, "no data chunk" },
+        { "no fmt chunk", riff(data), kAudioFileInvalidError, "no format chunk" },
+        { "float samples", riff(fmtChunk(3, 1, 22050, 32, 4) + data), kAudioFormatUnsupportedError, "floating point" },
+        { "block align wrong", riff(fmtChunk(1, 1, 22050, 16, 4) + data), kAudioFileInvalidError, "frame size" },
+        { "zero channels", riff(fmtChunk(1, 0, 22050, 16, 0) + data), kAudioFormatUnsupportedError, "no channels" },
+        { "nine channels", riff(fmtChunk(1, 9, 22050, 16, 18) + data), kAudioFormatUnsupportedError, "9 channels" },
+        { "zero rate", riff(fmtChunk(1, 1, 0, 16, 2) + data), kAudioFormatUnsupportedError, "a sample rate of 0 Hz" },
+        { "odd bit depth", riff(fmtChunk(1, 1, 22050, 12, 2) + data), kAudioFormatUnsupportedError, "12-bit samples" },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = writeBytes(dir, "bad.wav", c.bytes);
         OSStatus status = 0;
-        EXPECT_FALSE(AudioFile::open(path, &status)) << c.name;
-        EXPECT_EQ(status, c.status) << c.name;
+        QString error;
+        EXPECT_FALSE(AudioFile::open(path, &status, &error));
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        // Whoever reads the whole file hears the same reason.
+        QString readError;
+        EXPECT_FALSE(AudioFile::read16Bit(path, true, &readError));
+        EXPECT_TRUE(readError.contains(c.says)) << readError.toStdString();
     }
     OSStatus status = 0;
     EXPECT_FALSE(AudioFile::open(dir.filePath("missing.wav"), &status));
     EXPECT_EQ(status, kAudioFileNotFoundError);
     EXPECT_FALSE(AudioFile::open(QString(), &status));
     EXPECT_EQ(status, kAudioParamError);
+}
+
+TEST(AudioFileTest, AFileCutShortOrStreamedGivesTheWholeFramesThatAreThere)
+{
+    QTemporaryDir dir;
+    const QByteArray mono = fmtChunk(1, 1, 22050, 16, 2);
+    const QByteArray stereo = fmtChunk(1, 2, 22050, 16, 4);
+    const QByteArray three = le16(1) + le16(2) + le16(3);
+    const QByteArray open = le32(0xFFFFFFFFu); // a stream's header: the size is not known yet
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<std::int16_t> samples;
+    } cases[] = {
+        { "whole", riff(mono + "data" + le32(6) + three), { 1, 2, 3 } },
+        { "riff size past the file", riff(mono + "data" + le32(6) + three, 100), { 1, 2, 3 } },
+        { "data size past the file", riff(mono + "data" + le32(4000) + three), { 1, 2, 3 } },
+        { "streamed", "RIFF" + open + "WAVE" + mono + "data" + open + three, { 1, 2, 3 } },
+        { "cut inside a sample", riff(mono + "data" + le32(4000) + three).chopped(1), { 1, 2 } },
+        { "cut inside a stereo frame", "RIFF" + open + "WAVE" + stereo + "data" + open + three, { 1, 2 } },
+        { "nothing after the header", "RIFF" + open + "WAVE" + mono + "data" + open, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeBytes(dir, "cut.wav", c.bytes);
+        QString error;
+        auto file = AudioFile::open(path, nullptr, &error);
+        ASSERT_TRUE(file) << error.toStdString();
+        const std::uint32_t channels = file->dataFormat().channelsPerFrame;
+        EXPECT_EQ(file->packetCount(), std::int64_t(c.samples.size() / channels));
+        std::vector<std::int16_t> got(8, -1);
+        std::uint32_t n = 4;
+        ASSERT_EQ(file->readPackets(0, &n, got.data()), kAudioNoErr);
+        got.resize(n * channels);
+        EXPECT_EQ(got, c.samples);
+    }
 }
 
 TEST(AudioFileTest, StatusesPrintAsCodesNumbersOrHex)

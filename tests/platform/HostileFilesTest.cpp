@@ -302,6 +302,15 @@ TEST_F(FileAudioInputTest, ABadInputFileIsReportedInOneLineAndGivesSilence)
     ASSERT_TRUE(makeFifo(fifo));
     const QString zero = dir.filePath("zero.wav");
     ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    // A header that names no channels or no rate: the line says which.
+    QByteArray header = readFile(good).left(44);
+    header[22] = 0; // channels
+    const QString noChannels = dir.filePath("nochannels.wav");
+    ASSERT_TRUE(writeFile(noChannels, header));
+    header = readFile(good).left(44);
+    header[24] = header[25] = 0; // the sample rate's low bytes (22050 fits in them)
+    const QString noRate = dir.filePath("norate.wav");
+    ASSERT_TRUE(writeFile(noRate, header));
     const QString text = dir.filePath("text.wav");
     ASSERT_TRUE(writeFile(text, "not a sound at all"));
 
@@ -311,13 +320,15 @@ TEST_F(FileAudioInputTest, ABadInputFileIsReportedInOneLineAndGivesSilence)
         const char* says;
         bool silent = true; // a file refused for its rate is still readable; no queue reads it
     } cases[] = {
-        { "truncated", truncated, "not a readable WAV file" },
+        { "truncated", truncated, "runs past the end of the file" },
         { "8-bit", eightBit, "not 16-bit PCM" },
         { "44.1 kHz", otherRate, "44100 Hz", false },
         { "named pipe", fifo, "not a regular file" },
         { "link to /dev/zero", zero, "not a regular file" },
-        { "text", text, "not a readable WAV file" },
+        { "text", text, "not a WAV file" },
         { "missing", dir.filePath("missing.wav"), "missing" },
+        { "no channels", noChannels, "no channels" },
+        { "0 Hz", noRate, "a sample rate of 0 Hz" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,16 +1,19 @@
 #include "platform/core/KeyedArchive.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
+#include "support/PropertyListFixtures.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
 using platform::PropertyList;
 using platform::PropertyListFormat;
+using namespace zolto::test;
 
 namespace {
 
@@ -33,6 +36,15 @@ QVariantMap sampleTree()
         { "emptyArray", QVariantList {} },
         { "emptyDict", QVariantMap {} },
     };
+}
+
+// How many arrays lead from value down to an empty one, each holding one item.
+int arrayLevels(QVariant value)
+{
+    int levels = 1;
+    for (QVariantList list = value.toList(); list.size() == 1; list = list.front().toList())
+        ++levels;
+    return levels;
 }
 
 }
@@ -90,6 +102,60 @@ TEST(PropertyList, BrokenInputGivesNoValue)
     }
 }
 
+TEST(PropertyList, ListsTooDeepOrUnfoldingTooFarAreRefusedBeforeTheyAreParsed)
+{
+    // Nested beyond what the list library's recursion survives, or shared so that a few hundred
+    // bytes unfold into a billion values: each is measured in one pass over the bytes and refused,
+    // never handed to the library (which would overflow its stack or run for minutes).
+    const struct {
+        const char* name;
+        QByteArray data;
+        const char* says;
+    } refused[] = {
+        { "binary, 100,000 levels", nestedBinaryPropertyList(100000), "nested deeper than 512 levels" },
+        { "XML, 250,000 levels", nestedXmlPropertyList(250000), "nested deeper than 512 levels" },
+        { "binary, one level too many", nestedBinaryPropertyList(PropertyList::kMaximumDepth + 1), "nested deeper" },
+        { "XML, one level too many", nestedXmlPropertyList(PropertyList::kMaximumDepth + 1), "nested deeper" },
+        { "binary, shared 30 times over", sharedBinaryPropertyList(30), "unfolds into more than" },
+        { "binary, holds itself", binaryPropertyList({ char(0xA1) + bigEndian(0, 1) }, 1), "contains itself" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(PropertyList::fromData(c.data, &error).has_value());
+        // A linear pass: milliseconds here, where the library took 8-18 s or crashed.
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+    }
+
+    // Right at the limits everything reads, to the innermost value.
+    for (const QByteArray& data : { nestedBinaryPropertyList(PropertyList::kMaximumDepth), nestedXmlPropertyList(PropertyList::kMaximumDepth) }) {
+        QString error;
+        auto value = PropertyList::fromData(data, &error);
+        ASSERT_TRUE(value.has_value()) << error.toStdString();
+        EXPECT_EQ(arrayLevels(*value), PropertyList::kMaximumDepth);
+    }
+    auto shared = PropertyList::fromData(sharedBinaryPropertyList(16)); // 2^16 - 1 values
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(shared->toList().size(), 2);
+    // What is written is read back however it nests.
+    QVariant deep = QVariantList {};
+    for (int i = 1; i < PropertyList::kMaximumDepth; ++i)
+        deep = QVariantList { deep };
+    for (auto format : { PropertyListFormat::Xml, PropertyListFormat::Binary }) {
+        auto back = PropertyList::fromData(PropertyList::toData(deep, format));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(arrayLevels(*back), PropertyList::kMaximumDepth);
+    }
+    // Comments, character data and quoted '>' do not count as levels.
+    auto commented = PropertyList::fromData("<plist version=\"1.0\"><!-- <array><array> --><dict><key>a</key>"
+                                            "<string><![CDATA[<array><array>]]></string></dict></plist>");
+    ASSERT_TRUE(commented.has_value());
+    EXPECT_EQ(commented->toMap().value("a").toString(), "<array><array>");
+}
+
 TEST(KeyedArchive, RoundTripsAndRejectsForeignFiles)
 {
     zolto::test::TempHome home;
@@ -134,7 +200,9 @@ TEST(UserDefaults, ACorruptFileIsMovedAsideAndTheAppStartsFromDefaults)
     QString path = platform::UserDefaults::standard().path();
     platform::UserDefaults::resetStandard();
     QByteArray good = PropertyList::toData(QVariantMap { { "violence_enabled", false } }, PropertyListFormat::Binary);
-    for (const QByteArray& broken : { good.left(good.size() - 10), QByteArray("<plist><dict><key>x</key>") }) {
+    // A list nested too deep to parse is damaged like any other: put aside whole, never lost.
+    for (const QByteArray& broken : { good.left(good.size() - 10), QByteArray("<plist><dict><key>x</key>"),
+             nestedBinaryPropertyList(100000), nestedXmlPropertyList(250000) }) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(broken);

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PropertyList.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/AnalyticsClient.h"
@@ -15,8 +16,10 @@
 #include "promo/http/VXHttpProxyHelper.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "support/ManualRunLoop.h"
+#include "support/PropertyListFixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -48,6 +51,80 @@ void plant(const QString& path, Odd odd)
     }
 }
 
+// The process-wide objects a launch sets up, as a fresh process has them.
+void resetForLaunch()
+{
+    platform::AudioBackend::configure("file:pace=untimed");
+    platform::AudioSession::resetShared();
+    platform::Settings::resetShared();
+    VXHttpProxyHelper::resetForTesting();
+    VXAppsGrid::resetSharedAppsGrid();
+    VXAppsGridInstalls::resetSharedInstalls();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}
+
+TEST(HostileLaunch, SettingsAndSharingSessionNestedTooDeepStartTheAppWithoutThem)
+{
+    // Lists nested far past what the list library's recursion survives: the app used to spend
+    // seconds at full speed and then crash at every start. Now it starts at once without them, as
+    // with any other damaged file of the same kind.
+    const struct {
+        const char* name;
+        QByteArray list;
+    } cases[] = {
+        { "binary", zolto::test::nestedBinaryPropertyList(100000) },
+        { "XML", zolto::test::nestedXmlPropertyList(250000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zolto::test::TempHome home;
+        zolto::test::ManualTime time;
+        zolto::test::FixtureBundle bundle;
+        resetForLaunch();
+        platform::UserDefaults::resetStandard();
+        const QString settings = platform::UserDefaults::standard().path();
+        const QString session = platform::Paths::documentsPath(SharingSessionData::kFileName);
+        platform::UserDefaults::resetStandard();
+        writeFile(settings, c.list);
+        writeFile(session, c.list);
+
+        QElapsedTimer timer;
+        timer.start();
+        {
+            auto delegate = std::make_unique<ChirrixAppDelegate>();
+            delegate->didFinishLaunching({}, nullptr);
+            ASSERT_NE(delegate->sharingSessionData(), nullptr);
+            EXPECT_EQ(delegate->sharingSessionData()->shareType(), ShareType::None);
+            EXPECT_NE(delegate->getMainViewController(), nullptr);
+            delegate->applicationWillTerminate();
+        }
+        // The files are refused in one pass each; the launch as a whole takes well under this.
+        EXPECT_LT(timer.elapsed(), 5000);
+        // As any damaged settings file: kept whole beside a fresh one. The sharing session, as any
+        // damaged one, is written afresh when the app quits.
+        EXPECT_EQ(readFile(settings + ".corrupt"), c.list);
+        EXPECT_TRUE(platform::PropertyList::readFile(settings).has_value());
+        EXPECT_NE(SharingSessionData::loadFromFile(session), nullptr);
+        VXAppsGrid::resetSharedAppsGrid();
+        VXAppsGridInstalls::resetSharedInstalls();
+        platform::UserDefaults::resetStandard();
+        platform::AudioSession::resetShared();
+    }
 }
 
 TEST(HostileLaunch, OddFilesEverywhereStartTheAppAtOnce)
@@ -57,12 +134,7 @@ TEST(HostileLaunch, OddFilesEverywhereStartTheAppAtOnce)
         zolto::test::TempHome home;
         zolto::test::ManualTime time;
         zolto::test::FixtureBundle bundle;
-        platform::AudioBackend::configure("file:pace=untimed");
-        platform::AudioSession::resetShared();
-        platform::Settings::resetShared();
-        VXHttpProxyHelper::resetForTesting();
-        VXAppsGrid::resetSharedAppsGrid();
-        VXAppsGridInstalls::resetSharedInstalls();
+        resetForLaunch();
 
         const QStringList files = {
             platform::UserDefaults::standard().path(),

@@ -1,5 +1,6 @@
 #include "VoiceFixtures.h"
 
+#include "animation/SoundAnimation.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/core/NotificationCenter.h"
 #include "support/ManualRunLoop.h"
@@ -142,6 +143,58 @@ TEST_F(AQPlayerTest, AFailedStartLeavesNothingWaitingAndListeningGoesOn)
     m_recorder.setListeningPaused(false);
     EXPECT_EQ(m_player.StartQueue(false), platform::kAudioParamError);
     EXPECT_FALSE(m_recorder.listeningPaused());
+}
+
+TEST_F(AQPlayerTest, AnAnimationWaitingForItsSoundGoesOnWhenTheStartFails)
+{
+    // The replay waits for its sound to start; the output refuses to start. The frames must go on
+    // at the next tick rather than stand on the first frame until the guard gives up.
+    ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,failstart=output"));
+    struct Starter : SoundAnimationDelegate {
+        AQPlayer* player = nullptr;
+        AQRecorder* recorder = nullptr;
+        void animationPlaySound(const QString&) override
+        {
+            player->CreateQueueForSoundProcessingBuffer(&recorder->soundProcessing(), recorder->recordFormat());
+            player->StartQueue(false);
+        }
+    } starter;
+    starter.player = &m_player;
+    starter.recorder = &m_recorder;
+    SoundAnimation animation;
+    animation.setImages({ m_dir.filePath("0.jpg"), m_dir.filePath("1.jpg"), m_dir.filePath("2.jpg") });
+    animation.setSoundNames({ QStringLiteral("voice") });
+    animation.setDelegate(&starter);
+    animation.setWaitForSoundSync(true);
+    animation.play(nullptr);
+    EXPECT_EQ(animation.animationFrameCount(), 1);
+    m_time.loop.advance(0.25);
+    EXPECT_FALSE(animation.waitingForSoundSync());
+    EXPECT_EQ(animation.animationFrameCount(), 3);
+    animation.setDelegate(nullptr);
+}
+
+TEST_F(AQPlayerTest, ASoundOfAnotherRateIsRefusedAndLeavesTheNextQueuesAlone)
+{
+    // A 44.1 kHz sound would play at double speed in a 22050 Hz buffer, and its rate used to stay
+    // in the player for the mix queue after it.
+    std::vector<std::int16_t> tone(4410, 1000);
+    const QString fast = QDir(m_dir.path()).filePath("fast.wav");
+    ASSERT_TRUE(platform::AudioFile::write16Bit(fast, tone.data(), tone.size(), 44100));
+    m_player.CreateQueueForFile(fast);
+    EXPECT_FALSE(m_player.IsInitialized());
+    EXPECT_NE(m_player.StartQueue(false), platform::kAudioNoErr);
+
+    // The next sound, mixed, plays at the player's own rate.
+    m_player.AddFile(std::make_shared<AQPlayerFile>(ramp("ding.wav", 3000)));
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(m_events, (std::vector<std::string> { "started", "stopped" }));
+    const std::vector<std::int16_t> out = played();
+    ASSERT_EQ(out.size(), 3000u);
+    EXPECT_EQ(out[2999], rampSample(2999));
+    auto written = platform::AudioFile::open(m_out);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->dataFormat().sampleRate, 22050);
 }
 
 TEST_F(AQPlayerTest, MixesTwoFilesWithLoopWindows)

@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <latch>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace zolto;
@@ -262,4 +265,56 @@ TEST(AQRecorderTest, AResumeWaitsFiveBuffersAndAReadyUtteranceDropsTheRest)
         recorder.ProcessInputBuffer(quiet.data(), 2206);
     EXPECT_EQ(recorder.resumeCountdown(), 5);
     EXPECT_EQ(peer(processor).bufferCount(), 2); // the flush's own empty buffer only
+}
+
+TEST(AQRecorderTest, AnUtteranceDroppedWhileItIsPostProcessedNeverBecomesReady)
+{
+    // The scene drops the answer (a touch, a pause) while the input thread is still post-processing
+    // it: the next poll must not play the discarded answer.
+    AQRecorder recorder;
+    SoundProcessing& processor = recorder.soundProcessing();
+    std::vector<std::int16_t> quiet(2206, 0);
+    recorder.onPostProcessed = [&] { recorder.dropUtterance(); };
+    peer(processor).setUtteranceDone(true);
+    recorder.ProcessInputBuffer(quiet.data(), 2206);
+    EXPECT_FALSE(recorder.utteranceReady());
+    // The next buffer starts afresh: nothing left to post-process, nothing ready.
+    recorder.onPostProcessed = [] { ADD_FAILURE() << "post-processed again"; };
+    recorder.ProcessInputBuffer(quiet.data(), 2206);
+    EXPECT_FALSE(recorder.utteranceReady());
+    EXPECT_FALSE(processor.clearRequested());
+    EXPECT_EQ(peer(processor).bufferCount(), 1);
+
+    // A drop after the mark takes it back; one before the next utterance leaves that one alone.
+    recorder.onPostProcessed = nullptr;
+    peer(processor).setUtteranceDone(true);
+    recorder.ProcessInputBuffer(quiet.data(), 2206);
+    EXPECT_TRUE(recorder.utteranceReady());
+    recorder.dropUtterance();
+    EXPECT_FALSE(recorder.utteranceReady());
+    recorder.ProcessInputBuffer(quiet.data(), 2206);
+    peer(processor).setUtteranceDone(true);
+    recorder.ProcessInputBuffer(quiet.data(), 2206);
+    EXPECT_TRUE(recorder.utteranceReady());
+}
+
+TEST(AQRecorderTest, ADropFromTheMainThreadDuringPostProcessingWins)
+{
+    // The same on two threads, as the app runs it: the input thread is held inside post-processing
+    // until the main thread's drop has returned.
+    AQRecorder recorder;
+    std::vector<std::int16_t> quiet(2206, 0);
+    std::latch inPostProcessing(1);
+    std::latch dropped(1);
+    recorder.onPostProcessed = [&] {
+        inPostProcessing.count_down();
+        dropped.wait();
+    };
+    peer(recorder.soundProcessing()).setUtteranceDone(true);
+    std::thread input([&] { recorder.ProcessInputBuffer(quiet.data(), 2206); });
+    inPostProcessing.wait();
+    recorder.dropUtterance(); // takes no lock the input thread holds: it returns at once
+    dropped.count_down();
+    input.join();
+    EXPECT_FALSE(recorder.utteranceReady());
 }

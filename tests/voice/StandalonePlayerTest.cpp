@@ -274,6 +274,26 @@ TEST_F(StandalonePlayerTest, FileReaderRefusesWhatItCannotRead)
     }
 }
 
+TEST_F(StandalonePlayerTest, FileReaderAnswersTheReadStatusWhenTheFileFailsUnderIt)
+{
+    // The file is cut short after it was opened: a read past what is left fails, and says how.
+    const QString path = wav("cut.wav", ramp(100000));
+    EAFRead reader;
+    ASSERT_EQ(reader.openFileForRead(path, 22050, 1), platform::kAudioNoErr);
+    ASSERT_TRUE(QFile::resize(path, 44 + 100));
+    std::vector<std::int16_t> shorts(20000, 7);
+    std::int16_t* shortArrays[] = { shorts.data() };
+    EXPECT_EQ(reader.readShortsConsecutive(20000, shortArrays), platform::kAudioFileIOError);
+    EXPECT_EQ(reader.lastStatus(), platform::kAudioFileIOError);
+    std::vector<float> floats(20000, 7);
+    float* floatArrays[] = { floats.data() };
+    EXPECT_EQ(reader.readFloatsConsecutive(20000, floatArrays), platform::kAudioFileIOError);
+    // What is still there reads, and the status says so again.
+    EXPECT_EQ(reader.readShortsConsecutive(40, shortArrays), 40);
+    EXPECT_EQ(reader.lastStatus(), platform::kAudioNoErr);
+    EXPECT_EQ(shorts[39], code(39));
+}
+
 // ---- the memory sound ----
 
 TEST_F(StandalonePlayerTest, MemorySoundHandsOutItsSamplesAndThenIsDone)

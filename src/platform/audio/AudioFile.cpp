@@ -3,6 +3,7 @@
 #define QT_NO_VERSION_TAGGING
 #include "platform/audio/AudioFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,16 +45,17 @@ bool readAt(std::FILE* f, std::int64_t offset, void* dst, std::size_t n)
 
 }
 
-std::unique_ptr<AudioFile> AudioFile::openNative(const std::string& path, OSStatus* status)
+std::unique_ptr<AudioFile> AudioFile::openNative(const std::string& path, OSStatus* status, std::string* error)
 {
-    auto set = [&](OSStatus s) {
+    auto fail = [&](OSStatus s, const char* why) -> std::unique_ptr<AudioFile> {
         if (status)
             *status = s;
-    };
-    if (path.empty()) {
-        set(kAudioParamError);
+        if (error)
+            *error = why;
         return nullptr;
-    }
+    };
+    if (path.empty())
+        return fail(kAudioParamError, "no path");
     std::unique_ptr<AudioFile> file(new AudioFile);
     file->m_path = path;
     // Opened without blocking and looked at first: a named pipe or a device given as a sound file
@@ -63,36 +65,42 @@ std::unique_ptr<AudioFile> AudioFile::openNative(const std::string& path, OSStat
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             ::close(fd);
-        set(kAudioFileNotFoundError);
-        return nullptr;
+        return fail(kAudioFileNotFoundError, "missing or not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file->m_file = ::fdopen(fd, "rb");
     if (!file->m_file) {
         ::close(fd);
-        set(kAudioFileNotFoundError);
-        return nullptr;
+        return fail(kAudioFileNotFoundError, "cannot be opened");
     }
-    const OSStatus parsed = file->parse();
-    set(parsed);
+    std::string why;
+    const OSStatus parsed = file->parse(&why);
     if (parsed != kAudioNoErr)
-        return nullptr;
+        return fail(parsed, why.c_str());
+    if (status)
+        *status = kAudioNoErr;
     return file;
 }
 
-OSStatus AudioFile::parse()
+OSStatus AudioFile::parse(std::string* error)
 {
+    auto fail = [&](OSStatus status, std::string why) {
+        *error = std::move(why);
+        return status;
+    };
     if (fseeko(m_file, 0, SEEK_END) != 0)
-        return kAudioFileIOError;
+        return fail(kAudioFileIOError, "cannot be read");
     const std::int64_t fileSize = ftello(m_file);
     unsigned char riff[12];
     if (fileSize < 12 || !readAt(m_file, 0, riff, sizeof riff))
-        return kAudioFileInvalidError;
+        return fail(kAudioFileInvalidError, "not a WAV file (too short)");
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return kAudioFileInvalidError;
-    const std::int64_t riffEnd = 8 + std::int64_t(le32(riff + 4));
-    if (riffEnd < 12 || riffEnd > fileSize)
-        return kAudioFileInvalidError;
+        return fail(kAudioFileInvalidError, "not a WAV file");
+    const std::int64_t riffSize = le32(riff + 4);
+    if (riffSize < 4)
+        return fail(kAudioFileInvalidError, "not a WAV file (empty RIFF chunk)");
+    // A file cut short, or a stream's header that leaves the size open: what is there is read.
+    const std::int64_t riffEnd = std::min(8 + riffSize, fileSize);
 
     bool haveFormat = false;
     bool haveData = false;
@@ -100,18 +108,19 @@ OSStatus AudioFile::parse()
     while (pos + 8 <= riffEnd && !(haveFormat && haveData)) {
         unsigned char header[8];
         if (!readAt(m_file, pos, header, sizeof header))
-            return kAudioFileIOError;
+            return fail(kAudioFileIOError, "cannot be read");
         const std::int64_t size = le32(header + 4);
         const std::int64_t body = pos + 8;
-        if (body + size > riffEnd)
-            return kAudioFileInvalidError;
+        const bool isData = std::memcmp(header, "data", 4) == 0;
+        if (body + size > riffEnd && !isData)
+            return fail(kAudioFileInvalidError, "a chunk runs past the end of the file");
         if (std::memcmp(header, "fmt ", 4) == 0) {
             if (size < 16 || haveFormat)
-                return kAudioFileInvalidError;
+                return fail(kAudioFileInvalidError, size < 16 ? "format chunk too short" : "two format chunks");
             unsigned char fmt[40] = {};
             const std::size_t want = std::size_t(std::min<std::int64_t>(size, sizeof fmt));
             if (!readAt(m_file, body, fmt, want))
-                return kAudioFileIOError;
+                return fail(kAudioFileIOError, "cannot be read");
             std::uint16_t tag = le16(fmt);
             const std::uint16_t channels = le16(fmt + 2);
             const std::uint32_t rate = le32(fmt + 4);
@@ -120,32 +129,41 @@ OSStatus AudioFile::parse()
             if (tag == kWaveFormatExtensible) {
                 // cbSize, valid bits, channel mask, then the sub-format GUID.
                 if (size < 40 || le16(fmt + 16) < 22 || std::memcmp(fmt + 26, kPcmGuidTail, 14) != 0)
-                    return kAudioFormatUnsupportedError;
+                    return fail(kAudioFormatUnsupportedError, "not integer PCM (an extensible format of another kind)");
                 tag = le16(fmt + 24);
             }
             if (tag != kWaveFormatPCM)
-                return kAudioFormatUnsupportedError;
-            if (channels < 1 || channels > 8 || rate < 1 || rate > 768000)
-                return kAudioFormatUnsupportedError;
+                return fail(kAudioFormatUnsupportedError,
+                    "not integer PCM (format " + std::to_string(tag) + (tag == 3 ? ", floating point)" : ")"));
+            if (channels < 1)
+                return fail(kAudioFormatUnsupportedError, "no channels");
+            if (channels > 8)
+                return fail(kAudioFormatUnsupportedError, std::to_string(channels) + " channels (8 at most)");
+            if (rate < 1)
+                return fail(kAudioFormatUnsupportedError, "a sample rate of 0 Hz");
+            if (rate > 768000)
+                return fail(kAudioFormatUnsupportedError, "a sample rate of " + std::to_string(rate) + " Hz");
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-                return kAudioFormatUnsupportedError;
+                return fail(kAudioFormatUnsupportedError, std::to_string(bits) + "-bit samples");
             if (blockAlign != channels * (bits / 8))
-                return kAudioFileInvalidError;
+                return fail(kAudioFileInvalidError, "frame size does not match the format");
             m_format = AudioStreamBasicDescription::linearPCM(rate, channels, bits);
             if (bits == 8)
                 m_format.formatFlags = kLinearPCMFormatFlagIsPacked; // 8-bit WAV samples are unsigned
             haveFormat = true;
-        } else if (std::memcmp(header, "data", 4) == 0) {
+        } else if (isData) {
             if (haveData)
-                return kAudioFileInvalidError;
+                return fail(kAudioFileInvalidError, "two data chunks");
             m_dataOffset = body;
-            m_dataBytes = std::uint64_t(size);
+            // Past the end of the file (cut short, or a stream's open size): what is there.
+            m_dataBytes = std::uint64_t(std::min(size, riffEnd - body));
             haveData = true;
         }
         pos = body + size + (size & 1);
     }
     if (!haveFormat || !haveData)
-        return kAudioFileInvalidError;
+        return fail(kAudioFileInvalidError, haveFormat ? "no data chunk" : "no format chunk");
+    // Only whole frames: a frame cut by the end of the file is left out.
     m_packetCount = std::int64_t(m_dataBytes / m_format.bytesPerFrame);
     return kAudioNoErr;
 }
@@ -262,17 +280,18 @@ std::optional<AudioFile::Samples> AudioFile::read16BitNative(const std::string& 
     std::string* error)
 {
     OSStatus status = kAudioNoErr;
-    auto file = openNative(path, &status);
+    std::string why;
+    auto file = openNative(path, &status, &why);
     auto fail = [&](const std::string& text) -> std::optional<Samples> {
         if (error)
             *error = text;
         return std::nullopt;
     };
     if (!file)
-        return fail("can't open " + path + " (" + std::to_string(status) + ")");
+        return fail("can't open " + path + ": " + why);
     const auto& format = file->dataFormat();
     if (format.bitsPerChannel != 16)
-        return fail(path + " is not 16-bit PCM");
+        return fail(path + " is " + std::to_string(format.bitsPerChannel) + "-bit, not 16-bit PCM");
     if (requireMono && format.channelsPerFrame != 1)
         return fail(path + " is not mono");
     Samples result;

@@ -25,12 +25,19 @@ namespace platform {
 
 class AudioFile {
 public:
-    // Opens an existing WAV file. On failure returns null and sets *status (when given).
-    static std::unique_ptr<AudioFile> open(const QString& path, OSStatus* status = nullptr)
+    // Opens an existing WAV file. On failure returns null and sets *status and *error, a text that
+    // says what is wrong with the file (when given). A file cut short, or one whose header leaves
+    // the data size open (0xFFFFFFFF, as a stream writes it), gives the whole frames that are there.
+    static std::unique_ptr<AudioFile> open(const QString& path, OSStatus* status = nullptr, QString* error = nullptr)
     {
-        return openNative(nativePath(path), status);
+        std::string text;
+        auto file = openNative(nativePath(path), status, &text);
+        if (!file && error)
+            *error = QString::fromStdString(text);
+        return file;
     }
-    static std::unique_ptr<AudioFile> openNative(const std::string& path, OSStatus* status = nullptr);
+    static std::unique_ptr<AudioFile> openNative(const std::string& path, OSStatus* status = nullptr,
+        std::string* error = nullptr);
     // Creates (or truncates) a WAV file for integer PCM in the given format.
     static std::unique_ptr<AudioFile> create(const QString& path, const AudioStreamBasicDescription& format,
         OSStatus* status = nullptr)
@@ -96,7 +103,8 @@ public:
 private:
     static std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
     AudioFile() = default;
-    OSStatus parse();
+    // Reads the header; on failure says why in *error.
+    OSStatus parse(std::string* error);
     OSStatus writeHeader();
 
     std::string m_path;

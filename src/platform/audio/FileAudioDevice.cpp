@@ -44,14 +44,14 @@ OSStatus FileAudioDevice::loadInputLocked()
     if (m_config.inPath.isEmpty())
         return m_inputStatus = kAudioNoErr;
     OSStatus status = kAudioNoErr;
-    auto file = AudioFile::open(m_config.inPath, &status);
-    if (file && file->dataFormat().bitsPerChannel != 16)
+    QString why;
+    auto file = AudioFile::open(m_config.inPath, &status, &why);
+    if (file && file->dataFormat().bitsPerChannel != 16) {
         status = kAudioFormatUnsupportedError;
+        why = QStringLiteral("%1-bit, not 16-bit PCM").arg(file->dataFormat().bitsPerChannel);
+    }
     if (status != kAudioNoErr || !file) {
-        const char* why = status == kAudioFileNotFoundError ? "missing or not a regular file"
-            : status == kAudioFormatUnsupportedError          ? "not 16-bit PCM"
-                                                              : "not a readable WAV file";
-        Log::error("audio input file %s: %s; the microphone stays silent", qPrintable(m_config.inPath), why);
+        Log::error("audio input file %s: %s; the microphone stays silent", qPrintable(m_config.inPath), qPrintable(why));
         return m_inputStatus = status != kAudioNoErr ? status : kAudioFileInvalidError;
     }
     m_inputFormat = file->dataFormat();

@@ -5,11 +5,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
+#include <vector>
 
 namespace platform {
 
@@ -71,7 +74,8 @@ plist_t toNode(const QVariant& value)
 
 QVariant fromNode(plist_t node, int depth)
 {
-    if (!node || depth > 512)
+    // The data was measured before parsing (see refusal()): this only guards the stack.
+    if (!node || depth >= PropertyList::kMaximumDepth)
         return {};
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
@@ -150,63 +154,267 @@ QVariant fromNode(plist_t node, int depth)
     }
 }
 
+// The parts of a binary list that locate its objects: every object is found through the offset
+// table; references between objects are indexes into it. Only what a reader may trust is kept:
+// a trailer that does not hold (too short, a table outside the file) leaves it invalid, and such a
+// list is refused by libplist itself.
+class BinaryLayout {
+public:
+    explicit BinaryLayout(const QByteArray& data)
+        : m_data(data)
+    {
+        const qsizetype n = data.size();
+        if (!data.startsWith("bplist") || n < 40)
+            return;
+        m_trailer = n - 32;
+        m_offsetSize = byte(m_trailer + 6);
+        m_refSize = byte(m_trailer + 7);
+        m_objects = be(m_trailer + 8, 8);
+        m_top = be(m_trailer + 16, 8);
+        const quint64 table = be(m_trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || table >= quint64(m_trailer)
+            || m_objects > quint64(m_trailer - qsizetype(table)) / quint64(m_offsetSize) || m_top >= m_objects)
+            return;
+        m_table = qsizetype(table);
+        m_valid = true;
+    }
+
+    bool valid() const { return m_valid; }
+    quint64 objects() const { return m_objects; }
+    quint64 top() const { return m_top; }
+    // Where object i starts, or -1 when its offset points outside the objects.
+    qsizetype objectAt(quint64 i) const
+    {
+        const quint64 at = be(m_table + qsizetype(i) * m_offsetSize, m_offsetSize);
+        return at < quint64(m_trailer) ? qsizetype(at) : -1;
+    }
+    int byte(qsizetype at) const { return quint8(m_data[at]); }
+    quint64 be(qsizetype at, int size) const
+    {
+        quint64 v = 0;
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | quint8(m_data[at + i]);
+        return v;
+    }
+    // The length of the object whose marker is at `at` (its low four bits, or the integer object
+    // after the marker when they are all set) and where its contents start; false when it does not
+    // fit before the trailer.
+    bool length(qsizetype at, quint64* length, qsizetype* start) const
+    {
+        *length = quint64(byte(at) & 0xF);
+        *start = at + 1;
+        if (*length != 0xF)
+            return true;
+        // The length follows as an integer object: 0x1n, then 2^n bytes.
+        if (*start >= m_trailer || (byte(*start) >> 4) != 1)
+            return false;
+        const int size = 1 << (byte(*start) & 0xF);
+        if (size > 8 || *start + 1 + size > m_trailer)
+            return false;
+        *length = be(*start + 1, size);
+        *start += 1 + size;
+        return true;
+    }
+    // The objects that object i holds (an array's or a set's items, a dictionary's keys and values),
+    // each passed to fn; references past the object count are left out (libplist refuses them).
+    template<typename Fn>
+    void forEachChild(quint64 i, Fn&& fn) const
+    {
+        const qsizetype at = objectAt(i);
+        if (at < 0)
+            return;
+        const int kind = byte(at) >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD)
+            return;
+        quint64 count = 0;
+        qsizetype start = 0;
+        if (!length(at, &count, &start))
+            return;
+        const quint64 refs = kind == 0xD ? count * 2 : count;
+        if (count > quint64(m_trailer) || quint64(start) + refs * quint64(m_refSize) > quint64(m_trailer))
+            return;
+        for (quint64 k = 0; k < refs; ++k) {
+            const quint64 child = be(start + qsizetype(k) * m_refSize, m_refSize);
+            if (child < m_objects)
+                fn(child);
+        }
+    }
+    qsizetype trailer() const { return m_trailer; }
+
+private:
+    const QByteArray& m_data;
+    bool m_valid = false;
+    qsizetype m_trailer = 0;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_objects = 0;
+    quint64 m_top = 0;
+    qsizetype m_table = 0;
+};
+
 // libplist aborts the process when it hands out a dictionary key holding a zero byte, so such
-// files are refused before it parses them. In a binary list every object is found through the
-// offset table; strings are ASCII (0x5n) or UTF-16 (0x6n) objects. In XML a zero comes only from a
-// character reference.
+// files are refused before it parses them. Strings are ASCII (0x5n) or UTF-16 (0x6n) objects. In
+// XML a zero comes only from a character reference.
 bool holdsZeroInAString(const QByteArray& data)
 {
-    auto u = [&](qsizetype at) { return quint8(data[at]); };
     if (!data.startsWith("bplist")) {
         static const QRegularExpression kZeroReference(QStringLiteral("&#(0+|[xX]0+);"));
         return kZeroReference.match(QString::fromLatin1(data)).hasMatch();
     }
-    const qsizetype n = data.size();
-    if (n < 40)
-        return false; // too short for a trailer: libplist refuses it
-    const qsizetype trailer = n - 32;
-    const int offsetSize = u(trailer + 6);
-    auto be = [&](qsizetype at, int size) -> quint64 {
-        quint64 v = 0;
-        for (int i = 0; i < size; ++i)
-            v = (v << 8) | u(at + i);
-        return v;
-    };
-    const quint64 objects = be(trailer + 8, 8);
-    const quint64 table = be(trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || table >= quint64(trailer) || objects > quint64(trailer - table) / quint64(offsetSize))
+    const BinaryLayout list(data);
+    if (!list.valid())
         return false; // libplist refuses these itself
-    for (quint64 i = 0; i < objects; ++i) {
-        const quint64 at = be(qsizetype(table + i * quint64(offsetSize)), offsetSize);
-        if (at >= quint64(trailer))
+    const quint64 trailer = quint64(list.trailer());
+    for (quint64 i = 0; i < list.objects(); ++i) {
+        const qsizetype at = list.objectAt(i);
+        if (at < 0)
             continue;
-        const int marker = u(qsizetype(at));
-        const int kind = marker >> 4;
+        const int kind = list.byte(at) >> 4;
         if (kind != 5 && kind != 6)
             continue;
-        quint64 length = marker & 0xF;
-        quint64 start = at + 1;
-        if (length == 0xF) {
-            // The length follows as an integer object: 0x1n, then 2^n bytes.
-            if (start >= quint64(trailer) || (u(qsizetype(start)) >> 4) != 1)
-                continue;
-            const int size = 1 << (u(qsizetype(start)) & 0xF);
-            if (size > 8 || start + 1 + quint64(size) > quint64(trailer))
-                continue;
-            length = be(qsizetype(start + 1), size);
-            start += 1 + quint64(size);
-        }
+        quint64 length = 0;
+        qsizetype start = 0;
+        if (!list.length(at, &length, &start))
+            continue;
         const quint64 bytes = kind == 6 ? length * 2 : length;
-        if (length > quint64(trailer) || start + bytes > quint64(trailer))
+        if (length > trailer || quint64(start) + bytes > trailer)
             continue;
         for (quint64 k = 0; k < length; ++k) {
-            const bool zero = kind == 6 ? u(qsizetype(start + 2 * k)) == 0 && u(qsizetype(start + 2 * k + 1)) == 0
-                                        : u(qsizetype(start + k)) == 0;
+            const qsizetype p = start + qsizetype(kind == 6 ? 2 * k : k);
+            const bool zero = kind == 6 ? list.byte(p) == 0 && list.byte(p + 1) == 0 : list.byte(p) == 0;
             if (zero)
                 return true;
         }
     }
     return false;
+}
+
+// libplist builds its tree by recursion and keeps no count of what it builds: a list nested a
+// hundred thousand levels deep overflows the stack (and, in binary, takes seconds before that), and
+// a binary list whose containers share their children twenty or thirty times over unfolds into
+// millions of nodes from a few hundred bytes. Both are measured here first, in time linear in the
+// size of the data and without recursion, and refused when past the limits.
+
+// The binary list's height and the number of nodes it unfolds into, from the top object: a
+// depth-first walk with an explicit stack that never grows past the depth limit. A list that
+// contains itself is refused too.
+std::optional<QString> binaryShapeRefusal(const QByteArray& data)
+{
+    const BinaryLayout list(data);
+    if (!list.valid())
+        return std::nullopt; // libplist refuses these itself
+    const quint64 n = list.objects();
+    enum : quint8 { Unseen, OnPath, Done };
+    std::vector<quint8> state(n, Unseen);
+    std::vector<quint16> height(n, 0); // of a done object, itself included
+    std::vector<quint32> nodes(n, 0);  // that a done object unfolds into, itself included
+    struct Step {
+        quint64 object;
+        std::vector<quint64> children;
+        std::size_t next = 0;
+    };
+    std::vector<Step> path;
+    auto enter = [&](quint64 object) {
+        Step step { object, {} };
+        list.forEachChild(object, [&](quint64 child) { step.children.push_back(child); });
+        state[object] = OnPath;
+        path.push_back(std::move(step));
+    };
+    enter(list.top());
+    while (!path.empty()) {
+        Step& step = path.back();
+        if (step.next < step.children.size()) {
+            const quint64 child = step.children[step.next++];
+            if (state[child] == OnPath)
+                return QStringLiteral("an object contains itself");
+            if (state[child] == Unseen) {
+                if (path.size() >= std::size_t(PropertyList::kMaximumDepth))
+                    return QStringLiteral("nested deeper than %1 levels").arg(PropertyList::kMaximumDepth);
+                enter(child);
+            }
+            continue;
+        }
+        int h = 0;
+        quint64 count = 1;
+        for (quint64 child : step.children) {
+            h = std::max(h, int(height[child]));
+            count = std::min(count + nodes[child], PropertyList::kMaximumNodes + 1);
+        }
+        if (h + 1 > PropertyList::kMaximumDepth)
+            return QStringLiteral("nested deeper than %1 levels").arg(PropertyList::kMaximumDepth);
+        if (count > PropertyList::kMaximumNodes)
+            return QStringLiteral("unfolds into more than %1 values").arg(PropertyList::kMaximumNodes);
+        height[step.object] = quint16(h + 1);
+        nodes[step.object] = quint32(count);
+        state[step.object] = Done;
+        path.pop_back();
+    }
+    return std::nullopt;
+}
+
+// The element depth of an XML list: every start tag goes one level down, every end tag one up;
+// comments, character data sections, processing instructions and the document type declaration are
+// passed over. The <plist> element itself is one level more than the values it holds.
+std::optional<QString> xmlDepthRefusal(const QByteArray& data)
+{
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    auto skipPast = [&](const char* from, const char* marker) {
+        const std::size_t m = std::strlen(marker);
+        const char* found = std::search(from, end, marker, marker + m);
+        return found == end ? end : found + m;
+    };
+    int depth = 0;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p))))) {
+        const char* q = p + 1;
+        if (end - q >= 3 && std::memcmp(q, "!--", 3) == 0) {
+            p = skipPast(q + 3, "-->");
+        } else if (end - q >= 8 && std::memcmp(q, "![CDATA[", 8) == 0) {
+            p = skipPast(q + 8, "]]>");
+        } else if (q < end && *q == '?') {
+            p = skipPast(q, "?>");
+        } else if (q < end && *q == '!') {
+            // A declaration; an internal subset in brackets may hold '>' of its own.
+            const char* close = std::find(q, end, '>');
+            const char* bracket = std::find(q, close, '[');
+            p = bracket < close ? skipPast(skipPast(bracket, "]"), ">") : (close == end ? end : close + 1);
+        } else {
+            // A tag; quoted attribute values may hold '>'.
+            char quote = 0;
+            const char* r = q;
+            for (; r < end; ++r) {
+                if (quote) {
+                    if (*r == quote)
+                        quote = 0;
+                } else if (*r == '"' || *r == '\'') {
+                    quote = *r;
+                } else if (*r == '>') {
+                    break;
+                }
+            }
+            if (q < end && *q == '/') {
+                depth = std::max(depth - 1, 0);
+            } else {
+                if (depth + 1 > PropertyList::kMaximumDepth + 1)
+                    return QStringLiteral("nested deeper than %1 levels").arg(PropertyList::kMaximumDepth);
+                // An empty element (<array/>) is a level of its own but holds nothing.
+                if (r == end || r[-1] != '/')
+                    ++depth;
+            }
+            p = r == end ? end : r + 1;
+        }
+        if (p >= end)
+            break;
+    }
+    return std::nullopt;
+}
+
+// Why libplist must not be given the data, or nothing when it may parse it.
+std::optional<QString> refusal(const QByteArray& data)
+{
+    if (holdsZeroInAString(data))
+        return QStringLiteral("a string holds a zero byte");
+    return data.startsWith("bplist") ? binaryShapeRefusal(data) : xmlDepthRefusal(data);
 }
 
 }
@@ -218,9 +426,9 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* 
             *error = "empty property list";
         return std::nullopt;
     }
-    if (holdsZeroInAString(data)) {
+    if (std::optional<QString> why = refusal(data)) {
         if (error)
-            *error = "a string holds a zero byte";
+            *error = *why;
         return std::nullopt;
     }
     plist_t root = nullptr;

@@ -2,7 +2,9 @@
 
 #include "platform/core/Device.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace zolto {
 
@@ -53,8 +55,11 @@ QImage BubblePickerNumbers::getImageForNumber(int value) const
 QImage BubblePickerNumbers::getImageForNumberWithPlusPrefix(int value) const
 {
     const QImage& sign = m_imagesArray[value < 0 ? Minus : Plus];
-    // A number too large to draw gives no picture rather than a lone sign.
-    return mergeImage(sign, getImageForNumber(std::abs(value)));
+    // The magnitude in 64 bits (the smallest int has no positive twin), clamped: anything past the
+    // largest number draws nothing, and a number too large to draw gives no picture rather than a
+    // lone sign.
+    const qint64 magnitude = std::abs(qint64(value));
+    return mergeImage(sign, getImageForNumber(int(std::min<qint64>(magnitude, std::numeric_limits<int>::max()))));
 }
 
 QImage BubblePickerNumbers::getImageForNumberWithPlusPrefixAndDotDotDot(int value) const

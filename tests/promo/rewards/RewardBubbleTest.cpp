@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace zolto;
 using namespace zolto::test;
 
@@ -195,6 +197,14 @@ TEST_F(RewardBubbleTest, PlusAndMinusPicturesAreCutFromTheStrip)
         EXPECT_TRUE(numbers.getImageForNumber(-1).isNull());
         // Too large to draw: no picture at all rather than a lone sign.
         EXPECT_TRUE(numbers.getImageForNumberWithPlusPrefix(-1000001).isNull());
+        // The extremes of int: no picture, and no overflow on the way (the smallest int has no
+        // positive twin).
+        EXPECT_EQ(numbers.getImageForNumberWithPlusPrefix(-1000000).width() / scale, 8 * c.digitWidth - 7 * c.overlap);
+        for (int extreme : { std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1,
+                 std::numeric_limits<int>::max() }) {
+            EXPECT_TRUE(numbers.getImageForNumberWithPlusPrefix(extreme).isNull()) << extreme;
+            EXPECT_TRUE(numbers.getImageForNumberWithPlusPrefixAndDotDotDot(extreme).isNull()) << extreme;
+        }
         EXPECT_EQ(numbers.getImageForNumberWithPlusPrefixAndDotDotDot(7).width() / scale,
             5 * c.digitWidth - 4 * c.overlap);
         const QImage times = numbers.getImageForNumberWithX(3);
