@@ -319,7 +319,6 @@ void VXAppsGridViewController::buttonForward()
 
 void VXAppsGridViewController::performPageUpdate()
 {
-    m_pendingPageUpdate = 0;
     if (m_isScrollingInProgress) {
         performPageUpdateWithDelay();
         return;
@@ -332,7 +331,12 @@ void VXAppsGridViewController::performPageUpdateWithDelay()
 {
     if (m_pendingPageUpdate)
         platform::RunLoop::main().cancel(m_pendingPageUpdate);
-    m_pendingPageUpdate = callLater(kPageUpdateRetryDelay, [this] { performPageUpdate(); });
+    // Only the delayed call itself forgets its id: a tap that calls performPageUpdate directly must
+    // still find the pending one to cancel it.
+    m_pendingPageUpdate = callLater(kPageUpdateRetryDelay, [this] {
+        m_pendingPageUpdate = 0;
+        performPageUpdate();
+    });
 }
 
 void VXAppsGridViewController::changePageManualy(int page, bool animated)
@@ -373,6 +377,9 @@ void VXAppsGridViewController::scrollViewDidEndDecelerating(platform::PagingScro
 {
     m_pageControlUsed = false;
     m_isScrollingInProgress = false;
+    // A fling may settle a page further than the one under the finger when it let go: the arrows
+    // count on from where the pages came to rest.
+    m_desiredPage = m_pageControl->currentPage();
 }
 
 void VXAppsGridViewController::scrollViewDidEndScrollingAnimation(platform::PagingScrollView*)
