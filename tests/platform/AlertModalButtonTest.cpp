@@ -3,8 +3,12 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalPresenter.h"
+#include "platform/ui/ScaledWindow.h"
+#include "support/UserJourney.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -109,6 +113,76 @@ TEST(AlertView, ADelegateMayShowTheNextAlertWhileDismissedAndTheAlertFollowsItsH
     EXPECT_TRUE(second->rect().contains(second->panel()->geometry()));
     second->dismissWithClickedButtonIndex(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The alert in front has the keyboard inside the scaled window: Return presses its default button,
+// Escape its cancel button; a key with no button to press does nothing, and the keyboard goes back
+// to the field that had it once the last alert is gone.
+TEST(AlertView, ReturnAndEscapePressTheButtonsOfTheAlertInFront)
+{
+    platform::ScaledWindow window(QSize(320, 480));
+    auto* field = new QLineEdit(window.rootView());
+    field->setGeometry(20, 20, 200, 30);
+    field->show();
+    zolto::test::UserJourney user(window);
+    ASSERT_TRUE(user.showAt(1.0));
+    window.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(user.waitUntil([&] { return field->hasFocus(); }));
+
+    struct Case {
+        QString cancel;
+        QStringList others;
+        int key;
+        int pressed; // -1: none
+    };
+    const Case cases[] = {
+        { "OK", {}, Qt::Key_Return, 0 },
+        { "OK", {}, Qt::Key_Escape, 0 },
+        { "NO", { "YES" }, Qt::Key_Return, 1 },
+        { "NO", { "YES" }, Qt::Key_Enter, 1 },
+        { "NO", { "YES" }, Qt::Key_Escape, 0 },
+        { "Cancel", { "One", "Two" }, Qt::Key_Return, 1 },
+        { "", { "Only" }, Qt::Key_Escape, 0 },
+        { "", { "One", "Two" }, Qt::Key_Escape, -1 },
+        { "", { "One", "Two" }, Qt::Key_Return, 0 },
+        { "NO", { "YES" }, Qt::Key_Space, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancel.toStdString() + "/" + c.others.join(",").toStdString() + " key " + std::to_string(c.key));
+        AlertSpy spy;
+        QPointer<AlertView> alert = new AlertView("Title", "Message", &spy, c.cancel, c.others);
+        alert->show(window.rootView());
+        user.pressKey(c.key);
+        if (c.pressed < 0) {
+            EXPECT_TRUE(spy.calls.empty());
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_TRUE(field->text().isEmpty()) << "no key reaches the field behind the alert";
+            alert->dismissWithClickedButtonIndex(0);
+        } else {
+            EXPECT_EQ(spy.calls, (std::vector<AlertSpy::Call> { { "clicked", 0, c.pressed }, { "dismissed", 0, c.pressed } }));
+        }
+        EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+        EXPECT_TRUE(field->hasFocus()) << "the keyboard is back";
+        user.wait(1);
+    }
+
+    // Two alerts: the keys go to the one in front, then to the one behind it.
+    AlertSpy back, front;
+    auto* first = new AlertView({}, "First", &back, "NO", { "YES" });
+    first->setTag(1);
+    first->show(window.rootView());
+    auto* second = new AlertView({}, "Second", &front, "OK");
+    second->setTag(2);
+    second->show(window.rootView());
+    user.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(front.calls.size(), 2u);
+    EXPECT_TRUE(back.calls.empty());
+    user.pressKey(Qt::Key_Return);
+    EXPECT_EQ(back.calls, (std::vector<AlertSpy::Call> { { "clicked", 1, 1 }, { "dismissed", 1, 1 } }));
+    EXPECT_TRUE(field->hasFocus());
+    user.pressKey(Qt::Key_A);
+    EXPECT_EQ(field->text(), "a") << "keys reach the screen again";
 }
 
 TEST(ModalPresenter, FillsThePhonesViewAndCentresASheetOnATablet)
