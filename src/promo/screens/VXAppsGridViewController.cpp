@@ -401,16 +401,16 @@ void VXAppsGridViewController::closeGridView()
     closeGridViewAnimated(true);
 }
 
-void VXAppsGridViewController::closeGridViewAnimated(bool)
+void VXAppsGridViewController::closeGridViewAnimated(bool animated)
 {
     if (m_closed)
         return;
     m_closed = true;
     cancelDelayedCalls();
-    // Presentations here have no animation; the screen is hidden at once and deleted later, so a
-    // tile may close it from its own tap.
+    // The screen stops taking touches at once and is deleted later (a tile may close it from its
+    // own tap); an animated close leaves the way the grid came in.
     if (platform::ModalPresenter::isPresented(this))
-        platform::ModalPresenter::dismiss(this);
+        platform::ModalPresenter::dismiss(this, animated);
     if (m_delegate)
         m_delegate->appGridDidClose();
 }
