@@ -18,6 +18,7 @@
 #include "promo/screens/VXAppsGridRowCell.h"
 #include "promo/screens/VXAppsGridViewController.h"
 #include "promo/util/VXResources.h"
+#include "scene/AboutButtonRotation.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
 #include "scene/RecordButton.h"
@@ -439,6 +440,44 @@ TEST_P(ScreensJourney, TheAboutScreenAndItsLinks)
     EXPECT_TRUE(user.waitUntil([&] { return listening(app); }, 3000));
     ASSERT_TRUE(waitForTransitions(app));
     EXPECT_TRUE(user.canSee(screens.aboutButton()));
+}
+
+// With the maker's Facebook page given, the about button turns over to its Facebook picture when
+// the resting time is up; tapped while it turns, it opens the about screen once.
+TEST_P(ScreensJourney, TheAboutButtonFlipsAndStillOpensTheAboutScreen)
+{
+    AppJourney app(GetParam());
+    serveGrid(app, 12, { { "aboutFBUrl", "https://fb.example/vorbex" } });
+    ASSERT_TRUE(app.launch());
+    UserJourney& user = app.user();
+    ScenePromotionScreens& screens = screensOf(app);
+    ASSERT_TRUE(gridButtonShows(app));
+    AboutButtonRotation& rotation = screens.aboutRotation();
+    ASSERT_EQ(rotation.aboutImagesArrayIndex(), 1) << "the rotation waits for its first change";
+    platform::Button* button = screens.aboutButton();
+    const QImage resting = button->backgroundImage(platform::Button::State::Normal);
+    // The resting time passes.
+    rotation.changeAboutButtonImage();
+    EXPECT_TRUE(button->isFlipping());
+    EXPECT_NE(button->backgroundImage(platform::Button::State::Normal), resting);
+    user.wait(int(AboutButtonRotation::kFlipDuration * 1000 / 3));
+    EXPECT_TRUE(app.saveScreenshot("about-button-flipping"));
+    ASSERT_TRUE(user.waitUntil([&] { return !button->isFlipping(); }, 2000));
+    EXPECT_TRUE(app.saveScreenshot("about-button-facebook"));
+    // The social picture's time passes too; the button is tapped while it turns back.
+    rotation.changeAboutButtonImage();
+    EXPECT_TRUE(button->isFlipping());
+    user.wait(int(AboutButtonRotation::kFlipDuration * 1000 * 2 / 3));
+    EXPECT_TRUE(app.saveScreenshot("about-button-flipping-back"));
+    ASSERT_TRUE(user.tap(button, 20));
+    user.tapAt(user.centreOf(button), 20);
+    VorbexAboutViewController* about = screens.vorbexAboutViewController();
+    ASSERT_TRUE(about) << "the tap opened the about screen";
+    ASSERT_TRUE(waitForTransitions(app));
+    EXPECT_EQ(int(user.root()->findChildren<VorbexAboutViewController*>().size()), 1);
+    ASSERT_TRUE(user.tap(about->closeButton()));
+    EXPECT_TRUE(user.waitUntil([&] { return listening(app); }, 3000));
+    EXPECT_FALSE(button->isFlipping());
 }
 
 // Without the maker's web site configured the page shows no link to it; the social buttons show

@@ -29,6 +29,9 @@ template<typename T> std::optional<T> Button::pick(const PerState<T>& values, St
 
 void Button::setBackgroundImage(const QImage& image, State state)
 {
+    // A picture set plainly shows at once, even while a flip to another one runs.
+    if (state == State::Normal)
+        finishFlip();
     m_backgrounds[std::size_t(state)] = image.isNull() ? std::nullopt : std::optional(image);
     updateGeometry();
     update();

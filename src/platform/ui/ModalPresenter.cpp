@@ -183,6 +183,15 @@ protected:
                 painter.fillRect(rect(), QColor(0, 0, 0, int(kDimAlpha * shown)));
             else
                 painter.fillRect(target, Qt::black);
+            if (m_frames.sheet) {
+                // A sheet turns in from edge-on over the dimming view, and turns back out.
+                if (m_frames.in)
+                    TransitionPainter::paintFlip(painter, target, {}, m_frames.screen, 0.5 + 0.5 * eased, false);
+                else
+                    TransitionPainter::paintFlip(painter, target, m_frames.screen, {}, 0.5 * eased, true);
+                break;
+            }
+            // A whole screen turns over: the old one on its front, the new one on its back.
             const QImage under = crop(m_frames.base, target);
             if (m_frames.in)
                 TransitionPainter::paintFlip(painter, target, under, m_frames.screen, eased, false);

@@ -52,7 +52,8 @@ void TransitionPainter::paintFlip(QPainter& painter, const QRectF& rect, const Q
     const QImage& face = angle < 90.0 ? front : back;
     if (angle >= 90.0)
         angle -= 180.0;
-    if (!fromLeft)
+    // Qt turns the right edge towards the viewer for a positive angle.
+    if (fromLeft)
         angle = -angle;
     if (face.isNull() || std::abs(std::abs(angle) - 90.0) < 0.5)
         return;
@@ -66,6 +67,17 @@ void TransitionPainter::paintFlip(QPainter& painter, const QRectF& rect, const Q
     turn.rotate(angle, Qt::YAxis);
     turn.scale(units, units);
     turn.translate(-rect.center().x(), -rect.center().y());
+    // The near edge grows past the card's place; the turning card is drawn a little smaller so that
+    // it stays inside it.
+    const QRectF bounds = turn.mapRect(rect);
+    const double fit = std::min({ 1.0, rect.width() / std::max(1.0, bounds.width()), rect.height() / std::max(1.0, bounds.height()) });
+    if (fit < 1.0) {
+        QTransform shrink;
+        shrink.translate(rect.center().x(), rect.center().y());
+        shrink.scale(fit, fit);
+        shrink.translate(-rect.center().x(), -rect.center().y());
+        turn = turn * shrink;
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -23,7 +23,8 @@ public:
     static QImage snapshot(QWidget* widget, const QRect& area);
     static QImage snapshot(QWidget* widget);
     // A flip at progress 0..1 within rect: the front turns away during the first half, the back
-    // turns in during the second. fromLeft turns the left edge towards the viewer.
+    // turns in during the second, the card kept inside rect. fromLeft turns the left edge towards
+    // the viewer. A null face is not drawn.
     static void paintFlip(QPainter& painter, const QRectF& rect, const QImage& front, const QImage& back, double progress,
         bool fromLeft = true);
 };
