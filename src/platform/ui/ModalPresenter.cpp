@@ -114,7 +114,7 @@ public:
         QRect screenRect;        // where the screen stands (host coordinates)
         QImage base;             // the host without the screen
         QImage screen;           // the screen alone
-        QImage whole;            // the host with the screen, as seen when a dissolve out starts
+        QImage whole;            // the host with the screen (a dissolve's other picture)
         QPointer<QWidget> cover; // the presentation it belongs to
     };
 
@@ -126,6 +126,8 @@ public:
         setObjectName(kTransitionName);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        // Every frame is drawn whole from the pictures, so nothing below needs drawing while it runs.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(host->rect());
         m_animation = new QVariantAnimation(this);
         m_animation->setStartValue(startProgress);
@@ -163,9 +165,10 @@ protected:
         const QRect target = m_frames.screenRect;
         switch (m_frames.transition) {
         case ModalPresenter::Transition::CrossDissolve:
-            // In: the old view fades off the screen below. Out: the screen as seen fades off the view below.
-            painter.setOpacity(1.0 - eased);
-            painter.drawImage(rect(), m_frames.in ? m_frames.base : m_frames.whole);
+            // The view with the screen shows through the view without it as much as the screen is in.
+            painter.drawImage(rect(), m_frames.whole);
+            painter.setOpacity(1.0 - shown);
+            painter.drawImage(rect(), m_frames.base);
             break;
         case ModalPresenter::Transition::CoverVertical: {
             painter.drawImage(rect(), m_frames.base);
@@ -282,8 +285,11 @@ void ModalPresenter::present(QWidget* screen, QWidget* host, Style style, Transi
     screen->show();
     if (!animated)
         return;
-    TransitionOverlay::Frames frames { transition, true, cover->isSheet(), cover->screenRect(), base,
-        TransitionPainter::snapshot(screen), {}, cover };
+    TransitionOverlay::Frames frames { transition, true, cover->isSheet(), cover->screenRect(), base, {}, {}, cover };
+    if (transition == Transition::CrossDissolve)
+        frames.whole = TransitionPainter::snapshot(host);
+    else
+        frames.screen = TransitionPainter::snapshot(screen);
     new TransitionOverlay(host, std::move(frames), 0.0);
 }
 
@@ -311,8 +317,7 @@ void ModalPresenter::dismiss(QWidget* screen, bool animated)
             TransitionPainter::snapshot(screen), TransitionPainter::snapshot(host), nullptr };
         cover->hide();
         cover->deleteLater();
-        if (frames.transition != Transition::CrossDissolve)
-            frames.base = TransitionPainter::snapshot(host);
+        frames.base = TransitionPainter::snapshot(host);
         new TransitionOverlay(host, std::move(frames), start);
     } else if (screen && !screen->parentWidget() && screen->isWindow()) {
         screen->close();
