@@ -79,9 +79,10 @@ QByteArray gridAnswer(const FakePromoServer& server, int count, const QJsonObjec
 
 // What the server sends this launch: a grid (with its button picture and icons) and the settings
 // in extra. A day-old cache makes the launch ask for it.
-void serveGrid(AppJourney& app, int count, const QJsonObject& extra = {})
+::testing::AssertionResult serveGrid(AppJourney& app, int count, const QJsonObject& extra = {})
 {
-    ASSERT_TRUE(PromoTestEnvironment::leaveDayOldGridCache());
+    if (!PromoTestEnvironment::leaveDayOldGridCache())
+        return ::testing::AssertionFailure() << "no grid cache could be left";
     app.server.setPicture("/buttons/grid60.png", bundlePicture("grid-button.png"));
     const QColor colours[] = { { 230, 90, 60 }, { 60, 160, 90 }, { 70, 110, 220 } };
     for (int k = 0; k < 3; ++k) {
@@ -94,6 +95,7 @@ void serveGrid(AppJourney& app, int count, const QJsonObject& extra = {})
         app.server.setPicture(QStringLiteral("/icons/%1/icon57.png").arg(k).toStdString(), png);
     }
     app.server.setGridAnswer(gridAnswer(app.server, count, extra));
+    return ::testing::AssertionSuccess();
 }
 
 ScenePromotionScreens& screensOf(AppJourney& app)
@@ -144,6 +146,17 @@ bool transitionRunning(AppJourney& app)
     return waitForTransitions(app);
 }
 
+// A launch with a grid of twelve apps, opened from its button; mail goes to a client that takes it.
+::testing::AssertionResult launchIntoTheGrid(AppJourney& app)
+{
+    app.setSetting("MailLauncher", "/bin/true");
+    if (auto served = serveGrid(app, 12); !served)
+        return served;
+    if (auto launched = app.launch(); !launched)
+        return launched;
+    return openGrid(app);
+}
+
 bool listening(AppJourney& app)
 {
     ChirrixViewController* scene = app.scene();
@@ -191,7 +204,7 @@ class ScreensJourney : public ::testing::TestWithParam<JourneyScreen> { };
 TEST_P(ScreensJourney, AGridTileOpensItsStorePageAndClosesTheGrid)
 {
     AppJourney app(GetParam());
-    serveGrid(app, 12);
+    ASSERT_TRUE(serveGrid(app, 12));
     ASSERT_TRUE(app.launch());
     UserJourney& user = app.user();
     ASSERT_TRUE(gridButtonShows(app));
@@ -230,9 +243,7 @@ TEST_P(ScreensJourney, AGridTileOpensItsStorePageAndClosesTheGrid)
 TEST_P(ScreensJourney, TheGridsCloseButtonClosesIt)
 {
     AppJourney app(GetParam());
-    serveGrid(app, 12);
-    ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(openGrid(app));
+    ASSERT_TRUE(launchIntoTheGrid(app));
     ASSERT_TRUE(app.user().tap(gridOf(app)->btnClose()));
     EXPECT_EQ(gridOf(app), nullptr);
     EXPECT_TRUE(app.env.opened.empty());
@@ -248,7 +259,7 @@ TEST_P(ScreensJourney, TheGridsCloseButtonClosesIt)
 TEST_P(ScreensJourney, ThePageControlAndADragMoveThePages)
 {
     AppJourney app(GetParam());
-    serveGrid(app, 5 * kItemsPerPage);
+    ASSERT_TRUE(serveGrid(app, 5 * kItemsPerPage));
     ASSERT_TRUE(app.launch());
     ASSERT_TRUE(openGrid(app));
     UserJourney& user = app.user();
@@ -296,7 +307,7 @@ TEST_P(ScreensJourney, ThePageControlAndADragMoveThePages)
 TEST_P(ScreensJourney, QuickTapsOpenOneGridAndATileWorksWhileItComesIn)
 {
     AppJourney app(GetParam());
-    serveGrid(app, 12);
+    ASSERT_TRUE(serveGrid(app, 12));
     ASSERT_TRUE(app.launch());
     UserJourney& user = app.user();
     ASSERT_TRUE(gridButtonShows(app));
@@ -340,10 +351,7 @@ TEST_P(ScreensJourney, QuickTapsOpenOneGridAndATileWorksWhileItComesIn)
 TEST_P(ScreensJourney, TheTellAFriendBadgeComposesAMail)
 {
     AppJourney app(GetParam());
-    app.setSetting("MailLauncher", "/bin/true");
-    serveGrid(app, 12);
-    ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(openGrid(app));
+    ASSERT_TRUE(launchIntoTheGrid(app));
     UserJourney& user = app.user();
     VXAppsGridItemView* own = tileOf(gridOf(app), 0, 0);
     ASSERT_TRUE(own && own->giftButton());
@@ -400,7 +408,7 @@ TEST_P(ScreensJourney, TheAboutScreenAndItsLinks)
 {
     AppJourney app(GetParam());
     app.setSetting("MakerWebSiteUrl", "https://maker.example/apps");
-    serveGrid(app, 12, { { "aboutFBUrl", "https://fb.example/vorbex" }, { "aboutTWUrl", "https://tw.example/vorbex" } });
+    ASSERT_TRUE(serveGrid(app, 12, { { "aboutFBUrl", "https://fb.example/vorbex" }, { "aboutTWUrl", "https://tw.example/vorbex" } }));
     ASSERT_TRUE(app.launch());
     UserJourney& user = app.user();
     ScenePromotionScreens& screens = screensOf(app);
@@ -447,7 +455,7 @@ TEST_P(ScreensJourney, TheAboutScreenAndItsLinks)
 TEST_P(ScreensJourney, TheAboutButtonFlipsAndStillOpensTheAboutScreen)
 {
     AppJourney app(GetParam());
-    serveGrid(app, 12, { { "aboutFBUrl", "https://fb.example/vorbex" } });
+    ASSERT_TRUE(serveGrid(app, 12, { { "aboutFBUrl", "https://fb.example/vorbex" } }));
     ASSERT_TRUE(app.launch());
     UserJourney& user = app.user();
     ScenePromotionScreens& screens = screensOf(app);
@@ -485,7 +493,7 @@ TEST_P(ScreensJourney, TheAboutButtonFlipsAndStillOpensTheAboutScreen)
 TEST_P(ScreensJourney, TheAboutScreenShowsNoUnconfiguredLinks)
 {
     AppJourney app(GetParam());
-    serveGrid(app, 12, { { "aboutTWUrl", "https://tw.example/vorbex" } });
+    ASSERT_TRUE(serveGrid(app, 12, { { "aboutTWUrl", "https://tw.example/vorbex" } }));
     ASSERT_TRUE(app.launch());
     UserJourney& user = app.user();
     ASSERT_TRUE(gridButtonShows(app));
@@ -617,7 +625,7 @@ TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
 {
     AppJourney app(GetParam());
     app.setSetting("MailLauncher", "/bin/true");
-    serveGrid(app, 12, { { "subscriptionEmail", "news@vorbex.example" } });
+    ASSERT_TRUE(serveGrid(app, 12, { { "subscriptionEmail", "news@vorbex.example" } }));
     ASSERT_TRUE(app.launch());
     UserJourney& user = app.user();
     ASSERT_TRUE(gridButtonShows(app));
@@ -664,10 +672,7 @@ TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
 TEST_P(AlertJourney, TheTellAFriendAlerts)
 {
     AppJourney app(GetParam());
-    app.setSetting("MailLauncher", "/bin/true");
-    serveGrid(app, 12);
-    ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(openGrid(app));
+    ASSERT_TRUE(launchIntoTheGrid(app));
     UserJourney& user = app.user();
     VXAppsGridItemView* own = tileOf(gridOf(app), 0, 0);
     ASSERT_TRUE(own && own->giftButton());

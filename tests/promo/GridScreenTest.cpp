@@ -106,6 +106,16 @@ QByteArray iconPicture(int size, QColor colour, QChar letter)
     return bytes;
 }
 
+// A mouse event on the pages' content at a point of the scroll view.
+void sendToPages(platform::PagingScrollView* pages, QEvent::Type type, int x, int y = 300)
+{
+    QWidget* content = pages->contentView();
+    const QPointF at(content->mapFrom(pages, QPoint(x, y)));
+    QMouseEvent e(type, at, content->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(content, &e);
+}
+
 class GridScreenTest : public ::testing::Test {
 protected:
     PromoTestEnvironment env;
@@ -487,13 +497,7 @@ TEST_F(GridScreenTest, PageControlTapsWaitForTheDragAndCountFromWhereItSettled)
     VXAppsGridViewController grid(nullptr);
     grid.show();
     platform::PagingScrollView* pages = grid.scrollView();
-    QWidget* content = pages->contentView();
-    auto send = [&](QEvent::Type type, int x) {
-        const QPointF at(content->mapFrom(pages, QPoint(x, 300)));
-        QMouseEvent e(type, at, content->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(content, &e);
-    };
+    auto send = [&](QEvent::Type type, int x) { sendToPages(pages, type, x); };
 
     // Held: a slow drag of 40 points, then the forward arrow and a dot.
     send(QEvent::MouseButtonPress, 200);
@@ -547,13 +551,7 @@ TEST_F(GridScreenTest, DraggingChangesThePageAndTheScreenClosesOnce)
     VXAppsGridViewController grid(nullptr);
     grid.setDelegate(&closed);
     grid.show();
-    QWidget* content = grid.scrollView()->contentView();
-    auto send = [&](QEvent::Type type, int x) {
-        const QPointF at(content->mapFrom(grid.scrollView(), QPoint(x, 300)));
-        QMouseEvent e(type, at, content->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(content, &e);
-    };
+    auto send = [&](QEvent::Type type, int x) { sendToPages(grid.scrollView(), type, x); };
     send(QEvent::MouseButtonPress, 250);
     for (int x = 240; x >= 60; x -= 30) {
         time.clock.advance(0.05);
