@@ -2,6 +2,7 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
+#include "platform/core/Settings.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/ImageView.h"
 #include "promo/analytics/VXAnalitics.h"
@@ -14,7 +15,11 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <vector>
 
 namespace zolto {
 
@@ -110,8 +115,51 @@ void VorbexAboutViewController::viewDidLoad()
     m_btnClose->raise();
 
     QFile page(aboutPagePath());
-    if (page.open(QIODevice::ReadOnly))
+    if (page.open(QIODevice::ReadOnly)) {
         setHTML(QString::fromUtf8(page.readAll()), QUrl::fromLocalFile(platform::Bundle::root() + QStringLiteral("/")));
+        resolveSettingLinks(*m_webView->document());
+    }
+}
+
+void VorbexAboutViewController::resolveSettingLinks(QTextDocument& page)
+{
+    struct Link {
+        int start, end;
+        QString address; // empty: not configured
+    };
+    std::vector<Link> links;
+    for (QTextBlock block = page.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QUrl href(fragment.charFormat().anchorHref());
+            if (!fragment.charFormat().isAnchor() || href.scheme() != kSettingLinkScheme)
+                continue;
+            const QUrl address(platform::Settings::shared().string(href.path()).trimmed(), QUrl::StrictMode);
+            const QString scheme = address.scheme().toLower();
+            const bool web = address.isValid() && !address.host().isEmpty() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+            if (!web) {
+                // The whole paragraph goes, whatever else it links to.
+                while (!links.empty() && links.back().start >= block.position())
+                    links.pop_back();
+                links.push_back({ block.position(), block.position() + block.length(), QString() });
+                break;
+            }
+            links.push_back({ fragment.position(), fragment.position() + fragment.length(), address.toString() });
+        }
+    }
+    // From the end, so the earlier positions stay valid.
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        QTextCursor cursor(&page);
+        cursor.setPosition(it->start);
+        cursor.setPosition(std::min(it->end, page.characterCount() - 1), QTextCursor::KeepAnchor);
+        if (it->address.isEmpty()) {
+            cursor.removeSelectedText();
+            continue;
+        }
+        QTextCharFormat format;
+        format.setAnchorHref(it->address);
+        cursor.mergeCharFormat(format);
+    }
 }
 
 platform::Button* VorbexAboutViewController::addRowButton(const QString& image, int x, int y, int size,

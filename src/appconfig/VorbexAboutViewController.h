@@ -10,6 +10,8 @@
 
 #include <QTextBrowser>
 
+class QTextDocument;
+
 namespace platform {
 class Button;
 }
@@ -69,6 +71,10 @@ public:
     platform::Button* closeButton() const { return m_btnClose; }
     // The page's path in the bundle ("about<app id>.html", else "about.html").
     static QString aboutPagePath();
+    // A page link written "setting:NAME" takes the web address of the app's setting NAME; the
+    // paragraph that holds it is left out when the setting gives none.
+    static inline const QString kSettingLinkScheme = QStringLiteral("setting");
+    static void resolveSettingLinks(QTextDocument& page);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,8 +1,21 @@
 #include "scene/AboutButtonRotation.h"
 
 #include "platform/core/Device.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LayoutLoader.h"
+
+#include <QImage>
 
 namespace zolto {
+
+void AboutButtonRotation::showOnButton(platform::Button& button, const QString& image, bool flip)
+{
+    const QImage picture(platform::LayoutLoader::imagePath(image));
+    if (flip)
+        button.flipToBackgroundImage(picture, kFlipDuration, true);
+    else
+        button.setBackgroundImage(picture);
+}
 
 QString AboutButtonRotation::restingImage()
 {

@@ -11,6 +11,10 @@
 // link): the resting picture shows 10.5 s, each social picture 1.5 s, each change a 0.5 s flip.
 // Main thread.
 
+namespace platform {
+class Button;
+}
+
 namespace zolto {
 
 class AboutButtonRotation : public platform::RunLoopOwner {
@@ -23,6 +27,10 @@ public:
     std::function<void(const QString& image, bool flip)> showImage;
     // Whether the scene is paused (no rotation starts or goes on while it is).
     std::function<bool()> isPaused;
+
+    // Puts a picture (a bundle file name) on the about button, turning the button over when flip
+    // is asked for (kFlipDuration, the left edge first).
+    static void showOnButton(platform::Button& button, const QString& image, bool flip);
 
     static QString restingImage();
     static QString facebookImage();

@@ -21,9 +21,9 @@ ScenePromotionScreens::ScenePromotionScreens(ChirrixViewController& scene)
     : m_scene(scene)
 {
     m_rotation.isPaused = [this] { return m_scene.animationsPaused(); };
-    m_rotation.showImage = [this](const QString& image, bool) {
+    m_rotation.showImage = [this](const QString& image, bool flip) {
         if (m_aboutButton)
-            m_aboutButton->setBackgroundImage(QImage(platform::LayoutLoader::imagePath(image)));
+            AboutButtonRotation::showOnButton(*m_aboutButton, image, flip);
     };
     makeAppsGridScreen = [this]() -> QWidget* {
         auto* grid = new VXAppsGridViewController(m_scene.view());
@@ -293,7 +293,8 @@ void ScenePromotionScreens::showVorbexAbout()
     about->setDelegate(this);
     m_about = about;
     if (platform::Device::isTablet())
-        platform::ModalPresenter::present(about, m_scene.view(), platform::ModalPresenter::Style::FormSheet);
+        platform::ModalPresenter::present(about, m_scene.view(), platform::ModalPresenter::Style::FormSheet,
+            platform::ModalPresenter::Transition::FlipHorizontal);
     else
         m_scene.screens().present(SceneScreen::About, about);
 }
@@ -304,7 +305,7 @@ void ScenePromotionScreens::closeVorbexAbout()
     if (!m_about)
         return;
     if (platform::ModalPresenter::isPresented(m_about))
-        platform::ModalPresenter::dismiss(m_about);
+        platform::ModalPresenter::dismiss(m_about, true);
     else
         m_scene.screens().dismiss(SceneScreen::About);
     m_about = nullptr;
@@ -336,7 +337,11 @@ void ScenePromotionScreens::showAppsGrid()
     }
     pauseScene(true);
     m_grid = screen;
-    platform::ModalPresenter::present(screen, m_scene.view());
+    // A sheet that slides up on a tablet; on a phone the grid dissolves in over the whole scene.
+    using platform::ModalPresenter;
+    const bool tablet = platform::Device::isTablet();
+    ModalPresenter::present(screen, m_scene.view(), tablet ? ModalPresenter::Style::FormSheet : ModalPresenter::Style::FullScreen,
+        tablet ? ModalPresenter::Transition::CoverVertical : ModalPresenter::Transition::CrossDissolve);
 }
 
 void ScenePromotionScreens::cancelPendingGridAnimation()

@@ -4,6 +4,7 @@
 #include "appconfig/UITextViewWithLinks.h"
 #include "appconfig/VorbexAboutViewController.h"
 #include "platform/core/Device.h"
+#include "platform/core/Settings.h"
 #include "promo/NewsFixture.h"
 #include "promo/PromoTestEnvironment.h"
 #include "promo/ScreenShots.h"
@@ -12,6 +13,7 @@
 
 #include <QMessageBox>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -127,6 +129,53 @@ TEST(AboutScreen, LinksOpenOutsideAndButtonsLogAndAct)
             clicked << e.parameters.value("clicked").toString();
     EXPECT_EQ(clicked, (QStringList { "facebookIcon", "twitterIcon", "subscribeToNewsletterIcon", "close" }));
     NewsletterController::resetSharedNewsletter();
+}
+
+// The page's link to the maker's web site comes from the setting "MakerWebSiteUrl": without a web
+// address there, its paragraph is not shown at all.
+TEST(AboutScreen, ThePagesWebSiteLinkShowsOnlyWhenConfigured)
+{
+    PromoTestEnvironment env;
+    ProfileScope profile(platform::DeviceProfile::Phone);
+    struct Case {
+        const char* setting; // null: not set
+        QString shown;       // the link's address, empty: no link and no paragraph
+    } cases[] = {
+        { nullptr, {} },
+        { "", {} },
+        { "https://maker.example/apps", "https://maker.example/apps" },
+        { "http://maker.example", "http://maker.example" },
+        { "file:///etc/passwd", {} },
+        { "javascript:alert(1)", {} },
+        { "maker.example", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+        if (c.setting)
+            env.set("MakerWebSiteUrl", QString::fromUtf8(c.setting));
+        platform::Settings::resetShared();
+        VorbexAboutViewController about;
+        QStringList anchors;
+        for (QTextBlock block = about.webView()->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor())
+                    anchors << it.fragment().charFormat().anchorHref();
+        const QString text = about.webView()->toPlainText();
+        EXPECT_FALSE(text.contains("example")) << "no placeholder address";
+        EXPECT_TRUE(text.contains("Talk to Zolto")) << "the rest of the page stays";
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(anchors.isEmpty()) << anchors.join(", ").toStdString();
+            EXPECT_FALSE(text.contains("web site"));
+            continue;
+        }
+        EXPECT_EQ(anchors, QStringList { c.shown });
+        EXPECT_TRUE(text.contains("More fun apps on the Vorbex web site."));
+        env.opened.clear();
+        emit about.webView()->anchorClicked(QUrl(anchors[0]));
+        ASSERT_EQ(env.opened.size(), 1u);
+        EXPECT_EQ(env.opened[0].toString(), c.shown);
+    }
+    platform::Settings::resetShared();
 }
 
 TEST(AboutScreen, TheOlderAboutViewClosesOnATouch)

@@ -56,6 +56,9 @@ AppJourney::AppJourney(JourneyScreen s)
 
 AppJourney::~AppJourney()
 {
+    // Requests still in flight are answered while the server is still there (it stops before the
+    // environment waits for them).
+    spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 5000);
     if (m_delegate && !m_terminated)
         m_delegate->applicationWillTerminate();
     m_user.reset();

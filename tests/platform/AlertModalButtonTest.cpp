@@ -3,8 +3,12 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalPresenter.h"
+#include "platform/ui/ScaledWindow.h"
+#include "support/UserJourney.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +115,76 @@ TEST(AlertView, ADelegateMayShowTheNextAlertWhileDismissedAndTheAlertFollowsItsH
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The alert in front has the keyboard inside the scaled window: Return presses its default button,
+// Escape its cancel button; a key with no button to press does nothing, and the keyboard goes back
+// to the field that had it once the last alert is gone.
+TEST(AlertView, ReturnAndEscapePressTheButtonsOfTheAlertInFront)
+{
+    platform::ScaledWindow window(QSize(320, 480));
+    auto* field = new QLineEdit(window.rootView());
+    field->setGeometry(20, 20, 200, 30);
+    field->show();
+    zolto::test::UserJourney user(window);
+    ASSERT_TRUE(user.showAt(1.0));
+    window.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(user.waitUntil([&] { return field->hasFocus(); }));
+
+    struct Case {
+        QString cancel;
+        QStringList others;
+        int key;
+        int pressed; // -1: none
+    };
+    const Case cases[] = {
+        { "OK", {}, Qt::Key_Return, 0 },
+        { "OK", {}, Qt::Key_Escape, 0 },
+        { "NO", { "YES" }, Qt::Key_Return, 1 },
+        { "NO", { "YES" }, Qt::Key_Enter, 1 },
+        { "NO", { "YES" }, Qt::Key_Escape, 0 },
+        { "Cancel", { "One", "Two" }, Qt::Key_Return, 1 },
+        { "", { "Only" }, Qt::Key_Escape, 0 },
+        { "", { "One", "Two" }, Qt::Key_Escape, -1 },
+        { "", { "One", "Two" }, Qt::Key_Return, 0 },
+        { "NO", { "YES" }, Qt::Key_Space, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancel.toStdString() + "/" + c.others.join(",").toStdString() + " key " + std::to_string(c.key));
+        AlertSpy spy;
+        QPointer<AlertView> alert = new AlertView("Title", "Message", &spy, c.cancel, c.others);
+        alert->show(window.rootView());
+        user.pressKey(c.key);
+        if (c.pressed < 0) {
+            EXPECT_TRUE(spy.calls.empty());
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_TRUE(field->text().isEmpty()) << "no key reaches the field behind the alert";
+            alert->dismissWithClickedButtonIndex(0);
+        } else {
+            EXPECT_EQ(spy.calls, (std::vector<AlertSpy::Call> { { "clicked", 0, c.pressed }, { "dismissed", 0, c.pressed } }));
+        }
+        EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+        EXPECT_TRUE(field->hasFocus()) << "the keyboard is back";
+        user.wait(1);
+    }
+
+    // Two alerts: the keys go to the one in front, then to the one behind it.
+    AlertSpy back, front;
+    auto* first = new AlertView({}, "First", &back, "NO", { "YES" });
+    first->setTag(1);
+    first->show(window.rootView());
+    auto* second = new AlertView({}, "Second", &front, "OK");
+    second->setTag(2);
+    second->show(window.rootView());
+    user.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(front.calls.size(), 2u);
+    EXPECT_TRUE(back.calls.empty());
+    user.pressKey(Qt::Key_Return);
+    EXPECT_EQ(back.calls, (std::vector<AlertSpy::Call> { { "clicked", 1, 1 }, { "dismissed", 1, 1 } }));
+    EXPECT_TRUE(field->hasFocus());
+    user.pressKey(Qt::Key_A);
+    EXPECT_EQ(field->text(), "a") << "keys reach the screen again";
+}
+
 TEST(ModalPresenter, FillsThePhonesViewAndCentresASheetOnATablet)
 {
     struct Case {
@@ -174,6 +248,130 @@ TEST(ModalPresenter, TheCoverKeepsTouchesFromTheViewBelow)
     platform::Device::setProfile(platform::DeviceProfile::Phone);
 }
 
+namespace {
+
+// The share of pixels that differ between two pictures of one size by more than a small amount.
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            differing += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                    + std::abs(qBlue(p[col]) - qBlue(q[col]))
+                > 24;
+    }
+    return double(differing) / (double(x.width()) * x.height());
+}
+
+QPushButton* colouredButton(const QString& text, QColor colour, QWidget* parent, QRect frame)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(colour.name()));
+    button->setGeometry(frame);
+    button->show();
+    return button;
+}
+
+}
+
+// A presentation with a transition counts as presented at once and its screen takes touches while
+// the transition is drawn over it; the transition starts from the view as it was and ends on the
+// screen, and an animated dismissal ends on the view as it was, which takes touches from the start.
+TEST(ModalPresenter, TransitionsAreDrawnOverScreensThatTakeTouchesAtOnce)
+{
+    using Transition = ModalPresenter::Transition;
+    using Style = ModalPresenter::Style;
+    struct Case {
+        const char* name;
+        platform::DeviceProfile profile;
+        Style style;
+        Transition transition; // Default: named by a scope instead
+        Transition scoped;
+        double scale;
+    } cases[] = {
+        { "phone-dissolve", platform::DeviceProfile::Phone, Style::FullScreen, Transition::CrossDissolve, Transition::None, 1.0 },
+        { "phone-dissolve-half", platform::DeviceProfile::Phone, Style::FullScreen, Transition::CrossDissolve, Transition::None, 0.5 },
+        { "phone-flip-scoped", platform::DeviceProfile::Phone, Style::Automatic, Transition::Default, Transition::FlipHorizontal, 2.0 },
+        { "tablet-sheet-slide", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::CoverVertical, Transition::None, 1.0 },
+        { "tablet-sheet-flip", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::FlipHorizontal, Transition::None, 0.5 },
+        { "tablet-plain", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::None, Transition::None, 1.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Device::setProfile(c.profile);
+        platform::ScaledWindow window(platform::Device::screenSize());
+        QWidget* host = window.rootView();
+        int belowClicks = 0, insideClicks = 0;
+        QObject::connect(colouredButton("below", Qt::darkRed, host, { 10, 10, 300, 300 }), &QPushButton::clicked, [&] { ++belowClicks; });
+        zolto::test::UserJourney user(window);
+        ASSERT_TRUE(user.showAt(c.scale));
+        const QImage before = user.screenshot();
+
+        QPointer<QWidget> screen = new QWidget;
+        screen->setStyleSheet("background: darkgreen;");
+        screen->setAttribute(Qt::WA_StyledBackground);
+        QPushButton* inside = colouredButton("inside", Qt::darkBlue, screen, { 100, 100, 200, 80 });
+        QObject::connect(inside, &QPushButton::clicked, [&] { ++insideClicks; });
+        {
+            ModalPresenter::TransitionScope scope(c.scoped);
+            ModalPresenter::present(screen, host, c.style, c.transition);
+        }
+        const Transition expected = c.transition == Transition::Default ? c.scoped : c.transition;
+        EXPECT_TRUE(ModalPresenter::isPresented(screen));
+        EXPECT_EQ(ModalPresenter::transitionOf(screen), expected);
+        const bool animated = expected != Transition::None;
+        EXPECT_EQ(ModalPresenter::isTransitionRunning(host), animated);
+        if (animated)
+            EXPECT_LT(differingShare(user.screenshot(), before), 0.02) << "it starts from the view as it was";
+        ASSERT_TRUE(user.tap(inside, 20)) << "the screen is there to be tapped from the start";
+        EXPECT_EQ(insideClicks, 1);
+        user.saveScreenshot(QStringLiteral("transition-%1-in").arg(c.name));
+        ASSERT_TRUE(user.waitUntil([&] { return !ModalPresenter::isTransitionRunning(host); }, 2000));
+        const QImage shown = user.screenshot();
+        EXPECT_GT(differingShare(shown, before), 0.2);
+        user.saveScreenshot(QStringLiteral("transition-%1-shown").arg(c.name));
+
+        ModalPresenter::dismiss(screen, true);
+        EXPECT_FALSE(ModalPresenter::isPresented(screen));
+        EXPECT_EQ(ModalPresenter::isTransitionRunning(host), animated);
+        if (animated)
+            EXPECT_LT(differingShare(user.screenshot(), shown), 0.02) << "it leaves from the screen as it was";
+        user.tapAt(QPointF(160, 160), 20);
+        EXPECT_EQ(belowClicks, 1) << "the view below takes touches at once";
+        ASSERT_TRUE(user.waitUntil([&] { return !ModalPresenter::isTransitionRunning(host) && screen.isNull(); }, 2000));
+        EXPECT_LT(differingShare(user.screenshot(), before), 0.02) << "it ends on the view as it was";
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
+
+// A screen dismissed while it still comes in goes back from where it got to, once.
+TEST(ModalPresenter, ADismissalDuringThePresentationTakesItsPlace)
+{
+    platform::Device::setProfile(platform::DeviceProfile::Tablet);
+    platform::ScaledWindow window(platform::Device::screenSize());
+    zolto::test::UserJourney user(window);
+    ASSERT_TRUE(user.showAt(1.0));
+    QWidget* host = window.rootView();
+    QPointer<QWidget> screen = new QWidget;
+    ModalPresenter::present(screen, host, ModalPresenter::Style::FormSheet, ModalPresenter::Transition::CoverVertical);
+    user.wait(60);
+    ModalPresenter::dismiss(screen, true);
+    ModalPresenter::dismiss(screen, true); // already going: nothing more
+    int drawn = 0;
+    for (QWidget* overlay : host->findChildren<QWidget*>("ModalTransition"))
+        drawn += overlay->isVisible();
+    EXPECT_EQ(drawn, 1);
+    ASSERT_TRUE(user.waitUntil([&] { return !ModalPresenter::isTransitionRunning(host) && screen.isNull(); }, 2000));
+    user.wait(1);
+    EXPECT_TRUE(host->findChildren<QWidget*>("ModalTransition").isEmpty());
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
+}
+
 TEST(Button, StatesFallBackToNormalAndTheHeldButtonShowsItsHighlight)
 {
     QWidget parent;
@@ -229,4 +427,43 @@ TEST(Button, ALongTitleShrinksToItsWidthButNotBelowTheMinimum)
     EXPECT_LE(button.fittedTitleFont().pixelSize(), fitted.pixelSize());
     button.setMinimumFontSize(20);
     EXPECT_EQ(button.fittedTitleFont().pixelSize(), 20);
+}
+
+// A flip turns the button over to its new picture: drawn turned while it runs (sharp at every
+// window size), the new picture in place at once for whoever asks, and taps still reach the button.
+TEST(Button, AFlipTurnsToTheNewPictureAndTheButtonTakesTapsMeanwhile)
+{
+    for (double scale : { 0.5, 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        platform::ScaledWindow window(QSize(320, 480));
+        auto* button = new Button(window.rootView());
+        button->setGeometry(100, 100, 120, 120);
+        button->setBackgroundImage(filled({ 120, 120 }, Qt::red));
+        button->show();
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+        zolto::test::UserJourney user(window);
+        ASSERT_TRUE(user.showAt(scale));
+        const QPoint middle = user.windowPoint(QPointF(160, 160));
+
+        button->flipToBackgroundImage(filled({ 120, 120 }, Qt::blue), 0.4);
+        EXPECT_TRUE(button->isFlipping());
+        EXPECT_EQ(button->backgroundImage(Button::State::Normal).pixelColor(0, 0), QColor(Qt::blue));
+        EXPECT_EQ(user.screenshot().pixelColor(middle), QColor(Qt::red)) << "it starts from the old picture";
+        user.wait(120);
+        user.saveScreenshot(QStringLiteral("button-flip-%1").arg(scale));
+        const QImage turning = user.screenshot();
+        // Turned about its vertical axis: narrower than the button, as tall in the middle.
+        const QPoint left = user.windowPoint(QPointF(102, 160));
+        EXPECT_NE(turning.pixelColor(left), QColor(Qt::red));
+        EXPECT_NE(turning.pixelColor(left), QColor(Qt::blue));
+        ASSERT_TRUE(user.tap(button, 20));
+        EXPECT_EQ(clicks, 1);
+        ASSERT_TRUE(user.waitUntil([&] { return !button->isFlipping(); }, 2000));
+        EXPECT_EQ(user.screenshot().pixelColor(middle), QColor(Qt::blue));
+        EXPECT_EQ(user.screenshot().pixelColor(left), QColor(Qt::blue));
+    }
+    Button hidden;
+    hidden.flipToBackgroundImage(filled({ 10, 10 }, Qt::blue), 0.4);
+    EXPECT_FALSE(hidden.isFlipping()) << "a hidden button changes at once";
 }

@@ -96,7 +96,15 @@ TEST(Settings, EnvironmentOverridesUserDefaultOverridesBundleFile)
     EXPECT_EQ(settings.string("PrimaryHost"), "b.example");
     qputenv("ZOLTO_SETTING_PRIMARYHOST", "c.example");
     EXPECT_EQ(settings.string("PrimaryHost"), "c.example");
+    // The setting's own name works too, and wins over the upper-case form.
+    qputenv("ZOLTO_SETTING_PrimaryHost", "d.example");
+    EXPECT_EQ(settings.string("PrimaryHost"), "d.example");
     qunsetenv("ZOLTO_SETTING_PRIMARYHOST");
+    EXPECT_EQ(settings.string("PrimaryHost"), "d.example");
+    qputenv("ZOLTO_SETTING_Retries", "5");
+    EXPECT_EQ(settings.integer("Retries"), 5);
+    qunsetenv("ZOLTO_SETTING_Retries");
+    qunsetenv("ZOLTO_SETTING_PrimaryHost");
     platform::Bundle::setRoot(previous);
     platform::Settings::resetShared();
 }

@@ -106,6 +106,16 @@ QByteArray iconPicture(int size, QColor colour, QChar letter)
     return bytes;
 }
 
+// A mouse event on the pages' content at a point of the scroll view.
+void sendToPages(platform::PagingScrollView* pages, QEvent::Type type, int x, int y = 300)
+{
+    QWidget* content = pages->contentView();
+    const QPointF at(content->mapFrom(pages, QPoint(x, y)));
+    QMouseEvent e(type, at, content->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(content, &e);
+}
+
 class GridScreenTest : public ::testing::Test {
 protected:
     PromoTestEnvironment env;
@@ -442,6 +452,93 @@ TEST_F(GridScreenTest, PageControlMovesCollapseDuringAnAnimatedChange)
     EXPECT_NE(grid.pageAt(1), nullptr);
 }
 
+// Taps during an animated change each replace the one pending update: however many arrive, one
+// delayed update waits, and it moves straight to the last page asked for.
+TEST_F(GridScreenTest, TapsDuringAMoveLeaveOnePendingUpdate)
+{
+    DeviceProfileScope phone(DeviceProfile::Phone);
+    ManualTime time;
+    applyAnswer(gridAnswer({ { "a", 54 } }, QStringLiteral("http://127.0.0.1:%1/icon57.png").arg(FakePromoServer::unusedPort())));
+    VXAppsGridViewController grid(nullptr);
+    ASSERT_EQ(grid.numberOfPages(), 6);
+    grid.show();
+    const auto* owner = static_cast<const platform::RunLoopOwner*>(&grid);
+    ASSERT_EQ(time.loop.pendingCount(owner), 0u);
+
+    grid.buttonForward(); // starts the move to page 1
+    ASSERT_TRUE(grid.isScrollingInProgress());
+    for (int tap = 2; tap <= 5; ++tap) {
+        grid.buttonForward();
+        EXPECT_EQ(time.loop.pendingCount(owner), 1u) << "after tap " << tap;
+    }
+    grid.buttonPage(4);
+    EXPECT_EQ(time.loop.pendingCount(owner), 1u) << "after a dot";
+    EXPECT_EQ(grid.desiredPage(), 4);
+
+    std::vector<int> pagesShown;
+    for (int step = 0; step < 100 && !(grid.pageControl()->currentPage() == 4 && !grid.isScrollingInProgress()); ++step) {
+        time.loop.advance(0.02);
+        if (pagesShown.empty() || pagesShown.back() != grid.pageControl()->currentPage())
+            pagesShown.push_back(grid.pageControl()->currentPage());
+    }
+    EXPECT_EQ(pagesShown, (std::vector<int> { 1, 4 })) << "one further move, straight to the last page asked for";
+    EXPECT_EQ(grid.scrollView()->contentOffset().x(), 4 * 282);
+    EXPECT_EQ(time.loop.pendingCount(owner), 0u);
+}
+
+// While a finger holds or flings the pages, the page control's taps do not move them: the drag
+// decides where they settle. A quick short fling that moves on a page leaves the arrows counting
+// from the page it settled on.
+TEST_F(GridScreenTest, PageControlTapsWaitForTheDragAndCountFromWhereItSettled)
+{
+    DeviceProfileScope phone(DeviceProfile::Phone);
+    ManualTime time;
+    applyAnswer(gridAnswer({ { "a", 54 } }, QStringLiteral("http://127.0.0.1:%1/icon57.png").arg(FakePromoServer::unusedPort())));
+    VXAppsGridViewController grid(nullptr);
+    grid.show();
+    platform::PagingScrollView* pages = grid.scrollView();
+    auto send = [&](QEvent::Type type, int x) { sendToPages(pages, type, x); };
+
+    // Held: a slow drag of 40 points, then the forward arrow and a dot.
+    send(QEvent::MouseButtonPress, 200);
+    for (int x = 190; x >= 160; x -= 10) {
+        time.clock.advance(0.05);
+        send(QEvent::MouseMove, x);
+    }
+    ASSERT_TRUE(pages->isDragging());
+    grid.buttonForward();
+    grid.buttonPage(3);
+    EXPECT_EQ(grid.pageControl()->currentPage(), 0);
+    EXPECT_EQ(pages->contentOffset().x(), 40);
+    EXPECT_FALSE(pages->isAnimating()) << "no programmatic move under the finger";
+    // Let go standing still: back to the first page.
+    time.clock.advance(0.2);
+    send(QEvent::MouseButtonRelease, 160);
+    time.loop.advance(1.0);
+    EXPECT_EQ(grid.pageControl()->currentPage(), 0);
+    EXPECT_EQ(pages->contentOffset().x(), 0);
+
+    // A quick fling of a third of a page moves on one page; an arrow tap while it glides is ignored.
+    send(QEvent::MouseButtonPress, 200);
+    for (int x = 185; x >= 110; x -= 15) {
+        time.clock.advance(0.01);
+        send(QEvent::MouseMove, x);
+    }
+    send(QEvent::MouseButtonRelease, 110);
+    ASSERT_TRUE(pages->isDecelerating());
+    grid.buttonBack();
+    EXPECT_TRUE(pages->isDecelerating());
+    time.loop.advance(1.0);
+    EXPECT_EQ(grid.pageControl()->currentPage(), 1);
+    EXPECT_EQ(pages->contentOffset().x(), 282);
+
+    // The next forward tap goes one page on from there.
+    grid.buttonForward();
+    time.loop.advance(1.0);
+    EXPECT_EQ(grid.pageControl()->currentPage(), 2);
+    EXPECT_EQ(pages->contentOffset().x(), 2 * 282);
+}
+
 TEST_F(GridScreenTest, DraggingChangesThePageAndTheScreenClosesOnce)
 {
     DeviceProfileScope phone(DeviceProfile::Phone);
@@ -454,13 +551,7 @@ TEST_F(GridScreenTest, DraggingChangesThePageAndTheScreenClosesOnce)
     VXAppsGridViewController grid(nullptr);
     grid.setDelegate(&closed);
     grid.show();
-    QWidget* content = grid.scrollView()->contentView();
-    auto send = [&](QEvent::Type type, int x) {
-        const QPointF at(content->mapFrom(grid.scrollView(), QPoint(x, 300)));
-        QMouseEvent e(type, at, content->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(content, &e);
-    };
+    auto send = [&](QEvent::Type type, int x) { sendToPages(grid.scrollView(), type, x); };
     send(QEvent::MouseButtonPress, 250);
     for (int x = 240; x >= 60; x -= 30) {
         time.clock.advance(0.05);

@@ -100,6 +100,7 @@ TEST(GridEndToEnd, TheGridButtonOpensTheServersGridAndATileOpensItsApp)
             auto* tile = grid->pageAt(0)->cellForRow(0)->itemViews()[1];
             return !tile->iconButton()->image().isNull();
         }, 5000)) << "the server's icons";
+        ASSERT_TRUE(spinUntil([&] { return !platform::ModalPresenter::isTransitionRunning(scene->view()); }, 3000)) << "the grid is in";
         EXPECT_TRUE(saveScreenShots(scene->view(), QStringLiteral("grid-over-scene-%1").arg(tablet ? "tablet" : "phone")));
 
         // A drag to the left settles on the second page.

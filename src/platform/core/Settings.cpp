@@ -38,9 +38,13 @@ Settings::Settings()
 
 QVariant Settings::value(const QString& name) const
 {
-    QByteArray envName = "ZOLTO_SETTING_" + name.toUpper().toUtf8();
-    if (qEnvironmentVariableIsSet(envName.constData()))
-        return qEnvironmentVariable(envName.constData());
+    // The setting's own name, as Settings.plist spells it, or the same in upper case; the own name
+    // wins when both are set.
+    for (const QString& spelling : { name, name.toUpper() }) {
+        const QByteArray envName = "ZOLTO_SETTING_" + spelling.toUtf8();
+        if (qEnvironmentVariableIsSet(envName.constData()))
+            return qEnvironmentVariable(envName.constData());
+    }
     QVariant fromDefaults = UserDefaults::standard().object(name);
     if (fromDefaults.isValid())
         return fromDefaults;

@@ -7,7 +7,8 @@
 
 // Settings the app is configured with (server hosts, scheme, salts, ids): the bundle's
 // "Settings.plist", each overridden by a user default of the same name and by the environment
-// variable ZOLTO_SETTING_<NAME>. Thread-safe.
+// variable ZOLTO_SETTING_<Name> (the setting's own name, e.g. ZOLTO_SETTING_PromoServerHost) or
+// ZOLTO_SETTING_<NAME> (the same in upper case). Thread-safe.
 
 namespace platform {
 

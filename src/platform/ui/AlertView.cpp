@@ -3,7 +3,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,6 +60,7 @@ AlertView::AlertView(const QString& title, const QString& message, Delegate* del
 {
     setObjectName("AlertView");
     setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
     m_hasCancel = !cancelButtonTitle.isEmpty();
     if (m_hasCancel)
         m_buttonTitles << cancelButtonTitle;
@@ -102,6 +106,22 @@ AlertView::~AlertView()
 {
     g_visible.removeAll(QPointer<AlertView>(this));
     g_visible.removeAll(QPointer<AlertView>());
+    if (!m_dismissed)
+        giveKeyboardBack();
+}
+
+int AlertView::defaultButtonIndex() const
+{
+    if (m_buttons.isEmpty())
+        return -1;
+    return m_hasCancel && m_buttons.size() > 1 ? 1 : 0;
+}
+
+int AlertView::escapeButtonIndex() const
+{
+    if (m_hasCancel)
+        return 0;
+    return m_buttons.size() == 1 ? 0 : -1;
 }
 
 Button* AlertView::buttonAt(int index) const
@@ -148,6 +168,64 @@ void AlertView::show(QWidget* host)
     g_visible << QPointer<AlertView>(this);
     QWidget::show();
     raise();
+    takeKeyboard();
+}
+
+void AlertView::takeKeyboard()
+{
+    QWidget* focus = window()->focusWidget();
+    if (!focus)
+        focus = QApplication::focusWidget();
+    if (focus != this)
+        m_previousFocus = focus;
+    // Inside the scaled window the screen is an item of a graphics scene; its proxy must hold the
+    // scene's focus for keys to reach a widget on the screen.
+    if (QGraphicsProxyWidget* proxy = window()->graphicsProxyWidget()) {
+        proxy->setFlag(QGraphicsItem::ItemIsFocusable);
+        if (!proxy->hasFocus())
+            proxy->setFocus(Qt::OtherFocusReason);
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+// Back to the widget that had the keyboard, skipping alerts that went in the meantime; nowhere when
+// that widget is gone or hidden.
+void AlertView::giveKeyboardBack()
+{
+    if (!hasFocus() && QApplication::focusWidget() != this && window()->focusWidget() != this)
+        return;
+    QWidget* target = m_previousFocus;
+    while (auto* alert = qobject_cast<AlertView*>(target)) {
+        if (!alert->m_dismissed && alert->isVisible())
+            break;
+        target = alert->m_previousFocus;
+    }
+    if (target && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        clearFocus();
+}
+
+void AlertView::keyPressEvent(QKeyEvent* event)
+{
+    // The alert is modal: no key reaches what lies below it.
+    event->accept();
+    if (event->isAutoRepeat() || m_dismissed)
+        return;
+    int index = -1;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        index = defaultButtonIndex();
+        break;
+    case Qt::Key_Escape:
+        index = escapeButtonIndex();
+        break;
+    default:
+        return;
+    }
+    if (index >= 0)
+        dismissWithClickedButtonIndex(index);
 }
 
 void AlertView::layOut()
@@ -226,6 +304,7 @@ void AlertView::dismissWithClickedButtonIndex(int index)
         m_delegate->alertViewClickedButtonAtIndex(this, index);
     if (!self)
         return;
+    giveKeyboardBack();
     hide();
     if (m_delegate)
         m_delegate->alertViewDidDismissWithButtonIndex(this, index);

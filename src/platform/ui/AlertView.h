@@ -13,7 +13,8 @@ class QLabel;
 // holding a title, a message and one to several buttons. Button 0 is the cancel button when there
 // is one, then the other buttons in order. The tag tells a delegate's alerts apart. A tap on a
 // button tells the delegate (clicked, then dismissed) and removes the alert, which deletes itself.
-// Main thread.
+// The alert in front has the keyboard: Return presses its default button, Escape its cancel button;
+// the keyboard goes back to where it was when the alert goes. Main thread.
 
 namespace platform {
 
@@ -48,6 +49,10 @@ public:
     int numberOfButtons() const { return int(m_buttonTitles.size()); }
     // -1 when there is no cancel button.
     int cancelButtonIndex() const { return m_hasCancel ? 0 : -1; }
+    // What Return presses: the first button after the cancel button, or the only button.
+    int defaultButtonIndex() const;
+    // What Escape presses: the cancel button, or the only button; -1 when neither.
+    int escapeButtonIndex() const;
     Button* buttonAt(int index) const;
     QWidget* panel() const { return m_panel; }
 
@@ -65,10 +70,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layOut();
+    void takeKeyboard();
+    void giveKeyboardBack();
 
     QString m_title, m_message;
     QStringList m_buttonTitles;
@@ -80,6 +88,8 @@ private:
     QLabel* m_titleLabel = nullptr;
     QLabel* m_messageLabel = nullptr;
     QList<Button*> m_buttons;
+    // Where the keyboard was before this alert took it.
+    QPointer<QWidget> m_previousFocus;
 };
 
 }

@@ -1,9 +1,11 @@
 #include "platform/ui/Button.h"
 
 #include "platform/graphics/ImageLoader.h"
+#include "platform/ui/TransitionPainter.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <algorithm>
 
 namespace platform {
@@ -27,8 +29,53 @@ template<typename T> std::optional<T> Button::pick(const PerState<T>& values, St
 
 void Button::setBackgroundImage(const QImage& image, State state)
 {
+    // A picture set plainly shows at once, even while a flip to another one runs.
+    if (state == State::Normal)
+        finishFlip();
     m_backgrounds[std::size_t(state)] = image.isNull() ? std::nullopt : std::optional(image);
     updateGeometry();
+    update();
+}
+
+void Button::flipToBackgroundImage(const QImage& image, double seconds, bool fromLeft)
+{
+    finishFlip();
+    if (!isVisible() || seconds <= 0) {
+        setBackgroundImage(image);
+        return;
+    }
+    m_flipFront = TransitionPainter::snapshot(this);
+    setBackgroundImage(image);
+    m_flipBack = TransitionPainter::snapshot(this);
+    m_flipFromLeft = fromLeft;
+    m_flipProgress = 0;
+    m_flip = new QVariantAnimation(this);
+    m_flip->setStartValue(0.0);
+    m_flip->setEndValue(1.0);
+    m_flip->setDuration(int(seconds * 1000));
+    m_flip->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_flip, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_flipProgress = value.toDouble();
+        update();
+    });
+    connect(m_flip, &QVariantAnimation::finished, this, [this] { finishFlip(); });
+    m_flip->start();
+}
+
+bool Button::isFlipping() const
+{
+    return m_flip != nullptr;
+}
+
+void Button::finishFlip()
+{
+    if (!m_flip)
+        return;
+    QVariantAnimation* flip = m_flip;
+    m_flip = nullptr;
+    flip->stop();
+    flip->deleteLater();
+    m_flipFront = m_flipBack = QImage();
     update();
 }
 
@@ -149,6 +196,10 @@ QFont Button::fittedTitleFont() const
 void Button::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_flip) {
+        TransitionPainter::paintFlip(painter, QRectF(rect()), m_flipFront, m_flipBack, m_flipProgress, m_flipFromLeft);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

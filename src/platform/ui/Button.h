@@ -8,6 +8,8 @@
 #include <array>
 #include <optional>
 
+class QVariantAnimation;
+
 // A button drawn from pictures: a background image and a foreground image per state, a title per
 // state with its colour and shadow colour, title insets and a title that shrinks to fit its width.
 // A state without its own value shows the normal state's. While the button is held down it draws
@@ -24,6 +26,11 @@ public:
     explicit Button(QWidget* parent = nullptr);
 
     void setBackgroundImage(const QImage& image, State state = State::Normal);
+    // Shows a new normal background by turning the button over about its vertical axis (the left
+    // edge towards the viewer when fromLeft), in seconds, easing in and out. A hidden button
+    // changes at once. The button takes touches all the while.
+    void flipToBackgroundImage(const QImage& image, double seconds, bool fromLeft = true);
+    bool isFlipping() const;
     void setImage(const QImage& image, State state = State::Normal);
     void setTitle(const QString& title, State state = State::Normal);
     void setTitleColor(const QColor& color, State state = State::Normal);
@@ -58,7 +65,14 @@ private:
     template<typename T> using PerState = std::array<std::optional<T>, 4>;
     template<typename T> static std::optional<T> pick(const PerState<T>& values, State state);
 
+    void finishFlip();
+
     PerState<QImage> m_backgrounds, m_images;
+    // The running flip: the button's look before and after, and how far it turned (0..1, eased).
+    QVariantAnimation* m_flip = nullptr;
+    QImage m_flipFront, m_flipBack;
+    double m_flipProgress = 0;
+    bool m_flipFromLeft = true;
     PerState<QString> m_titles;
     PerState<QColor> m_titleColors, m_shadowColors;
     QPointF m_shadowOffset;

@@ -4,6 +4,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ModalPresenter.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/grid/VXAppsGridGroup.h"
 #include "promo/grid/VXAppsGridItem.h"
@@ -167,6 +168,9 @@ bool VXAppsGridTableViewController::sendTellAFriendEmail(const std::shared_ptr<V
     message.bodyIsHtml = true;
     QWidget* host = m_delegate && m_delegate->mailPresenterView() ? m_delegate->mailPresenterView() : this;
     QPointer<VXAppsGridTableViewController> self(this);
+    // A sheet on a tablet; on a phone the grid turns over to show the composer on its back.
+    using platform::ModalPresenter;
+    ModalPresenter::TransitionScope transition(m_isIpad ? ModalPresenter::Transition::CoverVertical : ModalPresenter::Transition::FlipHorizontal);
     composer.present(message, [self](platform::MailComposer::Result result, const QString& error) {
         if (self)
             self->mailComposeControllerDidFinish(result, error);

@@ -319,7 +319,6 @@ void VXAppsGridViewController::buttonForward()
 
 void VXAppsGridViewController::performPageUpdate()
 {
-    m_pendingPageUpdate = 0;
     if (m_isScrollingInProgress) {
         performPageUpdateWithDelay();
         return;
@@ -332,7 +331,12 @@ void VXAppsGridViewController::performPageUpdateWithDelay()
 {
     if (m_pendingPageUpdate)
         platform::RunLoop::main().cancel(m_pendingPageUpdate);
-    m_pendingPageUpdate = callLater(kPageUpdateRetryDelay, [this] { performPageUpdate(); });
+    // Only the delayed call itself forgets its id: a tap that calls performPageUpdate directly must
+    // still find the pending one to cancel it.
+    m_pendingPageUpdate = callLater(kPageUpdateRetryDelay, [this] {
+        m_pendingPageUpdate = 0;
+        performPageUpdate();
+    });
 }
 
 void VXAppsGridViewController::changePageManualy(int page, bool animated)
@@ -373,6 +377,9 @@ void VXAppsGridViewController::scrollViewDidEndDecelerating(platform::PagingScro
 {
     m_pageControlUsed = false;
     m_isScrollingInProgress = false;
+    // A fling may settle a page further than the one under the finger when it let go: the arrows
+    // count on from where the pages came to rest.
+    m_desiredPage = m_pageControl->currentPage();
 }
 
 void VXAppsGridViewController::scrollViewDidEndScrollingAnimation(platform::PagingScrollView*)
@@ -394,16 +401,16 @@ void VXAppsGridViewController::closeGridView()
     closeGridViewAnimated(true);
 }
 
-void VXAppsGridViewController::closeGridViewAnimated(bool)
+void VXAppsGridViewController::closeGridViewAnimated(bool animated)
 {
     if (m_closed)
         return;
     m_closed = true;
     cancelDelayedCalls();
-    // Presentations here have no animation; the screen is hidden at once and deleted later, so a
-    // tile may close it from its own tap.
+    // The screen stops taking touches at once and is deleted later (a tile may close it from its
+    // own tap); an animated close leaves the way the grid came in.
     if (platform::ModalPresenter::isPresented(this))
-        platform::ModalPresenter::dismiss(this);
+        platform::ModalPresenter::dismiss(this, animated);
     if (m_delegate)
         m_delegate->appGridDidClose();
 }
