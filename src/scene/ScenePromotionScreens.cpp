@@ -315,7 +315,8 @@ void ScenePromotionScreens::closeVorbexAbout()
 
 void ScenePromotionScreens::showGrid()
 {
-    if (isOtherScreenPresented() || m_grid)
+    // A second tap while the grid is on its way is the same request, not a second showing.
+    if (isOtherScreenPresented() || m_grid || m_pendingGrid)
         return;
     if (AnimRecording::sharedRecording().isRecording())
         m_scene.stopRecording();

@@ -7,6 +7,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MailComposeView.h"
+#include "platform/ui/ModalPresenter.h"
 #include "scene/ChirrixViewController.h"
 #include "scene/ShareMenuHost.h"
 #include "sharing/Preshare.h"
@@ -73,6 +74,11 @@ protected:
             },
             120000);
         EXPECT_TRUE(shown) << "no compose screen; shown: " << app.user().visibleTexts().join(" | ").toStdString();
+        if (shown) {
+            // A sheet sliding up on a tablet; on a phone the screen turns over to the composer.
+            EXPECT_EQ(platform::ModalPresenter::transitionOf(compose),
+                app.screen.tablet() ? platform::ModalPresenter::Transition::CoverVertical : platform::ModalPresenter::Transition::FlipHorizontal);
+        }
         return shown ? compose : nullptr;
     }
 

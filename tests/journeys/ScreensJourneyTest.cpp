@@ -315,6 +315,7 @@ TEST_P(ScreensJourney, QuickTapsOpenOneGridAndATileWorksWhileItComesIn)
     user.tapAt(button, 20);
     user.tapAt(button, 20);
     ASSERT_TRUE(user.waitUntil([&] { return gridOf(app) != nullptr; }, 3000));
+    EXPECT_EQ(app.env.analytics->eventNames().count("GridShow"), 1) << "two quick taps are one showing, counted once";
     // The same place again while the grid comes in, and once more after it.
     user.tapAt(button, 20);
     ASSERT_TRUE(waitForTransitions(app));

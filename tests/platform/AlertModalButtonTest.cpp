@@ -290,16 +290,15 @@ TEST(ModalPresenter, TransitionsAreDrawnOverScreensThatTakeTouchesAtOnce)
         const char* name;
         platform::DeviceProfile profile;
         Style style;
-        Transition transition; // Default: named by a scope instead
-        Transition scoped;
+        Transition transition;
         double scale;
     } cases[] = {
-        { "phone-dissolve", platform::DeviceProfile::Phone, Style::FullScreen, Transition::CrossDissolve, Transition::None, 1.0 },
-        { "phone-dissolve-half", platform::DeviceProfile::Phone, Style::FullScreen, Transition::CrossDissolve, Transition::None, 0.5 },
-        { "phone-flip-scoped", platform::DeviceProfile::Phone, Style::Automatic, Transition::Default, Transition::FlipHorizontal, 2.0 },
-        { "tablet-sheet-slide", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::CoverVertical, Transition::None, 1.0 },
-        { "tablet-sheet-flip", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::FlipHorizontal, Transition::None, 0.5 },
-        { "tablet-plain", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::None, Transition::None, 1.0 },
+        { "phone-dissolve", platform::DeviceProfile::Phone, Style::FullScreen, Transition::CrossDissolve, 1.0 },
+        { "phone-dissolve-half", platform::DeviceProfile::Phone, Style::FullScreen, Transition::CrossDissolve, 0.5 },
+        { "phone-flip", platform::DeviceProfile::Phone, Style::Automatic, Transition::FlipHorizontal, 2.0 },
+        { "tablet-sheet-slide", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::CoverVertical, 1.0 },
+        { "tablet-sheet-flip", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::FlipHorizontal, 0.5 },
+        { "tablet-plain", platform::DeviceProfile::Tablet, Style::FormSheet, Transition::None, 1.0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,11 +316,8 @@ TEST(ModalPresenter, TransitionsAreDrawnOverScreensThatTakeTouchesAtOnce)
         screen->setAttribute(Qt::WA_StyledBackground);
         QPushButton* inside = colouredButton("inside", Qt::darkBlue, screen, { 100, 100, 200, 80 });
         QObject::connect(inside, &QPushButton::clicked, [&] { ++insideClicks; });
-        {
-            ModalPresenter::TransitionScope scope(c.scoped);
-            ModalPresenter::present(screen, host, c.style, c.transition);
-        }
-        const Transition expected = c.transition == Transition::Default ? c.scoped : c.transition;
+        ModalPresenter::present(screen, host, c.style, c.transition);
+        const Transition expected = c.transition;
         EXPECT_TRUE(ModalPresenter::isPresented(screen));
         EXPECT_EQ(ModalPresenter::transitionOf(screen), expected);
         const bool animated = expected != Transition::None;

@@ -1,5 +1,7 @@
 #include "platform/services/MailComposer.h"
 
+#include "platform/core/Device.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -277,13 +279,15 @@ void MailComposer::present(const MailMessage& message, Completion completion, QW
         Result result = send(edited, &error);
         finish(result, error);
     };
-    ModalPresenter::present(view, host);
+    // A sheet sliding up on a tablet; on a phone the screen turns over to show the composer.
+    ModalPresenter::present(view, host, ModalPresenter::Style::Automatic,
+        Device::isTablet() ? ModalPresenter::Transition::CoverVertical : ModalPresenter::Transition::FlipHorizontal);
 }
 
 void MailComposer::dismiss()
 {
     if (m_view)
-        ModalPresenter::dismiss(m_view);
+        ModalPresenter::dismiss(m_view, true);
     m_view = nullptr;
 }
 

@@ -19,8 +19,6 @@ const char* const kCoverName = "ModalCover";
 const char* const kTransitionName = "ModalTransition";
 constexpr int kDimAlpha = 140;
 
-ModalPresenter::Transition g_scopeTransition = ModalPresenter::Transition::None;
-
 // Fills the host, follows its size, dims it for a sheet and swallows touches outside the screen.
 class ModalCover final : public QWidget {
 public:
@@ -240,20 +238,9 @@ QList<TransitionOverlay*> overlaysOf(QWidget* host)
 
 bool isAnimated(ModalPresenter::Transition transition)
 {
-    return transition != ModalPresenter::Transition::None && transition != ModalPresenter::Transition::Default;
+    return transition != ModalPresenter::Transition::None;
 }
 
-}
-
-ModalPresenter::TransitionScope::TransitionScope(Transition transition)
-    : m_previous(g_scopeTransition)
-{
-    g_scopeTransition = transition == Transition::Default ? m_previous : transition;
-}
-
-ModalPresenter::TransitionScope::~TransitionScope()
-{
-    g_scopeTransition = m_previous;
 }
 
 void ModalPresenter::present(QWidget* screen, QWidget* host, Style style, Transition transition)
@@ -264,8 +251,6 @@ void ModalPresenter::present(QWidget* screen, QWidget* host, Style style, Transi
         host = AlertView::defaultHost();
     if (style == Style::Automatic)
         style = Device::isTablet() ? Style::FormSheet : Style::FullScreen;
-    if (transition == Transition::Default)
-        transition = g_scopeTransition;
     if (!host) {
         // No app window (a tool or test without one): the screen is a window of its own.
         screen->setParent(nullptr);

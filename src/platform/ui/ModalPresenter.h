@@ -20,8 +20,7 @@ namespace platform {
 class ModalPresenter {
 public:
     enum class Style { Automatic, FullScreen, FormSheet };
-    // Default: the transition of the innermost TransitionScope, or None outside any.
-    enum class Transition { Default, None, CoverVertical, CrossDissolve, FlipHorizontal };
+    enum class Transition { None, CoverVertical, CrossDissolve, FlipHorizontal };
 
     static constexpr double kCoverVerticalDuration = 0.35;
     static constexpr double kCrossDissolveDuration = 0.3;
@@ -32,7 +31,7 @@ public:
     // Automatic: a form sheet on a tablet, full screen otherwise. Without a host the default host is
     // used (the alert host, the app's root view).
     static void present(QWidget* screen, QWidget* host = nullptr, Style style = Style::Automatic,
-        Transition transition = Transition::Default);
+        Transition transition = Transition::None);
     // Nothing happens for a screen that is not presented. Animated: the screen leaves the way it
     // came (at once when it came without a transition).
     static void dismiss(QWidget* screen, bool animated = false);
@@ -44,19 +43,6 @@ public:
     static bool isTransitionRunning(QWidget* host = nullptr);
     // How the presented screen came in (None when it is not presented).
     static Transition transitionOf(const QWidget* screen);
-
-    // Presentations that name no transition, made while the scope lives, use this one: for a
-    // screen presented by code that knows nothing of transitions (the mail composer).
-    class TransitionScope {
-    public:
-        explicit TransitionScope(Transition transition);
-        ~TransitionScope();
-        TransitionScope(const TransitionScope&) = delete;
-        TransitionScope& operator=(const TransitionScope&) = delete;
-
-    private:
-        Transition m_previous;
-    };
 };
 
 }

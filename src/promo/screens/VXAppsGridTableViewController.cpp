@@ -168,9 +168,6 @@ bool VXAppsGridTableViewController::sendTellAFriendEmail(const std::shared_ptr<V
     message.bodyIsHtml = true;
     QWidget* host = m_delegate && m_delegate->mailPresenterView() ? m_delegate->mailPresenterView() : this;
     QPointer<VXAppsGridTableViewController> self(this);
-    // A sheet on a tablet; on a phone the grid turns over to show the composer on its back.
-    using platform::ModalPresenter;
-    ModalPresenter::TransitionScope transition(m_isIpad ? ModalPresenter::Transition::CoverVertical : ModalPresenter::Transition::FlipHorizontal);
     composer.present(message, [self](platform::MailComposer::Result result, const QString& error) {
         if (self)
             self->mailComposeControllerDidFinish(result, error);
