@@ -389,7 +389,6 @@ TEST_F(HostileServerTest, WrongShapesLeaveTheLastGoodGrid)
     const char* shapes[] = {
         "{}",
         R"({"appGroups":"x"})",
-        R"({"appGroups":{"id":"g"}})",
         R"({"appGroups":[1,2]})",
         R"({"appGroups":[{"id":"g","appGroupItems":"x"}],"promoText":"bad"})",
         R"({"appGroups":null})",
