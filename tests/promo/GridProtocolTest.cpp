@@ -20,6 +20,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -664,4 +667,89 @@ TEST_F(GridProtocolTest, AGridButtonPageThatIsNoPictureIsDownloadedOnce)
     EXPECT_EQ(delegate.calls, 0);
     EXPECT_TRUE(VXAppsGrid::getGridImage(primary.url(QString::fromStdString(button)), {}, {}).isNull()) << "nothing cached";
     grid->setDelegate(nullptr);
+}
+
+TEST_F(GridProtocolTest, OnlyAnInstalledAppsExactSchemeCountsAsInstalledOrIsOpened)
+{
+    // "VXZOLTO", "vxzolto:" and "http" from the server used to show as installed, went to the server
+    // as installed ("ia=") and made the app open "vxzolto://", "vxzolto:://" and "http://".
+    env.set("INSTALLEDAPPSCHEMES", "vxpal");
+    const struct {
+        const char* friendId;
+        bool installed;
+        const char* opened; // what a tap on the installed tile hands the desktop
+    } cases[] = {
+        { "vxzolto", true, nullptr }, // this app: shown installed, never opens itself
+        { "vxpal", true, "vxpal://" },
+        { "vxother", false, nullptr },
+        { "VXZOLTO", false, nullptr },
+        { "VXPAL", false, nullptr },
+        { "vxzolto:", false, nullptr },
+        { "vxpal:", false, nullptr },
+        { "vxpal://x", false, nullptr },
+        { "vx pal", false, nullptr },
+        { "http", false, nullptr },
+        { "https", false, nullptr },
+        { "file", false, nullptr },
+        { "", false, nullptr },
+    };
+    QJsonArray items;
+    for (const auto& c : cases)
+        items.append(QJsonObject { { "friendId", c.friendId } });
+    primary.setGridAnswer(QJsonDocument(QJsonObject { { "appGroups", QJsonArray { QJsonObject { { "id", "g" }, { "appGroupItems", items } } } } })
+                              .toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(firstLaunch());
+
+    QStringList expectedInstalled;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.friendId);
+        std::shared_ptr<VXAppsGridItem> item;
+        for (const auto& i : grid->getGridItems())
+            item = i->appId() == c.friendId ? i : item;
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->isAppInstalled(), c.installed) << "what the tile shows";
+        env.opened.clear();
+        EXPECT_EQ(item->openAppDeviceUrl(), c.opened != nullptr);
+        if (c.opened) {
+            ASSERT_EQ(env.opened.size(), 1u);
+            EXPECT_EQ(env.opened[0].toString(), QString(c.opened));
+        } else {
+            EXPECT_TRUE(env.opened.empty()) << env.opened[0].toString().toStdString();
+        }
+        if (c.installed)
+            expectedInstalled.append(c.friendId);
+    }
+    // What the server hears as installed: the registry, and the body of the next request.
+    QStringList registry = VXAppsGridInstalls::sharedInstalls().getInstalledAppsArray();
+    registry.sort();
+    expectedInstalled.sort();
+    EXPECT_EQ(registry, expectedInstalled);
+    QStringList sent = QString::fromStdString(primary.requests(kGridPath).back().body).mid(3).split(',');
+    sent.sort();
+    EXPECT_EQ(sent, expectedInstalled);
+
+    // The desktop opener's own last guard, whatever a caller hands it.
+    const struct {
+        const char* url;
+        bool opens;
+    } urls[] = {
+        { "https://example.invalid/page", true },
+        { "http://example.invalid/", true },
+        { "mailto:someone@example.invalid", true },
+        { "vxpal://", true },
+        { "vxpal://x", false },
+        { "vxpal:x", false },
+        { "vxzolto:://", false },
+        { "vxother://", false },
+        { "http://", false },
+        { "file:///etc/passwd", false },
+        { "smb://host/share", false },
+        { "javascript:alert(1)", false },
+    };
+    for (const auto& u : urls) {
+        SCOPED_TRACE(u.url);
+        env.opened.clear();
+        EXPECT_EQ(platform::UrlOpener::openUrl(QUrl(QString::fromLatin1(u.url))), u.opens);
+        EXPECT_EQ(env.opened.size(), u.opens ? 1u : 0u);
+    }
 }
