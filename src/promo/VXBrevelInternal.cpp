@@ -125,13 +125,15 @@ void VXBrevelInternal::refreshNewsGridIfNeeded()
 
 void VXBrevelInternal::processNotificationBecameActive()
 {
+    // The clock restarts first: the refresh below reports the usage time, and the time spent in
+    // the background is no use.
+    VXAppsGrid::sharedAppsGrid().resetUsageTimeStartTime();
     if (m_resigned) {
         VXAppsGrid& grid = VXAppsGrid::sharedAppsGrid();
         grid.resetGridRequestsCounterPerSession();
         grid.updateAppsGridFromFile();
         refreshNewsGridIfNeeded();
     }
-    VXAppsGrid::sharedAppsGrid().resetUsageTimeStartTime();
 }
 
 void VXBrevelInternal::processNotificationResignActive()

@@ -4,6 +4,7 @@
 #include "PromoTestEnvironment.h"
 #include "WidgetShots.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalPresenter.h"
 #include "promo/VXBrevel.h"
@@ -76,10 +77,28 @@ TEST_F(FacadeTest, StartingSetsUpTheLibraryOnceAndPassesEventsOn)
     internal.gridIconIsAvailable();
     EXPECT_EQ(other.events.last(), "button");
 
-    // Resigning counts the usage time; becoming active again restarts the clock.
+    // Resigning counts the usage time; becoming active again restarts the clock, so the time spent
+    // in the background is not counted (it was, through the refresh that becoming active makes). Seconds not yet reported sit in the current count or, after
+    // a failed report, in the pending one: their sum is what the server will hear.
+    ASSERT_TRUE(settleTransfers());
+    auto unreported = [&] { return grid.usageTimeCurrent() + grid.usageTimePrevious(); };
+    auto saved = [] {
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        return defaults.integerForKey("g_cut") + defaults.integerForKey("g_put");
+    };
+    const double before = unreported();
+    time.clock.advance(30);
     platform::NotificationCenter::defaultCenter().post(VXBrevelInternal::kWillResignActiveNotification);
+    EXPECT_DOUBLE_EQ(unreported(), before + 30);
+    EXPECT_EQ(saved(), qint64(before) + 30) << "saved when the app resigns";
+    time.clock.advance(100);
     platform::NotificationCenter::defaultCenter().post(VXBrevelInternal::kDidBecomeActiveNotification);
-    EXPECT_EQ(grid.gridRequestsCounterPerSession(), 0);
+    EXPECT_EQ(grid.gridRequestsCounterPerSession(), 1) << "counted anew: the refresh is the new session's first";
+    ASSERT_TRUE(settleTransfers());
+    time.clock.advance(10);
+    platform::NotificationCenter::defaultCenter().post(VXBrevelInternal::kWillResignActiveNotification);
+    EXPECT_DOUBLE_EQ(unreported(), before + 40) << "the 100 s in the background are not counted";
+    EXPECT_EQ(saved(), qint64(before) + 40);
 }
 
 TEST_F(FacadeTest, TheGridShowsOverTheHostsViewAndTheButtonOpensIt)

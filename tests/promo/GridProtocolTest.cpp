@@ -9,15 +9,20 @@
 #include "platform/net/PushRegistry.h"
 #include "promo/grid/VXAppsGridDelegate.h"
 #include "promo/grid/VXAppsGridItem.h"
+#include "promo/grid/VXGridContentListener.h"
 #include "promo/grid/VXGridNewsSource.h"
 #include "promo/util/NSData_VXHexAdditions.h"
 #include "promo/util/VXFileLib.h"
+#include "promo/util/VXUtils.h"
 #include "support/FakePromoServer.h"
 #include "support/ManualRunLoop.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -506,4 +511,245 @@ TEST_F(GridProtocolTest, RefusedStartStillEndsWithTheNotification)
     EXPECT_FALSE(grid->gridUpdateInProgress());
     EXPECT_FALSE(grid->hooks.back().first);
     EXPECT_EQ(gridRequests(), 1);
+}
+
+namespace {
+struct NewsRecorder : VXGridContentListener {
+    std::vector<QJsonValue> news;
+    void processNewsData(const QJsonValue& value) override { news.push_back(value); }
+};
+}
+
+TEST_F(GridProtocolTest, EveryObjectTheModelCanReadIsAppliedAndOnlyBrokenAnswersAreRefused)
+{
+    // The model reads groups from an array or a single object and has no groups without the key;
+    // an answer of settings and news alone used to be dropped as a failed refresh (no cache, no
+    // settings, no news, and the host fallback switched on and off).
+    const struct {
+        const char* name;
+        const char* answer;
+        bool applied;
+        int groups;
+    } cases[] = {
+        { "settings and news, no groups", R"({"promoText":"hello","pnp":"http://push.invalid/r","news":{"timestamp":"7","title":"T"}})", true, 0 },
+        { "a single group object", R"({"appGroups":{"id":"g","appGroupItems":[{"friendId":"vxpal"},{"friendId":"vxzolto"}]},"promoText":"hello"})", true, 1 },
+        { "a single item object", R"({"appGroups":[{"id":"g","appGroupItems":{"friendId":"vxpal"}}],"promoText":"hello"})", true, 1 },
+        { "no groups at all", R"({"appGroups":[],"promoText":"hello"})", true, 0 },
+        { "the empty object", "{}", false, 0 },
+        { "an array", "[]", false, 0 },
+        { "null", "null", false, 0 },
+        { "groups of the wrong type", R"({"appGroups":"x","promoText":"hello"})", false, 0 },
+        { "a group that is no object", R"({"appGroups":[{"id":"g"},1],"promoText":"hello"})", false, 0 },
+        { "items of the wrong type", R"({"appGroups":[{"id":"g","appGroupItems":"x"}],"promoText":"hello"})", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(VXAppsGrid::dataFilePath());
+        QFile::remove(VXUtils::documentsPath(kVXProxyStateFileName));
+        VXHttpProxyHelper::resetForTesting();
+        primary.setGridAnswer(c.answer);
+        fallback.setGridAnswer(c.answer);
+        primary.clearLog();
+        fallback.clearLog();
+        grid = makeGrid();
+        NewsRecorder recorder;
+        grid->addContentListener(&recorder);
+        loaded = 0;
+        ASSERT_TRUE(firstLaunch());
+        grid->removeContentListener(&recorder);
+
+        EXPECT_EQ(primary.requestCount(kGridPath), 1);
+        EXPECT_EQ(fallback.requestCount(kGridPath), c.applied ? 0 : 1) << "a refused answer is retried on the fallback host";
+        EXPECT_FALSE(VXHttpProxyHelper::isProxyFallbackActive());
+        ASSERT_FALSE(grid->hooks.empty());
+        EXPECT_EQ(grid->hooks.back().first, c.applied);
+        EXPECT_EQ(QFile::exists(VXAppsGrid::dataFilePath()), c.applied);
+        if (c.applied) {
+            EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), QByteArray(c.answer));
+            EXPECT_EQ(grid->promoText(), QString("hello"));
+            EXPECT_EQ(int(grid->appsGridGroups().size()), c.groups);
+            EXPECT_EQ(recorder.news.size(), 1u) << "a fresh answer passes its news on";
+        } else {
+            EXPECT_TRUE(grid->appsGridGroups().empty());
+            EXPECT_FALSE(grid->promoText().has_value());
+            EXPECT_TRUE(recorder.news.empty());
+        }
+    }
+    // The news of the first case arrived as an object, and the push address was taken.
+    primary.setGridAnswer(cases[0].answer);
+    grid = makeGrid();
+    grid->updateAppsGridWithJSONStr(QString::fromUtf8(cases[0].answer), true);
+    EXPECT_EQ(grid->pushNotificationsURL(), QString("http://push.invalid/r"));
+}
+
+TEST_F(GridProtocolTest, TheGridFollowsRedirectsOnlyWithinThePromotionHosts)
+{
+    // A redirect to another host used to be followed, and that host's answer replaced "Grid2.json".
+    FakePromoServer other;
+    other.setGridAnswer(R"({"appGroups":[{"id":"evil","appGroupItems":[{"friendId":"vxevil"}]}],"promoText":"other host"})");
+    const QByteArray fallbackGrid = R"({"appGroups":[{"id":"fb","appGroupItems":[{"friendId":"vxpal"}]}],"promoText":"fallback host"})";
+    fallback.setGridAnswer(fallbackGrid);
+    const QByteArray movedGrid = R"({"appGroups":[],"promoText":"moved on the primary host"})";
+    primary.setAnswer("/rest/chirraPals/v2/moved/", status(200, movedGrid));
+
+    const struct {
+        const char* name;
+        QString target;
+        bool followed;
+        const char* promoText;
+    } cases[] = {
+        { "another path on the primary host", primary.url("/rest/chirraPals/v2/moved/"), true, "moved on the primary host" },
+        { "the fallback host", fallback.url(kGridPath), true, "fallback host" },
+        { "another host", other.url(kGridPath), false, "fallback host" },
+        { "the primary host's address at another port", QString("http://127.0.0.1:%1%2").arg(other.port()).arg(kGridPath), false, "fallback host" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(VXAppsGrid::dataFilePath());
+        QFile::remove(VXUtils::documentsPath(kVXProxyStateFileName));
+        VXHttpProxyHelper::resetForTesting();
+        primary.clearLog();
+        fallback.clearLog();
+        other.clearLog();
+        Answer moved;
+        moved.status = 307; // the POST and its body go on
+        moved.location = c.target.toStdString();
+        primary.queueAnswer(kGridPath, moved);
+        grid = makeGrid();
+        loaded = 0;
+        ASSERT_TRUE(firstLaunch());
+
+        EXPECT_EQ(other.requestCount(), 0) << "nothing is sent to another host";
+        EXPECT_EQ(grid->promoText(), QString(c.promoText));
+        ASSERT_FALSE(grid->hooks.empty());
+        EXPECT_TRUE(grid->hooks.back().first);
+        EXPECT_FALSE(readFile(VXAppsGrid::dataFilePath()).contains("other host"));
+        if (c.followed) {
+            const auto hops = primary.requests().size() + fallback.requests().size();
+            EXPECT_EQ(hops, 2u) << "the grid request and its redirect";
+            const auto last = c.target.contains(fallback.host()) ? fallback.requests().back() : primary.requests().back();
+            EXPECT_EQ(last.method, "POST");
+            EXPECT_EQ(last.body, "ia=vxzolto");
+        } else {
+            // A refused redirect fails like a dead host: the retry goes to the fallback host.
+            EXPECT_EQ(fallback.requestCount(kGridPath), 1);
+        }
+    }
+}
+
+TEST_F(GridProtocolTest, AGridButtonPageThatIsNoPictureIsDownloadedOnce)
+{
+    // The delegate (the scene) asks for the button picture when told it is there. A 200 page that
+    // is no picture is not cached, so telling the delegate anyway started the same download again,
+    // for as long as the app ran (556 requests in 10 s).
+    struct AskingDelegate : VXAppsGridDelegate {
+        VXAppsGrid* grid = nullptr;
+        int calls = 0;
+        void gridIconIsAvailable() override
+        {
+            ++calls;
+            grid->getGridItemButtonImage();
+        }
+    };
+    const std::string button = "/buttons/btn60.png";
+    primary.setAnswer(button, status(200, "<html><body>Sign in to the hotspot</body></html>"));
+    AskingDelegate delegate;
+    delegate.grid = grid.get();
+    grid->setDelegate(&delegate);
+    ASSERT_TRUE(firstLaunch());
+    EXPECT_EQ(primary.requestCount(button), 1);
+    // Two seconds of the app's loop, with the network answering meanwhile.
+    for (int i = 0; i < 200; ++i) {
+        time.loop.advance(0.01);
+        spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 200);
+    }
+    EXPECT_EQ(primary.requestCount(button), 1);
+    EXPECT_EQ(delegate.calls, 0);
+    EXPECT_TRUE(VXAppsGrid::getGridImage(primary.url(QString::fromStdString(button)), {}, {}).isNull()) << "nothing cached";
+    grid->setDelegate(nullptr);
+}
+
+TEST_F(GridProtocolTest, OnlyAnInstalledAppsExactSchemeCountsAsInstalledOrIsOpened)
+{
+    // "VXZOLTO", "vxzolto:" and "http" from the server used to show as installed, went to the server
+    // as installed ("ia=") and made the app open "vxzolto://", "vxzolto:://" and "http://".
+    env.set("INSTALLEDAPPSCHEMES", "vxpal");
+    const struct {
+        const char* friendId;
+        bool installed;
+        const char* opened; // what a tap on the installed tile hands the desktop
+    } cases[] = {
+        { "vxzolto", true, nullptr }, // this app: shown installed, never opens itself
+        { "vxpal", true, "vxpal://" },
+        { "vxother", false, nullptr },
+        { "VXZOLTO", false, nullptr },
+        { "VXPAL", false, nullptr },
+        { "vxzolto:", false, nullptr },
+        { "vxpal:", false, nullptr },
+        { "vxpal://x", false, nullptr },
+        { "vx pal", false, nullptr },
+        { "http", false, nullptr },
+        { "https", false, nullptr },
+        { "file", false, nullptr },
+        { "", false, nullptr },
+    };
+    QJsonArray items;
+    for (const auto& c : cases)
+        items.append(QJsonObject { { "friendId", c.friendId } });
+    primary.setGridAnswer(QJsonDocument(QJsonObject { { "appGroups", QJsonArray { QJsonObject { { "id", "g" }, { "appGroupItems", items } } } } })
+                              .toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(firstLaunch());
+
+    QStringList expectedInstalled;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.friendId);
+        std::shared_ptr<VXAppsGridItem> item;
+        for (const auto& i : grid->getGridItems())
+            item = i->appId() == c.friendId ? i : item;
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->isAppInstalled(), c.installed) << "what the tile shows";
+        env.opened.clear();
+        EXPECT_EQ(item->openAppDeviceUrl(), c.opened != nullptr);
+        if (c.opened) {
+            ASSERT_EQ(env.opened.size(), 1u);
+            EXPECT_EQ(env.opened[0].toString(), QString(c.opened));
+        } else {
+            EXPECT_TRUE(env.opened.empty()) << env.opened[0].toString().toStdString();
+        }
+        if (c.installed)
+            expectedInstalled.append(c.friendId);
+    }
+    // What the server hears as installed: the registry, and the body of the next request.
+    QStringList registry = VXAppsGridInstalls::sharedInstalls().getInstalledAppsArray();
+    registry.sort();
+    expectedInstalled.sort();
+    EXPECT_EQ(registry, expectedInstalled);
+    QStringList sent = QString::fromStdString(primary.requests(kGridPath).back().body).mid(3).split(',');
+    sent.sort();
+    EXPECT_EQ(sent, expectedInstalled);
+
+    // The desktop opener's own last guard, whatever a caller hands it.
+    const struct {
+        const char* url;
+        bool opens;
+    } urls[] = {
+        { "https://example.invalid/page", true },
+        { "http://example.invalid/", true },
+        { "mailto:someone@example.invalid", true },
+        { "vxpal://", true },
+        { "vxpal://x", false },
+        { "vxpal:x", false },
+        { "vxzolto:://", false },
+        { "vxother://", false },
+        { "http://", false },
+        { "file:///etc/passwd", false },
+        { "smb://host/share", false },
+        { "javascript:alert(1)", false },
+    };
+    for (const auto& u : urls) {
+        SCOPED_TRACE(u.url);
+        env.opened.clear();
+        EXPECT_EQ(platform::UrlOpener::openUrl(QUrl(QString::fromLatin1(u.url))), u.opens);
+        EXPECT_EQ(env.opened.size(), u.opens ? 1u : 0u);
+    }
 }

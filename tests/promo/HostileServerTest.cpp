@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
@@ -58,6 +60,28 @@ QByteArray noisyPng(int size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The process's resident memory in KiB (VmRSS), 0 when it cannot be read.
+qint64 residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return 0;
+}
+
+// Spins until the predicate holds, noting the highest resident memory seen meanwhile.
+bool spinWatchingMemory(const std::function<bool()>& predicate, int timeoutMs, qint64& peakKiB)
+{
+    return spinUntil([&] {
+        peakKiB = std::max(peakKiB, residentKiB());
+        return predicate();
+    }, timeoutMs);
 }
 
 Answer body(QByteArray bytes, const char* type = "application/octet-stream")
@@ -154,6 +178,110 @@ TEST_F(HostileServerTest, BodiesPastTheLimitFailLikeANetworkFailure)
     }
     EXPECT_EQ(VXAsyncHttpRequest::activeCount(), 0);
     EXPECT_EQ(VXNetworkActivityIndicator::count(), 0);
+}
+
+TEST_F(HostileServerTest, PastTheLimitTheConnectionIsCutWhateverTheMethod)
+{
+    // Qt bounds its own buffer only when it hears of the bound after the transfer started in its
+    // network thread: for a GET at once, for a request with a body and after a redirect a turn or two
+    // later. Without the bound an endless POST answer grew the app by about 200 MB/s and went on
+    // after the request had failed.
+    Answer endless;
+    endless.endless = true;
+    server.setAnswer("/endless", endless);
+    Answer hop;
+    hop.status = 307; // keeps the method and the body
+    hop.location = server.url("/endless").toStdString();
+    server.setAnswer("/hop", hop);
+
+    const struct {
+        const char* name;
+        const char* method;
+        const char* path;
+    } cases[] = {
+        { "GET", "GET", "/endless" },
+        { "POST", "POST", "/endless" },
+        { "POST redirected", "POST", "/hop" },
+    };
+    const qint64 limit = 256 * 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 sentBefore = server.endlessBytesSent();
+        const qint64 memoryBefore = residentKiB();
+        qint64 peak = memoryBefore;
+        const int answersBefore = server.requestCount("/endless");
+        calls = 0;
+        auto r = VXAsyncHttpRequest::create(server.url(c.path), c.method, false);
+        r->setMaximumBodySize(limit);
+        r->setCallback([this](VXAsyncHttpRequest&) { ++calls; });
+        ASSERT_TRUE(r->sendRequestWithBody(QStringLiteral("ia=vxzolto")));
+        // The answer flows while the main thread is busy for a moment (drawing, decoding): only a
+        // bound in Qt's network thread keeps it from piling up meanwhile.
+        ASSERT_TRUE(spinUntil([&] { return server.requestCount("/endless") > answersBefore; }));
+        QThread::msleep(500);
+        ASSERT_TRUE(spinWatchingMemory([&] { return r->isCompleted(); }, 20000, peak));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(r->getErrorString(), VXAsyncHttpRequest::kBodyTooLargeError);
+        EXPECT_LE(r->receivedData().size(), limit);
+        // The connection is closed at once, so the server stops within a moment ...
+        EXPECT_TRUE(spinWatchingMemory([&] { return server.openEndlessAnswers() == 0; }, 3000, peak))
+            << "the server still writes";
+        // ... having sent what the socket buffers hold, not gigabytes; the app grew by little.
+        EXPECT_LT(server.endlessBytesSent() - sentBefore, 32 * 1024 * 1024);
+        EXPECT_LT(peak - memoryBefore, 128 * 1024) << "KiB grown";
+    }
+    EXPECT_EQ(server.requestCount("/hop"), 1);
+}
+
+TEST_F(HostileServerTest, AHeaderFloodFailsAtItsBoundAndLeavesTheNetworkThreadFree)
+{
+    // Qt's network thread reads a plain-http header block a byte at a time and only looks at its
+    // events again once the socket runs dry: 200,000 headers (22 MB) kept it busy for the whole
+    // answer, and its end (quitting the app) waited 5 s for it.
+    env.set("HTTPHEADERDEADLINESECONDS", "0.5");
+    Answer flood = body("{}", "application/json");
+    flood.headerFlood = 200000;
+    server.setAnswer("/flood", flood);
+    // Past Qt's own bound of 100 fields Qt drops the whole block and reads on without headers.
+    Answer many = body("{}", "application/json");
+    many.headerFlood = 150;
+    server.setAnswer("/many", many);
+    server.setAnswer("/small", body("ok", "text/plain"));
+
+    const struct {
+        const char* name;
+        const char* path;
+        const char* error;
+    } cases[] = {
+        { "a flood past the header deadline", "/flood", VXAsyncHttpRequest::kHeaderDeadlineError },
+        { "more fields than Qt reads", "/many", VXAsyncHttpRequest::kHeadersTooLargeError },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 memoryBefore = residentKiB();
+        qint64 peak = memoryBefore;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        calls = 0;
+        auto r = VXAsyncHttpRequest::createWithStringURL(server.url(c.path));
+        r->setCallback([this](VXAsyncHttpRequest&) { ++calls; });
+        ASSERT_TRUE(r->sendRequest());
+        ASSERT_TRUE(spinWatchingMemory([&] { return r->isCompleted(); }, 20000, peak));
+        EXPECT_LT(elapsed.elapsed(), 4000) << "ms until the request failed";
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(r->hasHttpError());
+        EXPECT_FALSE(r->isHTTPSuccess());
+        EXPECT_EQ(r->getErrorString(), c.error);
+
+        // Qt's network thread takes new work at once: it is no longer reading the flood.
+        elapsed.restart();
+        auto next = VXAsyncHttpRequest::createWithStringURL(server.url("/small"));
+        ASSERT_TRUE(next->sendRequest());
+        ASSERT_TRUE(spinWatchingMemory([&] { return next->isCompleted(); }, 20000, peak));
+        EXPECT_LT(elapsed.elapsed(), 1500) << "ms for the next request";
+        EXPECT_TRUE(next->isHTTPSuccess());
+        EXPECT_LT(peak - memoryBefore, 256 * 1024) << "KiB grown";
+    }
 }
 
 TEST_F(HostileServerTest, ATrickledAnswerEndsAtTheDeadline)
@@ -261,7 +389,6 @@ TEST_F(HostileServerTest, WrongShapesLeaveTheLastGoodGrid)
     const char* shapes[] = {
         "{}",
         R"({"appGroups":"x"})",
-        R"({"appGroups":{"id":"g"}})",
         R"({"appGroups":[1,2]})",
         R"({"appGroups":[{"id":"g","appGroupItems":"x"}],"promoText":"bad"})",
         R"({"appGroups":null})",
@@ -296,9 +423,15 @@ TEST_F(HostileServerTest, AnOversizedGridAnswerIsAFailedRefresh)
     Answer endless;
     endless.endless = true;
     server.queueAnswer(kGridPath, endless);
+    const qint64 memoryBefore = residentKiB();
     ASSERT_TRUE(refresh());
     EXPECT_EQ(readFile(VXAppsGrid::dataFilePath()), good);
     EXPECT_EQ(grid->getGridItems().size(), 1u);
+    // The grid request is a POST: its connection is cut at the bound too, and the app stays small
+    // (it grew by gigabytes while Qt ignored the bound for a POST).
+    EXPECT_TRUE(spinUntil([&] { return server.openEndlessAnswers() == 0; }, 3000));
+    EXPECT_LT(server.endlessBytesSent(), 64 * 1024 * 1024);
+    EXPECT_LT(residentKiB() - memoryBefore, 256 * 1024) << "KiB grown";
 
     // A cache file past the bound is not read at start either.
     QFile cache(VXAppsGrid::dataFilePath());

@@ -294,6 +294,8 @@ void FakePromoServer::handle(const void* request, void* response)
             res.status = 302;
         res.set_header("Location", answer.location);
     }
+    for (int i = 0; i < answer.headerFlood; ++i)
+        res.set_header("X-Flood-" + std::to_string(i), std::string(90, 'v'));
     auto body = std::make_shared<QByteArray>(answer.body);
     if (answer.gzip && acceptsGzip) {
         *body = gzip(*body);
@@ -309,7 +311,10 @@ void FakePromoServer::handle(const void* request, void* response)
             *body = "x";
         // Blocks of at least 64 KiB, as a fast hostile server sends them.
         *body = body->repeated(int((64 * 1024 + body->size() - 1) / body->size()));
-        res.set_chunked_content_provider("application/octet-stream", [this, body, trickleMs](std::size_t, httplib::DataSink& sink) {
+        ++m_openEndless;
+        // Counts the answer as open until cpp-httplib lets go of the provider (the client left).
+        auto open = std::shared_ptr<void>(nullptr, [this](void*) { --m_openEndless; });
+        res.set_chunked_content_provider("application/octet-stream", [this, body, trickleMs, open](std::size_t, httplib::DataSink& sink) {
             if (trickleMs > 0) {
                 std::unique_lock lock(m_mutex);
                 if (m_wake.wait_for(lock, std::chrono::milliseconds(trickleMs), [&] { return m_stopping; }))
@@ -321,7 +326,10 @@ void FakePromoServer::handle(const void* request, void* response)
                 if (m_stopping)
                     return false;
             }
-            return sink.write(body->constData(), std::size_t(body->size()));
+            if (!sink.write(body->constData(), std::size_t(body->size())))
+                return false;
+            m_endlessBytes += body->size();
+            return true;
         });
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,8 +23,9 @@ class Server;
 // own threads). It answers the grid requests ("/rest/chirraPals/v2/iPhone/" and ".../iPad/") with a
 // settable grid document, the ping with 200, anything else with 404, and can be scripted per path:
 // a status, a body, gzip, a delay, a held answer released by the test, a redirect, a connection
-// cut after the headers, or a body without end (at full speed or trickled). Every request is logged for assertions. Thread-safe; stop() or the
-// destructor ends every waiting answer at once.
+// cut after the headers, a body without end (at full speed or trickled) or a flood of headers. Every
+// request is logged for assertions, and what the endless bodies managed to send is counted.
+// Thread-safe; stop() or the destructor ends every waiting answer at once.
 
 namespace zolto::test {
 
@@ -40,6 +42,7 @@ public:
         std::string location;  // redirect: "Location" with status 302 unless status says otherwise
         bool endless = false;  // the body repeated without end (no length, never compressed), until the client leaves
         int trickleMs = 0;     // with endless: one small chunk per this many milliseconds
+        int headerFlood = 0;   // this many extra headers of about 110 bytes each before the body
     };
 
     struct LoggedRequest {
@@ -90,6 +93,10 @@ public:
     std::vector<LoggedRequest> requests(const std::string& path) const;
     int requestCount() const;
     int requestCount(const std::string& path) const;
+    // Bytes of endless bodies the clients took so far, and how many such answers are still being
+    // written (each ends once its client has closed the connection).
+    qint64 endlessBytesSent() const { return m_endlessBytes; }
+    int openEndlessAnswers() const { return m_openEndless; }
     void clearLog();
 
     void stop();
@@ -116,6 +123,8 @@ private:
     std::map<std::string, Answer> m_answers;
     std::map<std::string, std::deque<Answer>> m_queued;
     std::vector<LoggedRequest> m_log;
+    std::atomic<qint64> m_endlessBytes { 0 };
+    std::atomic<int> m_openEndless { 0 };
 };
 
 }

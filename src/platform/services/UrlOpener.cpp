@@ -3,6 +3,7 @@
 #include "platform/core/Settings.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace platform {
@@ -27,11 +28,35 @@ QStringList schemesSetting(const char* name)
     }
     return list;
 }
+
+bool isWebUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+// "scheme://" and nothing else: all an app link ever is here.
+bool isBareAppLink(const QUrl& url)
+{
+    return url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment()
+        && url.userInfo().isEmpty() && url.port() == -1 && url.toString() == url.scheme() + QLatin1String("://");
+}
+}
+
+bool UrlOpener::isInstalledAppScheme(const QString& scheme)
+{
+    static const QRegularExpression kScheme(QStringLiteral("^[a-z][a-z0-9+.-]*$"));
+    if (!kScheme.match(scheme).hasMatch() || scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return false;
+    return schemesSetting("InstalledAppSchemes").contains(scheme) || schemesSetting("CFBundleURLSchemes").contains(scheme);
 }
 
 bool UrlOpener::openUrl(const QUrl& url)
 {
     if (!url.isValid())
+        return false;
+    const bool mail = url.scheme() == QLatin1String("mailto") && !url.path().isEmpty();
+    if (!isWebUrl(url) && !mail && !(isInstalledAppScheme(url.scheme()) && isBareAppLink(url)))
         return false;
     if (handler())
         return handler()(url);
@@ -40,12 +65,7 @@ bool UrlOpener::openUrl(const QUrl& url)
 
 bool UrlOpener::canOpenUrl(const QUrl& url)
 {
-    if (!url.isValid() || url.scheme().isEmpty())
-        return false;
-    QString scheme = url.scheme().toLower();
-    // This app handles its own schemes; other apps' schemes count only when configured.
-    return scheme == "http" || scheme == "https" || schemesSetting("InstalledAppSchemes").contains(scheme)
-        || schemesSetting("CFBundleURLSchemes").contains(scheme);
+    return url.isValid() && (isWebUrl(url) || isInstalledAppScheme(url.scheme()));
 }
 
 void UrlOpener::setHandler(Handler h)

@@ -7,9 +7,10 @@
 class QWidget;
 
 // What the house-ad banner needs of the news feature's text-message actions: finding a message in
-// an action address and showing the message composer. The news feature installs one; without it no
-// address is treated as a text message and the device cannot send text ("vxmsg" = 0), as on a
-// desktop. Main thread.
+// an action address and showing the message composer. The app's news manager (VorbexNews) installs
+// itself as the handler while it lives; without one no address is treated as a text message and
+// the device cannot send text ("vxmsg" = 0). On a desktop, which cannot send text, a text-message
+// action opens nothing: neither a composer nor the address in the browser. Main thread.
 
 namespace zolto {
 

@@ -283,7 +283,12 @@ void VorbexAdView::mousePressEvent(QMouseEvent* event)
         return;
     if (!m_adActionUrl.isEmpty()) {
         const auto message = g_smsHandler ? g_smsHandler->smsMessageFromUrl(m_adActionUrl) : std::nullopt;
-        if (message && g_smsHandler->canUseSmsView()) {
+        if (message && !g_smsHandler->canUseSmsView()) {
+            // The browser would only be sent on to a "vxmsg://" address it cannot open.
+            platform::Log::print("house ad: a text-message action, and this device cannot send text\n");
+            return;
+        }
+        if (message) {
             if (m_delegate)
                 m_delegate->VorbexAdWillPresentFullScreen(*this);
             g_smsHandler->showSms(*message, window(), QString::fromLatin1(kVorbexAdAnalyticsSource), m_adActionUrl,

@@ -247,6 +247,9 @@ void VXAppsGrid::updateGridItems(const std::optional<QString>& requestTag)
     request->setRequestIdStr(tag ? QVariant(*tag) : QVariant());
     request->setRequestId(m_gridRequestsCounter);
     request->setHttpMethod(QStringLiteral("POST"));
+    // The answer replaces the cache and drives what the app opens: it may only come from the
+    // promotion server's own hosts.
+    request->setRedirectFilter(&VXHttpProxyHelper::isPromoServerUrl);
     // Ids are this app's and the server's own; sent as the server reads them, unescaped.
     QString body = "ia=" + VXAppsGridInstalls::sharedInstalls().getInstalledAppsArray().join(',');
     const bool started = request->sendRequestWithBody(body);
@@ -403,10 +406,19 @@ qint64 VXAppsGrid::maximumIconBytes()
 
 bool VXAppsGrid::isUsableAnswer(const QJsonObject& answer)
 {
-    const QJsonValue groups = answer.value(QLatin1String("appGroups"));
-    if (!groups.isArray())
+    // An empty object carries nothing and would only wipe the groups of a good cache.
+    if (answer.isEmpty())
         return false;
-    for (const QJsonValue& group : groups.toArray()) {
+    // Without groups the answer still carries settings and news: it is applied with no groups.
+    const QJsonValue groups = answer.value(QLatin1String("appGroups"));
+    if (groups.isUndefined())
+        return true;
+    // What the model reads: an array of groups or a single group, each an object whose items are
+    // an array or a single item. Anything else there is a broken answer, not an empty grid.
+    if (!groups.isArray() && !groups.isObject())
+        return false;
+    const QJsonArray list = groups.isArray() ? groups.toArray() : QJsonArray { groups };
+    for (const QJsonValue& group : list) {
         if (!group.isObject())
             return false;
         const QJsonValue items = group.toObject().value(QLatin1String("appGroupItems"));
@@ -519,22 +531,21 @@ QImage VXAppsGrid::getGridImage(const QString& url, const void* owner, ImageCall
     return {};
 }
 
-void VXAppsGrid::iconLoadCallback(VXAsyncHttpRequest& request)
+bool VXAppsGrid::iconLoadCallback(VXAsyncHttpRequest& request)
 {
     if (!request.isHTTPSuccess())
-        return;
+        return false;
     QString name = imageCacheFileName(request.urlStr());
     // A 200 page that is no picture (a portal page) would otherwise sit in the cache for ever.
     if (name.isEmpty() || QImage::fromData(request.receivedData()).isNull())
-        return;
+        return false;
     QDir().mkpath(imageCacheFilePath());
-    writeFileAtomically(QDir(imageCacheFilePath()).filePath(name), request.receivedData());
+    return writeFileAtomically(QDir(imageCacheFilePath()).filePath(name), request.receivedData());
 }
 
 void VXAppsGrid::gridIconLoadCallback(VXAsyncHttpRequest& request)
 {
-    iconLoadCallback(request);
-    if (request.isHTTPSuccess() && m_delegate) {
+    if (iconLoadCallback(request) && m_delegate) {
         callLater(kDelegateDelay, [this] {
             if (m_delegate)
                 m_delegate->gridIconIsAvailable();

@@ -59,9 +59,11 @@ public:
     static constexpr qint64 kDefaultMaximumIconBytes = 1024 * 1024;
     static qint64 maximumAnswerBytes();
     static qint64 maximumIconBytes();
-    // Whether a parsed answer has the shape the grid reads: "appGroups" an array of group objects,
-    // each group's "appGroupItems" (when present) an array or a single object. Anything else is a
-    // failed refresh and leaves the cache as it is.
+    // Whether a parsed answer may replace the cache: any object but the empty one, whose
+    // "appGroups", when present, has the shape the model reads (an array of group objects or a
+    // single group object, each group's "appGroupItems" an array or a single object). An answer
+    // without "appGroups" is applied with no groups. Anything else is a failed refresh and leaves
+    // the cache as it is.
     static bool isUsableAnswer(const QJsonObject& answer);
 
     // What "ut" carried in one request, so its outcome settles exactly that amount.
@@ -120,7 +122,11 @@ public:
     static QImage getGridImage(const QString& url, const void* owner, ImageCallback callback);
     // The icon cache's file name for a URL: SHA-1 of the host-neutral URL plus its extension.
     static QString imageCacheFileName(const QString& url);
-    static void iconLoadCallback(VXAsyncHttpRequest& request);
+    // Caches a downloaded picture; answers whether it was written (a 2xx page that is no picture,
+    // a portal's or a CDN's error page, is not).
+    static bool iconLoadCallback(VXAsyncHttpRequest& request);
+    // Tells the delegate only once the picture is in the cache: it asks for the picture again, and
+    // would otherwise start the same download again without end.
     void gridIconLoadCallback(VXAsyncHttpRequest& request);
     static bool isIPad();
     static bool isRetinaDisplay();

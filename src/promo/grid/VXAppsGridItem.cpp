@@ -102,7 +102,9 @@ bool VXAppsGridItem::isThisAppItem() const
 
 bool VXAppsGridItem::isAppInstalled() const
 {
-    return !m_appDeviceURL.isNull() && platform::UrlOpener::canOpenUrl(QUrl(m_appDeviceURL));
+    // The id itself must be an installed app's scheme, as written: "VXZOLTO", "vxzolto:" or "http"
+    // from the server would otherwise make links the desktop reads differently.
+    return platform::UrlOpener::isInstalledAppScheme(m_appId);
 }
 
 bool VXAppsGridItem::openAppStoreUrl() const
@@ -112,14 +114,10 @@ bool VXAppsGridItem::openAppStoreUrl() const
 
 bool VXAppsGridItem::openAppDeviceUrl() const
 {
-    if (m_appDeviceURL.isNull())
+    // Only another installed app's bare link; this app does not open itself.
+    if (isThisAppItem() || !isAppInstalled())
         return false;
-    // Another app's link opens only when its scheme is one the settings list as installed; this
-    // app's own link and any other address keep to the web addresses the proxy helper lets through.
-    const QUrl url(m_appDeviceURL, QUrl::StrictMode);
-    if (url.isValid() && !isThisAppItem() && isAppInstalled())
-        return platform::UrlOpener::openUrl(url);
-    return VXHttpProxyHelper::openUrl(m_appDeviceURL);
+    return platform::UrlOpener::openUrl(QUrl(m_appId + QStringLiteral("://")));
 }
 
 std::optional<QString> VXAppsGridItem::storeIdFromStoreUrl(const QString& storeUrl)

@@ -7,8 +7,9 @@
 
 // One advertised app of the grid: built from an item object of the grid answer, pinned when it is
 // this app, shown or hidden by its product class, and able to open its store page, gift page or
-// the app itself (only http and https addresses ever reach the desktop opener). Texts that the
-// answer lacks are null QStrings. Main thread.
+// the app itself (web addresses, and the bare link of another app whose scheme the settings list as
+// installed, are all that reach the desktop). Texts that the answer lacks are null QStrings.
+// Main thread.
 
 namespace zolto {
 
@@ -32,6 +33,7 @@ public:
     void setIconURL(const QString& url);
     void setIconImage(const QImage& image);
     bool isThisAppItem() const;
+    // The id is, exactly as written, the scheme of an installed app (platform::UrlOpener's rule).
     bool isAppInstalled() const;
     bool openAppStoreUrl() const;
     bool openAppStoreGiftUrl() const;

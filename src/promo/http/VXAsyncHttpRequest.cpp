@@ -5,10 +5,12 @@
 #include "platform/core/Settings.h"
 #include "promo/grid/VXAppsGridItem.h"
 #include "promo/http/VXHttpProxyHelper.h"
+#include "promo/http/VXTransferSockets.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
 #include "promo/util/VXURLUtils.h"
 
 #include <QCoreApplication>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -49,12 +51,25 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// Destroying Qt's manager waits up to 5 s for its network thread, which a server flooding headers
+// keeps busy: the running transfers' connections are cut first.
+class NetworkManager final : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    ~NetworkManager() override { VXAsyncHttpRequest::cutRunningConnections(); }
+};
+
 QNetworkAccessManager* networkManager()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = new NetworkManager(QCoreApplication::instance());
     return manager;
+}
+
+bool isWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 // An HTTP error status is a completed transfer: Qt reports it as an error too, with the status
@@ -92,6 +107,7 @@ VXAsyncHttpRequest::VXAsyncHttpRequest(const QString& url, const QString& httpMe
     , m_httpMethod(httpMethod)
     , m_maximumBodySize(defaultMaximumBodySize())
     , m_deadlineInterval(defaultDeadline())
+    , m_headerDeadlineInterval(defaultHeaderDeadline())
 {
 }
 
@@ -106,11 +122,35 @@ qint64 VXAsyncHttpRequest::maximumBodySizeSetting(const QString& setting, qint64
     return bytes > 0 ? bytes : fallback;
 }
 
-double VXAsyncHttpRequest::defaultDeadline()
+namespace {
+double secondsSetting(const char* name, double fallback)
 {
     bool ok = false;
-    const double seconds = platform::Settings::shared().value(QStringLiteral("HttpDeadlineSeconds")).toDouble(&ok);
-    return ok && std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultDeadline;
+    const double seconds = platform::Settings::shared().value(QString::fromLatin1(name)).toDouble(&ok);
+    return ok && std::isfinite(seconds) && seconds > 0 ? seconds : fallback;
+}
+}
+
+double VXAsyncHttpRequest::defaultDeadline()
+{
+    return secondsSetting("HttpDeadlineSeconds", kDefaultDeadline);
+}
+
+double VXAsyncHttpRequest::defaultHeaderDeadline()
+{
+    return secondsSetting("HttpHeaderDeadlineSeconds", kDefaultHeaderDeadline);
+}
+
+void VXAsyncHttpRequest::setHeaderDeadlineInterval(double seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        m_headerDeadlineInterval = seconds;
+}
+
+double VXAsyncHttpRequest::headerDeadlineInterval() const
+{
+    const double timeout = std::isfinite(m_timeoutInterval) && m_timeoutInterval > 0 ? m_timeoutInterval : kDefaultTimeout;
+    return std::min(m_headerDeadlineInterval, timeout);
 }
 
 void VXAsyncHttpRequest::setMaximumBodySize(qint64 bytes)
@@ -150,6 +190,8 @@ QString VXAsyncHttpRequest::requestHashWithBody(const std::optional<QString>& bo
         key += "|auth:" + VXURLUtils::sha1StringWithString(m_base64Auth);
     if (m_redirectDisabled)
         key += "|noredirect";
+    else if (m_redirectFilter)
+        key += "|redirectfilter";
     return key;
 }
 
@@ -205,8 +247,9 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
     QNetworkRequest request(url);
     const double timeoutMs = std::isfinite(m_timeoutInterval) ? m_timeoutInterval * 1000.0 : kDefaultTimeout * 1000.0;
     request.setTransferTimeout(int(std::clamp(timeoutMs, 1.0, 2147483647.0)));
+    // Every redirect is looked at before it is followed (onRedirected).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        m_redirectDisabled ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
+        m_redirectDisabled ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::UserVerifiedRedirectPolicy);
     if (!m_base64Auth.isEmpty()) {
         if (VXURLUtils::mayCarryCredentials(m_urlStr))
             setBasicAuthHeader(request, m_base64Auth);
@@ -227,20 +270,24 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
         ? networkManager()->sendCustomRequest(request, m_httpMethod.toUtf8(), data)
         : networkManager()->get(request);
     m_connection = reply;
-    // Qt's own buffer is bounded too: without it a fast endless answer piles up in Qt's queue
-    // faster than it reaches the limit check below.
-    reply->setReadBufferSize(std::min<qint64>(m_maximumBodySize + 1, kReadBufferSize));
+    notePeer(url);
     std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
-    m_replyConnections.push_back(QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
-        if (auto self = weak.lock())
-            self->onReadyRead();
-    }));
-    m_replyConnections.push_back(QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
-        if (auto self = weak.lock())
-            self->onFinished();
-    }));
-    // The idle time-out only counts silence; this bounds the whole transfer. The timer belongs to
-    // the reply, so it dies with it.
+    auto connectReply = [&](auto signal, auto handler) {
+        m_replyConnections.push_back(QObject::connect(reply, signal, reply, [weak, handler](auto&&... args) {
+            if (auto self = weak.lock())
+                (self.get()->*handler)(args...);
+        }));
+    };
+    connectReply(&QNetworkReply::readyRead, &VXAsyncHttpRequest::onReadyRead);
+    connectReply(&QNetworkReply::finished, &VXAsyncHttpRequest::onFinished);
+    connectReply(&QNetworkReply::requestSent, &VXAsyncHttpRequest::onRequestSent);
+    connectReply(&QNetworkReply::metaDataChanged, &VXAsyncHttpRequest::onMetaDataChanged);
+    connectReply(&QNetworkReply::redirected, &VXAsyncHttpRequest::onRedirected);
+    // Qt's own buffer is bounded too: without it a fast endless answer piles up in Qt's queue
+    // faster than it reaches the limit check below. A request with a body starts a turn later.
+    applyReadBufferSize(1);
+    // The idle time-out only counts silence; these bound the whole transfer and the wait for the
+    // answer's headers. The timers belong to the reply, so they die with it.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     m_replyConnections.push_back(QObject::connect(deadline, &QTimer::timeout, reply, [weak] {
@@ -248,7 +295,102 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
             self->failTransfer(QString::fromLatin1(kDeadlineError), QNetworkReply::TimeoutError);
     }));
     deadline->start(int(std::clamp(m_deadlineInterval * 1000.0, 1.0, 2147483647.0)));
+    m_headerTimer = new QTimer(reply);
+    m_headerTimer->setSingleShot(true);
+    m_replyConnections.push_back(QObject::connect(m_headerTimer, &QTimer::timeout, reply, [weak] {
+        if (auto self = weak.lock())
+            self->failTransfer(QString::fromLatin1(kHeaderDeadlineError), QNetworkReply::TimeoutError);
+    }));
     return true;
+}
+
+void VXAsyncHttpRequest::applyReadBufferSize(int hops)
+{
+    if (!m_connection)
+        return;
+    m_connection->setReadBufferSize(std::min<qint64>(m_maximumBodySize + 1, kReadBufferSize));
+    if (hops <= 0)
+        return;
+    std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
+    QMetaObject::invokeMethod(m_connection, [weak, hops] {
+        if (auto self = weak.lock())
+            self->applyReadBufferSize(hops - 1);
+    }, Qt::QueuedConnection);
+}
+
+void VXAsyncHttpRequest::notePeer(const QUrl& url)
+{
+    m_hopScheme = url.scheme().toLower();
+    m_hopHost = url.host();
+    m_peerAddresses.clear();
+    m_peerPort = quint16(url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80));
+    QHostAddress literal;
+    if (literal.setAddress(url.host())) {
+        m_peerAddresses = { literal };
+        return;
+    }
+    // Qt looked the name up (or is doing so) for the connection; this answer comes from the same
+    // cache and is only needed should the connection have to be cut.
+    std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
+    const QString host = url.host();
+    QHostInfo::lookupHost(host, m_connection.data(), [weak, host](const QHostInfo& info) {
+        auto self = weak.lock();
+        if (self && self->m_hopHost == host)
+            self->m_peerAddresses = info.addresses();
+    });
+}
+
+void VXAsyncHttpRequest::onRequestSent()
+{
+    if (m_completed || !m_connection || !m_headerTimer)
+        return;
+    m_headersReceived = false;
+    m_headerTimer->start(int(std::clamp(headerDeadlineInterval() * 1000.0, 1.0, 2147483647.0)));
+}
+
+void VXAsyncHttpRequest::onMetaDataChanged()
+{
+    if (m_completed || !m_connection)
+        return;
+    m_headersReceived = true;
+    if (m_headerTimer)
+        m_headerTimer->stop();
+    // Qt drops a header block past its own bounds without a word and reads on as if it had none;
+    // a real server always sends some headers.
+    if (m_connection->rawHeaderList().isEmpty())
+        failTransfer(QString::fromLatin1(kHeadersTooLargeError), QNetworkReply::ProtocolFailure);
+}
+
+void VXAsyncHttpRequest::onRedirected(const QUrl& url)
+{
+    if (m_completed || !m_connection)
+        return;
+    const QString to = url.scheme().toLower();
+    const bool downgrade = m_hopScheme == QLatin1String("https") && to != QLatin1String("https");
+    if (!url.isValid() || url.host().isEmpty() || !isWebScheme(to) || downgrade
+        || (m_redirectFilter && !m_redirectFilter(url))) {
+        platform::Log::print("VXAsyncHttpRequest: redirect to %s refused\n", qPrintable(url.toString()));
+        m_headersReceived = true; // the redirect's own headers came: its connection is fine
+        failTransfer(QString::fromLatin1(kRedirectRefusedError), QNetworkReply::InsecureRedirectError);
+        return;
+    }
+    notePeer(url);
+    emit m_connection->redirectAllowed();
+    // Qt follows a turn later and starts the new transfer one more turn after that.
+    applyReadBufferSize(2);
+}
+
+void VXAsyncHttpRequest::cutConnections()
+{
+    VXTransferSockets::shutDownConnectionsTo(m_peerAddresses, m_peerPort);
+}
+
+void VXAsyncHttpRequest::cutRunningConnections()
+{
+    for (const auto& [key, request] : registry().registered) {
+        if (request->m_connection)
+            request->cutConnections();
+    }
 }
 
 void VXAsyncHttpRequest::failToStart(const QString& reason)
@@ -272,6 +414,10 @@ void VXAsyncHttpRequest::failTransfer(const QString& reason, int errorCode)
     m_httpError = reason;
     m_httpErrorCode = errorCode;
     platform::Log::print("VXAsyncHttpRequest: %s: %s\n", qPrintable(m_urlStr), qPrintable(reason));
+    // Still waiting for the headers, Qt's network thread may be stuck reading them and would take
+    // the abort only once the server stops; past the headers it reads in bounded steps.
+    if (!m_headersReceived)
+        cutConnections();
     releaseReply();
     doCallbackCall();
 }

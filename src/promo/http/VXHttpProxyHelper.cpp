@@ -137,6 +137,21 @@ double VXHttpProxyHelper::lastPrimaryPingCheck()
     return state().lastCheck;
 }
 
+bool VXHttpProxyHelper::isPromoServerUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    for (const QString& host : { primaryHost(), fallbackHost() }) {
+        const QUrl configured(scheme + "://" + host);
+        if (!host.isEmpty() && configured.isValid() && configured.host().compare(url.host(), Qt::CaseInsensitive) == 0
+            && configured.port(defaultPort) == url.port(defaultPort))
+            return true;
+    }
+    return false;
+}
+
 QString VXHttpProxyHelper::getFallbackUrl(const QString& url)
 {
     QString primary = primaryHost();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 // The switch between the promotion server's primary and fallback host: kept across launches in
@@ -43,6 +44,9 @@ public:
     // other than http and https.
     static bool openUrl(const QString& url);
     static bool areUrlsEqual(const QString& first, const QString& second);
+    // Whether the URL is a web address on the primary or the fallback host (host and port as the
+    // settings name them; without a port the scheme's own).
+    static bool isPromoServerUrl(const QUrl& url);
 
     static void checkIfPrimaryAddressReachable();
     void gotPrimaryAddressReachable(VXAsyncHttpRequest& request);

@@ -259,6 +259,31 @@ TEST_F(VorbexAdViewTest, OnlyTheNewestRequestsAnswerCounts)
     EXPECT_EQ(view.adImageUrl(), server.url("/small.png"));
 }
 
+TEST_F(VorbexAdViewTest, AStalePictureIsDropped)
+{
+    // The picture of an older request arrives after a newer ad was shown: it is neither shown nor
+    // taken as a failure of the newer one.
+    FakePromoServer::Answer held = png({ 1000, 200 }, Qt::yellow);
+    held.hold = true;
+    server.setAnswer("/held.png", held);
+    server.setAnswer("/old", body(adJson("/held.png", "http://example.invalid/old")));
+    server.setAnswer("/new", body(adJson("/small.png", "http://example.invalid/new")));
+    Recorder recorder;
+    VorbexAdView view(*AdProvider::providerFromString("vorbex:" + server.url("/old")), VorbexAdView::kFormatPhone, &recorder);
+    ASSERT_TRUE(spinUntil([&] { return server.heldCount() == 1; })) << "the old ad's picture is on its way";
+    view.setAdProvider(*AdProvider::providerFromString("vorbex:" + server.url("/new")));
+    view.refreshAd();
+    ASSERT_TRUE(spinUntil([&] { return recorder.succeeded == 1; }));
+    server.release();
+    ASSERT_TRUE(settleTransfers());
+    EXPECT_EQ(server.requestCount("/held.png"), 1);
+    EXPECT_EQ(recorder.succeeded, 1);
+    EXPECT_EQ(recorder.failed, 0) << view.lastError().toStdString();
+    EXPECT_EQ(view.adImageUrl(), server.url("/small.png"));
+    EXPECT_EQ(view.adActionUrl(), "http://example.invalid/new");
+    EXPECT_EQ(view.adView()->image().size(), QSize(300, 40));
+}
+
 TEST_F(VorbexAdViewTest, TheOfflineBannerComesFromTheBundleForEachDevice)
 {
     struct Case {
