@@ -56,27 +56,6 @@ QByteArray bundlePicture(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A grid answer with a grid-button picture and the given number of items, nine to a page. Item 0
-// is this app's own (its tile carries the tell-a-friend badge); item k opens the store page with
-// id 500 + k.
-QByteArray gridAnswer(const FakePromoServer& server, int count, const QJsonObject& extra = {})
-{
-    QJsonArray items;
-    for (int k = 0; k < count; ++k) {
-        const QString id = k == 0 ? QStringLiteral("vxzolto") : QStringLiteral("vxapp%1").arg(k);
-        QJsonObject item { { "friendId", id }, { "position", k + 1 }, { "title", QStringLiteral("App %1").arg(k) },
-            { "storeUrl", QStringLiteral("https://store.example/app?id=%1").arg(500 + k) },
-            { "iconUrl", server.url(QStringLiteral("/icons/%1/icon57.png").arg(k % 3)) }, { "price", 0 } };
-        if (k == 0)
-            item["gridButtonUrl"] = server.url("/buttons/grid60.png");
-        items.append(item);
-    }
-    QJsonObject group { { "id", "pals" }, { "title", "Zolto's friends" }, { "appGroupItems", items } };
-    QJsonObject answer = extra;
-    answer["appGroups"] = QJsonArray { group };
-    return QJsonDocument(answer).toJson();
-}
-
 // What the server sends this launch: a grid (with its button picture and icons) and the settings
 // in extra. A day-old cache makes the launch ask for it.
 ::testing::AssertionResult serveGrid(AppJourney& app, int count, const QJsonObject& extra = {})
@@ -94,7 +73,7 @@ QByteArray gridAnswer(const FakePromoServer& server, int count, const QJsonObjec
         icon.save(&buffer, "PNG");
         app.server.setPicture(QStringLiteral("/icons/%1/icon57.png").arg(k).toStdString(), png);
     }
-    app.server.setGridAnswer(gridAnswer(app.server, count, extra));
+    app.server.setGridAnswer(app.server.appsGridAnswer(count, extra));
     return ::testing::AssertionSuccess();
 }
 

@@ -33,22 +33,6 @@ using namespace zolto::test;
 
 namespace {
 
-QByteArray gridAnswer(const FakePromoServer& server)
-{
-    QJsonArray items;
-    for (int k = 0; k < 12; ++k) {
-        const QString id = k == 0 ? QStringLiteral("vxzolto") : QStringLiteral("vxapp%1").arg(k);
-        QJsonObject item { { "friendId", id }, { "position", k + 1 }, { "title", QStringLiteral("App %1").arg(k) },
-            { "storeUrl", QStringLiteral("https://store.example/app?id=%1").arg(500 + k) },
-            { "iconUrl", server.url(QStringLiteral("/icons/%1/icon57.png").arg(k % 3)) }, { "price", 0 } };
-        if (k == 0)
-            item["gridButtonUrl"] = server.url("/buttons/grid60.png");
-        items.append(item);
-    }
-    QJsonObject group { { "id", "pals" }, { "title", "Zolto's friends" }, { "appGroupItems", items } };
-    return QJsonDocument(QJsonObject { { "appGroups", QJsonArray { group } } }).toJson();
-}
-
 QByteArray bundlePicture(const QString& name)
 {
     QFile file(VXResources::imagePath(name));
@@ -73,7 +57,7 @@ TEST(GridEndToEnd, TheGridButtonOpensTheServersGridAndATileOpensItsApp)
         server.setPicture("/buttons/grid60.png", bundlePicture("grid-button.png"));
         for (int k = 0; k < 3; ++k)
             server.setPicture(QStringLiteral("/icons/%1/icon57.png").arg(k).toStdString(), FakePromoServer::picture(57, 57));
-        server.setGridAnswer(gridAnswer(server));
+        server.setGridAnswer(server.appsGridAnswer(12));
 
         platform::ScaledWindow window(platform::Device::screenSize());
         ChirrixAppDelegate delegate;

@@ -1,4 +1,5 @@
 #include "support/FakePromoServer.h"
+#include <QJsonArray>
 
 #include <QBuffer>
 #include <QImage>
@@ -133,6 +134,24 @@ void FakePromoServer::queueAnswer(const std::string& path, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     m_queued[path].push_back(std::move(answer));
+}
+
+QByteArray FakePromoServer::appsGridAnswer(int count, const QJsonObject& extra) const
+{
+    QJsonArray items;
+    for (int k = 0; k < count; ++k) {
+        const QString id = k == 0 ? QStringLiteral("vxzolto") : QStringLiteral("vxapp%1").arg(k);
+        QJsonObject item { { "friendId", id }, { "position", k + 1 }, { "title", QStringLiteral("App %1").arg(k) },
+            { "storeUrl", QStringLiteral("https://store.example/app?id=%1").arg(500 + k) },
+            { "iconUrl", url(QStringLiteral("/icons/%1/icon57.png").arg(k % 3)) }, { "price", 0 } };
+        if (k == 0)
+            item["gridButtonUrl"] = url("/buttons/grid60.png");
+        items.append(item);
+    }
+    QJsonObject group { { "id", "pals" }, { "title", "Zolto's friends" }, { "appGroupItems", items } };
+    QJsonObject answer = extra;
+    answer["appGroups"] = QJsonArray { group };
+    return QJsonDocument(answer).toJson();
 }
 
 QByteArray FakePromoServer::gridAnswerWithNews(const QByteArray& gridJson, const std::map<std::string, std::string>& news)

@@ -3,6 +3,7 @@
 #include "support/LocalHttpServer.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -81,6 +82,10 @@ public:
     // The grid document with a "news" object added (or replaced); its values are texts, as the
     // server sends them. A grid that is not a JSON object becomes one holding only the news.
     static QByteArray gridAnswerWithNews(const QByteArray& gridJson, const std::map<std::string, std::string>& news);
+    // A grid answer of one group of count apps: item 0 is this app ("vxzolto", with the grid-button
+    // picture "/buttons/grid60.png"); item k opens the store page with id 500 + k and has the icon
+    // "/icons/<k mod 3>/icon57.png". The extra values stand beside the groups.
+    QByteArray appsGridAnswer(int count, const QJsonObject& extra = {}) const;
     // A PNG picture of that size in points, drawn at scale (so a 2x picture has twice the pixels).
     static QByteArray picture(int width, int height, int scale = 1);
     // Serves bytes at path with an image content type (a broken picture when they are no image).

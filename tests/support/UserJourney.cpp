@@ -1,6 +1,7 @@
 #include "support/UserJourney.h"
 
 #include "platform/ui/ScaledWindow.h"
+#include "support/SpinUntil.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWindow>
 
 namespace zolto::test {
@@ -183,27 +183,12 @@ void UserJourney::wait(int ms)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    QTimer tick;
-    tick.start(2);
-    do {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (elapsed.elapsed() < ms);
+    spinEventsUntil([&] { return elapsed.elapsed() >= ms; }, ms + 1000);
 }
 
 bool UserJourney::waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer tick;
-    tick.start(2);
-    while (!predicate()) {
-        if (elapsed.elapsed() > timeoutMs)
-            return predicate();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return spinEventsUntil(predicate, timeoutMs);
 }
 
 QImage UserJourney::screenshot() const
