@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/core/Settings.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ModalPresenter.h"
 #include "platform/ui/ScaledWindow.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
@@ -136,6 +137,18 @@ Preshare* AppJourney::shareMenu() const
         return nullptr;
     Preshare* menu = s->shareMenuHost().preshare();
     return menu && m_user->canSee(menu) ? menu : nullptr;
+}
+
+bool AppJourney::transitionRunning() const
+{
+    return scene() && platform::ModalPresenter::isTransitionRunning(scene()->view());
+}
+
+::testing::AssertionResult AppJourney::waitForTransitions(int timeoutMs) const
+{
+    if (m_user && m_user->waitUntil([&] { return !transitionRunning(); }, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a transition is still running";
 }
 
 bool AppJourney::saveScreenshot(const QString& name) const

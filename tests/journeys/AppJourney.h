@@ -76,6 +76,11 @@ public:
     // The share menu on screen, or null.
     Preshare* shareMenu() const;
 
+    // Whether a presentation's transition is being drawn over the scene.
+    bool transitionRunning() const;
+    // Waits until the screens on the way in or out have settled.
+    ::testing::AssertionResult waitForTransitions(int timeoutMs = 3000) const;
+
     // Saves the window as it looks now under build/test-output/NAME-<screen>.png.
     bool saveScreenshot(const QString& name) const;
 

@@ -138,11 +138,13 @@ TEST_P(MailJourney, WithoutAMailClientTheMailIsSavedWhereThePersonIsTold)
     AppJourney app(GetParam());
     platform::MailComposeView* compose = launchAndCompose(app);
     ASSERT_NE(compose, nullptr);
+    EXPECT_TRUE(app.waitForTransitions());
     EXPECT_TRUE(app.saveScreenshot("mail-compose"));
     ASSERT_TRUE(sendAndSee(app, compose, ShareMainView::kMailSaved));
     ShareMessage* message = messageInView(app);
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->label()->text().contains(platform::MailComposer::draftsFolderForDisplay())) << "the message names the folder";
+    EXPECT_TRUE(app.waitForTransitions());
     EXPECT_TRUE(app.saveScreenshot("mail-saved"));
     const QStringList drafts = QDir(platform::MailComposer::draftsFolder()).entryList({ "*.eml" });
     EXPECT_EQ(drafts.size(), 1) << "the mail is in the drafts folder the person was told of";

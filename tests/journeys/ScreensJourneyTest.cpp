@@ -93,18 +93,6 @@ int gridScreensOnWindow(AppJourney& app)
     return int(app.user().root()->findChildren<VXAppsGridViewController*>().size());
 }
 
-bool transitionRunning(AppJourney& app)
-{
-    return ModalPresenter::isTransitionRunning(app.scene()->view());
-}
-
-::testing::AssertionResult waitForTransitions(AppJourney& app)
-{
-    if (app.user().waitUntil([&] { return !transitionRunning(app); }, 3000))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "a transition is still running";
-}
-
 ::testing::AssertionResult gridButtonShows(AppJourney& app)
 {
     ScenePromotionScreens& screens = screensOf(app);
@@ -122,7 +110,7 @@ bool transitionRunning(AppJourney& app)
         return tapped << " (the grid button)";
     if (!app.user().waitUntil([&] { return gridOf(app) && gridOf(app)->didAppear(); }, 3000))
         return ::testing::AssertionFailure() << "the grid did not open";
-    return waitForTransitions(app);
+    return app.waitForTransitions();
 }
 
 // A launch with a grid of twelve apps, opened from its button; mail goes to a client that takes it.
@@ -190,12 +178,12 @@ TEST_P(ScreensJourney, AGridTileOpensItsStorePageAndClosesTheGrid)
     EXPECT_TRUE(app.saveScreenshot("grid-button"));
     ASSERT_TRUE(user.tap(screensOf(app).gridButton()));
     ASSERT_TRUE(user.waitUntil([&] { return gridOf(app) != nullptr; }, 3000));
-    EXPECT_TRUE(transitionRunning(app)) << "the grid comes in with a transition";
+    EXPECT_TRUE(app.transitionRunning()) << "the grid comes in with a transition";
     EXPECT_EQ(ModalPresenter::transitionOf(gridOf(app)),
         app.screen.tablet() ? ModalPresenter::Transition::CoverVertical : ModalPresenter::Transition::CrossDissolve);
     user.wait(120);
     EXPECT_TRUE(app.saveScreenshot("grid-coming-in"));
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     QPointer<VXAppsGridViewController> grid = gridOf(app);
     ASSERT_TRUE(grid);
     EXPECT_TRUE(app.scene()->animationsPaused());
@@ -210,11 +198,11 @@ TEST_P(ScreensJourney, AGridTileOpensItsStorePageAndClosesTheGrid)
     EXPECT_EQ(openedUrls(app), QStringList { store });
     EXPECT_FALSE(grid && ModalPresenter::isPresented(grid)) << "the grid closes";
     EXPECT_EQ(screensOf(app).gridViewController(), nullptr);
-    EXPECT_TRUE(transitionRunning(app)) << "and leaves with a transition";
+    EXPECT_TRUE(app.transitionRunning()) << "and leaves with a transition";
     user.wait(100);
     EXPECT_TRUE(app.saveScreenshot("grid-leaving"));
     EXPECT_TRUE(user.waitUntil([&] { return listening(app); }, 3000)) << "the parrot listens again";
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     EXPECT_TRUE(user.canSee(screensOf(app).gridButton()));
     EXPECT_TRUE(app.env.analytics->eventNames().contains("GridIconClicked"));
 }
@@ -228,7 +216,7 @@ TEST_P(ScreensJourney, TheGridsCloseButtonClosesIt)
     EXPECT_TRUE(app.env.opened.empty());
     EXPECT_TRUE(app.env.analytics->eventNames().contains("GridClose"));
     EXPECT_TRUE(app.user().waitUntil([&] { return listening(app); }, 3000));
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     EXPECT_EQ(gridScreensOnWindow(app), 0);
     EXPECT_TRUE(app.user().canSee(app.scene()->recordVideoButton()));
 }
@@ -297,7 +285,7 @@ TEST_P(ScreensJourney, QuickTapsOpenOneGridAndATileWorksWhileItComesIn)
     EXPECT_EQ(app.env.analytics->eventNames().count("GridShow"), 1) << "two quick taps are one showing, counted once";
     // The same place again while the grid comes in, and once more after it.
     user.tapAt(button, 20);
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     user.tapAt(button, 20);
     user.wait(400);
     EXPECT_EQ(gridScreensOnWindow(app), 1);
@@ -307,13 +295,13 @@ TEST_P(ScreensJourney, QuickTapsOpenOneGridAndATileWorksWhileItComesIn)
     EXPECT_EQ(presented, 1);
 
     ASSERT_TRUE(user.tap(gridOf(app)->btnClose()));
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     ASSERT_TRUE(user.waitUntil([&] { return listening(app); }, 3000));
 
     // Open again and tap a tile as soon as the grid is there, while it still comes in.
     ASSERT_TRUE(user.tap(screensOf(app).gridButton()));
     ASSERT_TRUE(user.waitUntil([&] { return gridOf(app) != nullptr; }, 3000));
-    EXPECT_TRUE(transitionRunning(app));
+    EXPECT_TRUE(app.transitionRunning());
     VXAppsGridItemView* tile = tileOf(gridOf(app), 0, 2);
     ASSERT_TRUE(tile);
     const QString store = tile->gridItem()->appStoreURL();
@@ -340,10 +328,10 @@ TEST_P(ScreensJourney, TheTellAFriendBadgeComposesAMail)
     ASSERT_TRUE(user.waitUntil([&] { return (mail = composeView(app)) != nullptr; }, 2000));
     EXPECT_EQ(ModalPresenter::transitionOf(mail),
         app.screen.tablet() ? ModalPresenter::Transition::CoverVertical : ModalPresenter::Transition::FlipHorizontal);
-    EXPECT_TRUE(transitionRunning(app));
+    EXPECT_TRUE(app.transitionRunning());
     user.wait(app.screen.tablet() ? 120 : 180);
     EXPECT_TRUE(app.saveScreenshot("tell-a-friend-coming-in"));
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     EXPECT_TRUE(user.seesText("Check out App 0"));
     EXPECT_TRUE(app.saveScreenshot("tell-a-friend-mail"));
     ASSERT_TRUE(user.tap(mail->sendButton()));
@@ -398,13 +386,13 @@ TEST_P(ScreensJourney, TheAboutScreenAndItsLinks)
     ASSERT_TRUE(about);
     if (app.screen.tablet()) {
         EXPECT_EQ(ModalPresenter::transitionOf(about), ModalPresenter::Transition::FlipHorizontal);
-        EXPECT_TRUE(transitionRunning(app));
+        EXPECT_TRUE(app.transitionRunning());
         user.wait(150);
         EXPECT_TRUE(app.saveScreenshot("about-flipping-in"));
         user.wait(150);
         EXPECT_TRUE(app.saveScreenshot("about-flipping-in-2"));
     }
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     EXPECT_TRUE(app.scene()->animationsPaused());
     EXPECT_TRUE(user.seesText("How to play"));
     EXPECT_TRUE(app.saveScreenshot("about"));
@@ -421,12 +409,12 @@ TEST_P(ScreensJourney, TheAboutScreenAndItsLinks)
     ASSERT_TRUE(user.tap(about->closeButton()));
     EXPECT_EQ(screens.vorbexAboutViewController(), nullptr);
     if (app.screen.tablet()) {
-        EXPECT_TRUE(transitionRunning(app)) << "the sheet flips out";
+        EXPECT_TRUE(app.transitionRunning()) << "the sheet flips out";
         user.wait(200);
         EXPECT_TRUE(app.saveScreenshot("about-flipping-out"));
     }
     EXPECT_TRUE(user.waitUntil([&] { return listening(app); }, 3000));
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     EXPECT_TRUE(user.canSee(screens.aboutButton()));
 }
 
@@ -461,7 +449,7 @@ TEST_P(ScreensJourney, TheAboutButtonFlipsAndStillOpensTheAboutScreen)
     user.tapAt(user.centreOf(button), 20);
     VorbexAboutViewController* about = screens.vorbexAboutViewController();
     ASSERT_TRUE(about) << "the tap opened the about screen";
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     EXPECT_EQ(int(user.root()->findChildren<VorbexAboutViewController*>().size()), 1);
     ASSERT_TRUE(user.tap(about->closeButton()));
     EXPECT_TRUE(user.waitUntil([&] { return listening(app); }, 3000));
@@ -480,7 +468,7 @@ TEST_P(ScreensJourney, TheAboutScreenShowsNoUnconfiguredLinks)
     ASSERT_TRUE(user.tap(screensOf(app).aboutButton()));
     VorbexAboutViewController* about = screensOf(app).vorbexAboutViewController();
     ASSERT_TRUE(about);
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
     EXPECT_FALSE(linkInPage(user, about->webView(), "web site"));
     const QString shown = user.visibleTexts().join("\n");
     EXPECT_FALSE(shown.contains("web site"));
@@ -517,7 +505,7 @@ TEST_P(ScreensJourney, TheNewsSplashsButtons)
             splash = VXNews::sharedNews().newsViewController();
             return splash && ModalPresenter::isPresented(splash);
         }, 10000));
-        ASSERT_TRUE(waitForTransitions(app));
+        ASSERT_TRUE(app.waitForTransitions());
         EXPECT_TRUE(user.seesText("Meet Vessa"));
         EXPECT_TRUE(user.seesText("Get it"));
         if (press == Press::Action)
@@ -612,7 +600,7 @@ TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
     ASSERT_TRUE(user.tap(screensOf(app).aboutButton()));
     VorbexAboutViewController* about = screensOf(app).vorbexAboutViewController();
     ASSERT_TRUE(about && about->newsletterButton());
-    ASSERT_TRUE(waitForTransitions(app));
+    ASSERT_TRUE(app.waitForTransitions());
 
     const Answer answers[] = { Answer::ClickCancel, Answer::Escape, Answer::ClickOther, Answer::Return };
     const Answer mailAnswers[] = { Answer::ClickCancel, Answer::Return, Answer::Escape };
@@ -634,7 +622,7 @@ TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
         ASSERT_EQ(pressed, 1);
         platform::MailComposeView* mail = nullptr;
         ASSERT_TRUE(user.waitUntil([&] { return (mail = composeView(app)) != nullptr; }, 2000)) << "the newsletter mail";
-        ASSERT_TRUE(waitForTransitions(app));
+        ASSERT_TRUE(app.waitForTransitions());
         ASSERT_TRUE(user.tap(mail->sendButton()));
         ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 2000));
         EXPECT_TRUE(user.seesText("Mail was sent."));
@@ -686,7 +674,7 @@ TEST_P(AlertJourney, TheTellAFriendAlerts)
         if (!c.noOutbox) {
             platform::MailComposeView* mail = nullptr;
             ASSERT_TRUE(user.waitUntil([&] { return (mail = composeView(app)) != nullptr; }, 2000));
-            ASSERT_TRUE(waitForTransitions(app));
+            ASSERT_TRUE(app.waitForTransitions());
             ASSERT_TRUE(user.tap(c.save ? mail->saveButton() : mail->sendButton()));
         }
         ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 2000));
@@ -695,7 +683,7 @@ TEST_P(AlertJourney, TheTellAFriendAlerts)
             EXPECT_TRUE(app.saveScreenshot("alert-cannot-send-mail"));
         EXPECT_EQ(answer(user, frontAlert(), c.answer), 0);
         EXPECT_TRUE(user.waitUntil([&] { return AlertView::visibleAlerts().isEmpty() && composeView(app) == nullptr; }, 2000));
-        ASSERT_TRUE(waitForTransitions(app));
+        ASSERT_TRUE(app.waitForTransitions());
         EXPECT_TRUE(user.canSee(gridOf(app)->btnClose())) << "back on the grid";
     }
     QFile::remove(platform::MailComposer::outboxFolder());
