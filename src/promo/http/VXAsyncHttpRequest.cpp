@@ -325,14 +325,18 @@ void VXAsyncHttpRequest::notePeer(const QUrl& url)
     m_peerAddresses.clear();
     m_peerPort = quint16(url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80));
     QHostAddress literal;
-    if (literal.setAddress(url.host())) {
+    if (literal.setAddress(url.host()))
         m_peerAddresses = { literal };
+}
+
+void VXAsyncHttpRequest::learnPeerAddresses()
+{
+    if (!m_peerAddresses.isEmpty() || m_hopHost.isEmpty())
         return;
-    }
-    // Qt looked the name up (or is doing so) for the connection; this answer comes from the same
-    // cache and is only needed should the connection have to be cut.
+    // The request went out, so Qt has looked the name up: this answer comes from its cache at once
+    // (no lookup is left pending) and is only needed should the connection have to be cut.
     std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
-    const QString host = url.host();
+    const QString host = m_hopHost;
     QHostInfo::lookupHost(host, m_connection.data(), [weak, host](const QHostInfo& info) {
         auto self = weak.lock();
         if (self && self->m_hopHost == host)
@@ -346,6 +350,7 @@ void VXAsyncHttpRequest::onRequestSent()
         return;
     m_headersReceived = false;
     m_headerTimer->start(int(std::clamp(headerDeadlineInterval() * 1000.0, 1.0, 2147483647.0)));
+    learnPeerAddresses();
 }
 
 void VXAsyncHttpRequest::onMetaDataChanged()

@@ -166,7 +166,9 @@ private:
     // main loop: Qt only passes it on once the transfer has started there, which for a request with
     // a body and after a redirect happens a turn or two later.
     void applyReadBufferSize(int hops);
+    // The server of the hop under way; its addresses once the request has gone out to it.
     void notePeer(const QUrl& url);
+    void learnPeerAddresses();
     // Makes Qt's network thread let go of this transfer's connection at once.
     void cutConnections();
     void doCallbackCall();
