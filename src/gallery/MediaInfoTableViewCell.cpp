@@ -43,18 +43,6 @@ using platform::Button;
 
 // --- the player ---------------------------------------------------------------------------------
 
-namespace {
-
-QNetworkAccessManager* videoNetwork()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
-
-}
-
 GalleryPlayerView::GalleryPlayerView(QWidget* parent)
     : QWidget(parent)
     , m_play(new QPushButton(this))
@@ -165,7 +153,10 @@ void GalleryPlayerView::download()
     m_maximumBytes = VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GalleryMaximumVideoBytes"), kDefaultMaximumVideoBytes);
     QNetworkRequest request { QUrl(m_mediaUrl.trimmed()) };
     request.setTransferTimeout(int(VXAsyncHttpRequest::kDefaultTimeout * 1000));
-    QNetworkReply* reply = videoNetwork()->get(request);
+    // The player's own connections: they go with it, transfers and all, when the row lets it go.
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkReply* reply = m_network->get(request);
     m_download = reply;
     showMessage(gallery::localized(kLoadingMessage));
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {

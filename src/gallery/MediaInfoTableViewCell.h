@@ -14,6 +14,7 @@
 
 class QLabel;
 class QMediaPlayer;
+class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
 class QPushButton;
@@ -96,6 +97,7 @@ private:
     QLabel* m_message = nullptr;
     QMediaPlayer* m_player = nullptr;
     QVideoSink* m_sink = nullptr;
+    QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_download;
     std::unique_ptr<QTemporaryFile> m_file;
     qint64 m_maximumBytes = 0;

@@ -79,8 +79,8 @@ void AQPlayer::CreateQueueForFile(const QString& path)
         auto file = platform::AudioFile::open(path, &status);
         platform::throwIfError(file ? platform::kAudioNoErr : status, "can't open file");
         // Buffers hold 1024 16-bit mono samples at the recording rate and go to the recording as
-        // such: nothing else fits. The queue keeps the player's format, so that no file's format
-        // is left behind for the queues after it.
+        // such: nothing else fits, so the queue's format, kept for the queues after it, is always
+        // the recording's.
         const auto& format = file->dataFormat();
         if (!IsPlayableFileFormat(format))
             platform::Log::print("%s: %g Hz, %u channel(s), %u-bit; the player plays %d Hz mono 16-bit\n",
@@ -88,6 +88,7 @@ void AQPlayer::CreateQueueForFile(const QString& path)
                 s_APP_RECORD_SAMPLE_RATE);
         platform::throwIfError(IsPlayableFileFormat(format) ? platform::kAudioNoErr : platform::kAudioFormatUnsupportedError,
             "couldn't get file's data format");
+        mDataFormat = format;
         mAudioFile = std::move(file);
         mFilePath = path;
         SetupNewQueue();
