@@ -11,14 +11,13 @@ function(zolto_add_library name)
   target_link_libraries(zolto_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# zolto_add_test(NAME [DEPS dep...] [SOURCES file...] [EXCLUDE subdir...] [LABEL label] [SERIAL]
-#                [ENVIRONMENT VAR=value])
+# zolto_add_test(NAME [DEPS dep...] [SOURCES file...] [EXCLUDE subdir...] [LABEL label] [SERIAL])
 # One GoogleTest executable per tests/<NAME> folder, every .cpp below it (or the SOURCES given) but
 # those in the EXCLUDE subfolders, run through CTest and labelled NAME (or LABEL). gtest_discover_tests
 # cannot pass a list of labels, so a test that needs another label (the sound-server tests are
 # "device") gets an executable of its own; SERIAL runs its tests alone.
 function(zolto_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "LABEL" "DEPS;SOURCES;EXCLUDE;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL" "DEPS;SOURCES;EXCLUDE" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -44,18 +43,8 @@ function(zolto_add_test name)
   target_compile_definitions(test_${name} PRIVATE
     ZOLTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZOLTO_BUNDLE_DIR="${ZOLTO_BUNDLE_DIR}")
-  # One more variable goes in as a modification: a second ENVIRONMENT value would be read as the
-  # name of another property on its way through test discovery.
-  set(more_environment)
-  if(ARG_ENVIRONMENT)
-    string(FIND "${ARG_ENVIRONMENT}" "=" equals)
-    string(SUBSTRING "${ARG_ENVIRONMENT}" 0 ${equals} variable)
-    math(EXPR start "${equals} + 1")
-    string(SUBSTRING "${ARG_ENVIRONMENT}" ${start} -1 value)
-    set(more_environment ENVIRONMENT_MODIFICATION "${variable}=set:${value}")
-  endif()
   # Discovery runs the binary at build time; the test main() picks the offscreen platform itself.
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${label}" RUN_SERIAL "${serial}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${more_environment})
+    PROPERTIES LABELS "${label}" RUN_SERIAL "${serial}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

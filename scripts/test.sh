@@ -15,8 +15,6 @@ case "${1:-}" in
     build="${ZOLTO_BUILD_DIR:-$root/build-asan}"
     # Undefined behaviour only prints by default; here it fails the test that ran into it.
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-    # Leaks of the system libraries the gallery's player uses are theirs; every other leak fails.
-    export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp ${LSAN_OPTIONS:-}"
     ;;
   --tsan)
     build="${ZOLTO_BUILD_DIR:-$root/build-tsan}"
