@@ -40,6 +40,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 using namespace zolto;
@@ -161,6 +162,23 @@ protected:
         if (auto closed = app.user().tap(message->closeButton()); !closed)
             return closed << " (the message's close button)";
         return menuComesBack();
+    }
+
+    // A tap that gives up the share: the menu comes back with the encoded recording as it was,
+    // which then goes to Photos without a new encoding.
+    ::testing::AssertionResult tapBackToMenuKeepingTheRecording(const QWidget* button, const Files& files)
+    {
+        if (auto tapped = app.user().tap(button); !tapped)
+            return tapped;
+        if (auto back = menuComesBack(); !back)
+            return back;
+        if (encodingFiles() != files)
+            return ::testing::AssertionFailure() << "the encoded recording changed: " << describe(encodingFiles());
+        if (auto shared = shareToPhotos(); !shared)
+            return shared;
+        if (encodingFiles() != files)
+            return ::testing::AssertionFailure() << "encoded again";
+        return ::testing::AssertionSuccess();
     }
 
     std::string shown() const { return app.user().visibleTexts().join(" | ").toStdString(); }
@@ -338,14 +356,20 @@ protected:
         app.setSetting("YOUTUBEUPLOADFEEDURL", youtube.uploadFeedPattern());
     }
 
+    // A row of the menu, up to the screen where the person types (a widget of it in sight).
+    ::testing::AssertionResult openFromMenu(Preshare::PreshareButtonTag row, const std::function<const QWidget*()>& typedInto)
+    {
+        if (auto tapped = tapMenu(row); !tapped)
+            return tapped << " (row " << int(row) << ")";
+        if (!app.user().waitUntil([&] { return typedInto() && app.user().canSee(typedInto()); }, 60000))
+            return ::testing::AssertionFailure() << "nothing to type into after row " << int(row) << "; shown: " << shown();
+        return ::testing::AssertionSuccess();
+    }
+
     // YouTube from the menu, up to its form.
     ::testing::AssertionResult openYouTubeForm()
     {
-        if (auto tapped = tapMenu(Preshare::PreshareButtonTag::ShareYoutube); !tapped)
-            return tapped << " (YouTube)";
-        if (!app.user().waitUntil([&] { return form() && app.user().canSee(form()->usernameView()); }, 60000))
-            return ::testing::AssertionFailure() << "no YouTube form; shown: " << shown();
-        return ::testing::AssertionSuccess();
+        return openFromMenu(Preshare::PreshareButtonTag::ShareYoutube, [&]() -> const QWidget* { return form() ? form()->usernameView() : nullptr; });
     }
     YouTubeUpload* form() const { return sharingScreen() ? sharingScreen()->youTubeUpload() : nullptr; }
 
@@ -367,11 +391,8 @@ protected:
     // Facebook from the menu, through the log-in in the browser, up to the comment panel.
     ::testing::AssertionResult openFacebookComment()
     {
-        if (auto tapped = tapMenu(Preshare::PreshareButtonTag::ShareFacebook); !tapped)
-            return tapped << " (Facebook)";
-        if (!app.user().waitUntil([&] { return comment() && app.user().canSee(comment()->descriptionView()); }, 60000))
-            return ::testing::AssertionFailure() << "no comment panel; shown: " << shown();
-        return ::testing::AssertionSuccess();
+        return openFromMenu(
+            Preshare::PreshareButtonTag::ShareFacebook, [&]() -> const QWidget* { return comment() ? comment()->descriptionView() : nullptr; });
     }
     FacebookBeforeUploadView* comment() const { return sharingScreen() ? sharingScreen()->facebookBeforeUploadView() : nullptr; }
 
@@ -410,10 +431,7 @@ TEST_P(SharingFaultsJourney, TheYouTubeFormStaysInReachWhileTyping)
     app.saveScreenshot("share-youtube-form-description");
 
     // The close button, in reach all along, brings the menu back with the recording.
-    const Files files = encodingFiles();
-    ASSERT_TRUE(app.user().tap(form()->closeButton()));
-    ASSERT_TRUE(menuComesBack());
-    EXPECT_EQ(encodingFiles(), files);
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
 }
 
 TEST_P(SharingFaultsJourney, TheFacebookCommentKeepsTheScreenInPlaceAndItsCloseButtonGoesBackToTheMenu)
@@ -440,9 +458,7 @@ TEST_P(SharingFaultsJourney, TheFacebookCommentKeepsTheScreenInPlaceAndItsCloseB
     // Closing the comment shares nothing and deletes nothing: the menu comes back with the recording.
     const Files files = encodingFiles();
     ASSERT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
-    ASSERT_TRUE(app.user().tap(comment()->closeButton()));
-    ASSERT_TRUE(menuComesBack());
-    EXPECT_EQ(encodingFiles(), files) << "the encoded recording is kept as it was";
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(comment()->closeButton(), files));
     EXPECT_EQ(facebook.requestCount(FakeFacebookServer::kVideosPath), 0);
 }
 
@@ -477,11 +493,7 @@ TEST_P(SharingFaultsJourney, AFailedFacebookUploadRetriesWithoutALogInAndCancelK
     EXPECT_FALSE(app.user().seesText(ShareMainView::kFacebookLoginWaiting));
 
     // Cancel gives up Facebook, not the recording.
-    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
-    ASSERT_TRUE(menuComesBack());
-    EXPECT_EQ(encodingFiles(), files) << "the encoded recording is kept as it was";
-    ASSERT_TRUE(shareToPhotos());
-    EXPECT_EQ(encodingFiles(), files) << "encoded again";
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(alert->buttonAt(0), files));
 }
 
 TEST_P(SharingFaultsJourney, AnUnreachableFacebookSaysSoAndTheMenuComesBack)
@@ -502,11 +514,7 @@ TEST_P(SharingFaultsJourney, AnUnreachableFacebookSaysSoAndTheMenuComesBack)
     EXPECT_FALSE(app.user().seesText(ShareMainView::kFacebookLoginWaiting));
     EXPECT_EQ(opened.size(), 1u) << "a log-in in the browser for a service that cannot be reached";
     app.saveScreenshot("share-facebook-unreachable");
-    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
-    ASSERT_TRUE(menuComesBack());
-    EXPECT_EQ(encodingFiles(), files) << "the encoded recording is kept as it was";
-    ASSERT_TRUE(shareToPhotos());
-    EXPECT_EQ(encodingFiles(), files) << "encoded again";
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(alert->buttonAt(0), files));
 }
 
 TEST_P(SharingFaultsJourney, AnUnreachableYouTubeSaysSoInWords)
@@ -533,10 +541,7 @@ TEST_P(SharingFaultsJourney, AnUnreachableYouTubeSaysSoInWords)
     // The form comes back as it was typed, and its close button leads to the menu.
     ASSERT_TRUE(app.user().waitUntil([&] { return app.user().canSee(form()->closeButton()); }, 5000)) << shown();
     EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
-    const Files files = encodingFiles();
-    ASSERT_TRUE(app.user().tap(form()->closeButton()));
-    ASSERT_TRUE(menuComesBack());
-    EXPECT_EQ(encodingFiles(), files);
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SharingJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
