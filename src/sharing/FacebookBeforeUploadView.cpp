@@ -12,6 +12,8 @@
 #include "sharing/ShareTextView.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPropertyAnimation>
 
 namespace zolto {
@@ -75,6 +77,16 @@ void FacebookBeforeUploadView::setParams(QWidget* view)
         m_viewOrigin = m_view->pos();
     if (m_descriptionView)
         m_descriptionView->installEventFilter(this);
+    if (QInputMethod* inputMethod = QGuiApplication::inputMethod())
+        connect(inputMethod, &QInputMethod::visibleChanged, this, &FacebookBeforeUploadView::keyboardVisibilityChanged, Qt::UniqueConnection);
+}
+
+void FacebookBeforeUploadView::keyboardVisibilityChanged()
+{
+    if (onScreenKeyboardShown() && m_descriptionView && m_descriptionView->hasFocus())
+        textViewDidBeginEditing();
+    else if (!onScreenKeyboardShown())
+        textViewDidEndEditing();
 }
 
 bool FacebookBeforeUploadView::eventFilter(QObject* watched, QEvent* event)
@@ -104,7 +116,9 @@ void FacebookBeforeUploadView::closeKeyboardVideo()
 
 void FacebookBeforeUploadView::textViewDidBeginEditing()
 {
-    if (ShareImages::isIpad())
+    // Only an on-screen keyboard needs room: moved up without one, the screen lost its header and
+    // close button above the window and showed the scene undimmed below.
+    if (ShareImages::isIpad() || !onScreenKeyboardShown())
         return;
     platform::RunLoop::main().cancelAll(this);
     platform::RunLoop::main().callLater(this, 0.2, [this] { setViewMovedUp(true, kMoveUp); });

@@ -6,8 +6,8 @@
 
 // The Facebook comment panel: the Facebook logo, a comment field over its picture with the label
 // "Add your comment:", the button "Upload to Facebook" and a close button. A tap anywhere else
-// closes the keyboard. While the comment is edited on a phone the sharing screen's view moves up
-// so that the field stays above the keyboard. Main thread.
+// closes the keyboard. While the comment is edited on a phone with an on-screen keyboard the
+// sharing screen's view moves up so that the field stays above the keyboard. Main thread.
 
 namespace zolto {
 
@@ -45,6 +45,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void keyboardVisibilityChanged();
+
     QPointer<QWidget> m_view; // not owned
     ShareTextView* m_descriptionView = nullptr;
     ShareMainView* m_delegate = nullptr; // not owned; owns this panel

@@ -64,6 +64,9 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
 
     QImage background = ShareImages::named(kBackground, kBackgroundIpad);
     QSize backgroundSize = ShareImages::pointSize(background);
+    // The tablet's menu is a sheet over the dimmed scene, rounded like its frame.
+    if (m_isIpad)
+        background = ShareImages::withRoundedCorners(background, ShareImages::kSheetCornerRadius);
     m_background = new platform::ImageView(background, this);
     m_background->setGeometry(QRect(QPoint(0, 0), backgroundSize.isEmpty() ? size() : backgroundSize));
 

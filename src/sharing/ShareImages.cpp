@@ -4,6 +4,9 @@
 #include "platform/core/Device.h"
 #include "platform/graphics/ImageLoader.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 namespace zolto {
 
 bool ShareImages::isIpad()
@@ -27,6 +30,23 @@ QImage ShareImages::named(const QString& name)
 QSize ShareImages::pointSize(const QImage& image)
 {
     return image.isNull() ? QSize() : platform::ImageLoader::pointSize(image).toSize();
+}
+
+QImage ShareImages::withRoundedCorners(const QImage& image, double radius)
+{
+    if (image.isNull())
+        return image;
+    QImage rounded = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRectF bounds(QPointF(0, 0), rounded.deviceIndependentSize());
+    QPainterPath corners;
+    corners.setFillRule(Qt::OddEvenFill);
+    corners.addRect(bounds);
+    corners.addRoundedRect(bounds, radius, radius);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.fillPath(corners, Qt::black);
+    return rounded;
 }
 
 }

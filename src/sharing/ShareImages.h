@@ -17,6 +17,11 @@ public:
     static QImage named(const QString& phone, const QString& tablet) { return named(deviceName(phone, tablet)); }
     // The size in points; empty for a null image.
     static QSize pointSize(const QImage& image);
+    // The tablet's sheet is rounded like its frame: its picture with the corners outside a rounded
+    // rectangle of this radius (points) cleared, edges smoothed, so what lies below shows there.
+    static QImage withRoundedCorners(const QImage& image, double radius);
+    // The corner radius of the tablet's sheet: its frame line's, drawn 4 points in, taken out to the edge.
+    static constexpr double kSheetCornerRadius = 20.0;
 };
 
 }

@@ -24,6 +24,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace zolto {
 
@@ -45,18 +47,17 @@ ShareMainView::ShareMainView(ShareType shareType, Delegate* delegate, SharingSes
 {
     setObjectName("ShareMainView");
     setGeometry(m_isIpad ? QRect(0, 0, 540, 620) : QRect(0, 0, 320, 480));
-    if (m_isIpad) {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::black);
-        setPalette(p);
-    } else {
-        setAttribute(Qt::WA_NoSystemBackground);
+    // The tablet's sheet is opaque black inside its rounded frame (paintEvent); the phone's screen
+    // shows the character's picture.
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (!m_isIpad) {
         auto* start = new platform::ImageView(SoundAnimation::animationStartImage(), this);
         start->setGeometry(rect());
     }
     QImage background = ShareImages::named(kBackground, kBackgroundIpad);
     QSize size = ShareImages::pointSize(background);
+    if (m_isIpad)
+        background = ShareImages::withRoundedCorners(background, ShareImages::kSheetCornerRadius);
     m_background = new platform::ImageView(background, this);
     m_background->setGeometry(QRect(QPoint(0, 0), size.isEmpty() ? this->size() : size));
     m_background->move(rect().center() - m_background->rect().center());
@@ -70,6 +71,17 @@ ShareMainView::ShareMainView(ShareType shareType, Delegate* delegate, SharingSes
              static_cast<QWidget*>(m_convertingVideoView), static_cast<QWidget*>(m_facebookBackground),
              static_cast<QWidget*>(m_facebookUploadFinished) })
         panel->hide();
+}
+
+void ShareMainView::paintEvent(QPaintEvent*)
+{
+    if (!m_isIpad)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath sheet;
+    sheet.addRoundedRect(QRectF(rect()), ShareImages::kSheetCornerRadius, ShareImages::kSheetCornerRadius);
+    painter.fillPath(sheet, Qt::black);
 }
 
 // A conversion still running goes on unobserved: the recording stays encoded for a later share.
@@ -322,10 +334,13 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView* aler
     switch (alert->tag()) {
     case kTagFacebookRequestFailed:
     case kTagFacebookRequestFailedAgain:
-        if (buttonIndex == 0)
-            closeModalDialog();
-        else
+        // Cancel gives up this share only: the recording stays for another one.
+        if (buttonIndex == 0) {
+            removeFacebookBackground();
+            closeShareMainViewWithActionSheetBackOn();
+        } else {
             checkUploadLimit();
+        }
         break;
     case kTagFacebookDialogNoInternet:
         removeFacebookBackground();
@@ -354,6 +369,7 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView* aler
         closeShareMainViewWithActionSheetBackOn();
         break;
     case kTagFacebookOtherRequestFailed:
+    case kTagFacebookUnreachable:
         removeFacebookBackground();
         closeShareMainViewWithActionSheetBackOn();
         break;

@@ -79,6 +79,8 @@ public:
         kTagServiceNotSetUp = 20,
         // The Facebook log-in ended without a session: back to where it was started.
         kTagFacebookLoginEnded = 21,
+        // Facebook could not be reached: back to the share menu.
+        kTagFacebookUnreachable = 22,
     };
 
     // Texts (also their localisation keys).
@@ -113,6 +115,11 @@ public:
     static inline const QString kFacebookLoginDeclined =
         QStringLiteral("The Facebook log-in was declined in your browser. Nothing was shared.");
     static inline const QString kFacebookLoginFailed = QStringLiteral("The Facebook log-in did not work. Nothing was shared.");
+    // A service that cannot be reached over the network.
+    static inline const QString kFacebookUnreachable = QStringLiteral(
+        "Facebook cannot be reached right now. Nothing was shared. Check your internet connection and try again.");
+    static inline const QString kYouTubeUnreachable = QStringLiteral(
+        "YouTube cannot be reached right now. Check your internet connection and try again.");
     // Analytics.
     static inline const QString kShareMenuCompletedEvent = QStringLiteral("ShareMenuCompleted");
     static inline const QString kFacebookLikeEvent = QStringLiteral("FacebookLike");
@@ -332,6 +339,9 @@ public:
     // Raises an alert over the app's view with this screen as its delegate.
     platform::AlertView* showAlert(const QString& title, const QString& message, const QString& cancel,
         const QStringList& others, int tag);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showPanel(QWidget* panel);

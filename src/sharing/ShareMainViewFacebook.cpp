@@ -97,6 +97,16 @@ bool isSafeId(const QString& id)
     return pattern.match(id).hasMatch();
 }
 
+// The service refused the session (REST's expired session, Graph's invalid token, or a bare 401):
+// only then can a fresh log-in help. Any other failure is asked about with the session kept, so
+// that Retry sends the request again without a log-in.
+bool isSessionFailure(const platform::FacebookError& error)
+{
+    if (error.domain != platform::FacebookClient::kErrorDomain)
+        return false;
+    return error.code == platform::FacebookClient::kErrorSessionExpired || error.code == 190 || error.code == 401;
+}
+
 }
 
 const QStringList& ShareMainView::facebookPermissions()
@@ -120,6 +130,10 @@ void ShareMainView::publishYouTubeVideoOnFacebook()
 
 void ShareMainView::checkUploadLimit()
 {
+    if (!isFacebookSetUp()) {
+        facebookLogin(); // says so
+        return;
+    }
     showFacebookBackground();
     if (isShareImageMode())
         uploadFacebookVideo(); // a picture has no limit to check
@@ -315,7 +329,8 @@ void ShareMainView::closeFacebookUploadView()
 {
     if (m_facebookBeforeUploadView)
         m_facebookBeforeUploadView->hide();
-    closeModalDialog();
+    // Nothing was shared yet: the menu comes back with the recording, to share it elsewhere.
+    closeShareMainViewWithActionSheetBackOn();
 }
 
 void ShareMainView::uploadVideoToFacebook()
@@ -339,8 +354,7 @@ void ShareMainView::facebookCheckUserVideoLimit()
     m_facebookBackground->progressViewFacebookUpload()->show();
     m_facebookBackground->facebookCancelUploadButton()->show();
     if (!m_facebook) {
-        requestDidFailWithError(nullptr, { platform::FacebookClient::kErrorNotConnected, platform::FacebookClient::kNetworkErrorDomain,
-                                             QStringLiteral("No Facebook session.") });
+        requestDidFailWithError(nullptr, { 0, platform::FacebookClient::kErrorDomain, QStringLiteral("No Facebook session.") });
         return;
     }
     m_facebook->requestWithMethodName(kActionUploadLimits, { { "actionType", kActionUploadLimits } }, "POST", this, this);
@@ -375,7 +389,6 @@ void ShareMainView::uploadFacebookVideo()
     if (bytes.isEmpty() || !m_facebook) {
         // Nothing to send is a failed upload, not an empty post.
         platform::Log::print("sharing: the file to upload could not be read\n");
-        m_facebookUploadRetired = true; // a fresh log-in would not help
         platform::FacebookError error { 0, platform::FacebookClient::kErrorDomain, Strings::localized(kVideoUnreadable) };
         requestDidFailWithError(nullptr, error);
         return;
@@ -436,7 +449,16 @@ void ShareMainView::requestDidFailWithError(platform::FacebookRequest* request, 
         becomeFBPageFan(false);
         return;
     }
-    if (!m_facebookUploadRetired) {
+    if (error.code == platform::FacebookClient::kErrorNotConnected) {
+        // No log-in can help while the service cannot be reached: say so, keep the recording.
+        m_facebookUploadRetired = false;
+        platform::Log::print("sharing: Facebook cannot be reached: %s\n", qPrintable(error.description.left(200)));
+        showAlert(Strings::localized(kFacebook), Strings::localized(kFacebookUnreachable), Strings::localized(kOK), {},
+            kTagFacebookUnreachable);
+        return;
+    }
+    if (!m_facebookUploadRetired && isSessionFailure(error)) {
+        // The session is no longer good: a fresh log-in, then the same request once more.
         m_facebookUploadRetired = true;
         if (m_facebook)
             m_facebook->logout();

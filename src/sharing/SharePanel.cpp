@@ -8,6 +8,9 @@
 #include "sharing/ShareLabel.h"
 #include "sharing/VXProgressBar.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+
 namespace zolto {
 
 SharePanel::SharePanel(QWidget* parent)
@@ -25,6 +28,12 @@ QRect SharePanel::panelFrame()
 QSize SharePanel::progressBarSize()
 {
     return ShareImages::isIpad() ? QSize(390, 81) : QSize(195, 41);
+}
+
+bool SharePanel::onScreenKeyboardShown()
+{
+    const QInputMethod* inputMethod = QGuiApplication::inputMethod();
+    return inputMethod && inputMethod->isVisible();
 }
 
 void SharePanel::clear()

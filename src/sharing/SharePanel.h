@@ -25,6 +25,9 @@ public:
 
     static QRect panelFrame();
     static QSize progressBarSize();
+    // Whether an on-screen keyboard covers part of the screen now. A desktop's keyboard is on the
+    // desk: then nothing needs to move out of its way.
+    static bool onScreenKeyboardShown();
 
 protected:
     // Removes the widgets of the last load.

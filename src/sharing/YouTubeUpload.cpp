@@ -12,6 +12,8 @@
 #include "sharing/YouTubeUploadProgress.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPropertyAnimation>
 #include <QPushButton>
 
@@ -106,6 +108,8 @@ void YouTubeUpload::loadViewWithDelegate(Delegate* delegate)
     m_descriptionView->show();
     m_titleView->installEventFilter(this);
     m_descriptionView->installEventFilter(this);
+    if (QInputMethod* inputMethod = QGuiApplication::inputMethod())
+        connect(inputMethod, &QInputMethod::visibleChanged, this, &YouTubeUpload::followKeyboard, Qt::UniqueConnection);
 
     const int buttonWidth = ShareImages::pointSize(ShareImages::named(ShareButton::kBackground, ShareButton::kBackgroundIpad)).width();
     m_shareButton = ShareButton::buttonWithText(Strings::localized(kUploadButton), QString(),
@@ -161,11 +165,20 @@ void YouTubeUpload::closeKeyboardVideo()
 
 bool YouTubeUpload::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn)
-        setViewMovedUp(true, kMoveUpOffset);
-    else if (event->type() == QEvent::FocusOut)
-        setViewMovedUp(false, kMoveUpOffset);
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        followKeyboard();
     return SharePanel::eventFilter(watched, event);
+}
+
+// Up only while an on-screen keyboard would cover the title or the description being edited.
+// Without one (a desktop) the form stays put: moved up, it took the account fields and the close
+// button out of the window, with no keyboard to make room for.
+void YouTubeUpload::followKeyboard()
+{
+    const bool editsLowerField = (m_titleView && m_titleView->hasFocus()) || (m_descriptionView && m_descriptionView->hasFocus());
+    const bool up = editsLowerField && onScreenKeyboardShown();
+    if (up != m_movedUp)
+        setViewMovedUp(up, kMoveUpOffset);
 }
 
 void YouTubeUpload::setViewMovedUp(bool up, int offset)

@@ -10,8 +10,8 @@ class QPropertyAnimation;
 // The YouTube form: the account (user name and password, remembered between uses) and the video's
 // title and description, an upload button and a close button. The upload button checks the input
 // and, when it is complete, remembers the account and hands on to the sharing screen. On a phone
-// the form moves up while the title or the description is edited, so the keyboard leaves them
-// visible. Main thread.
+// with an on-screen keyboard the form moves up while the title or the description is edited, so
+// the keyboard leaves them visible. Main thread.
 
 namespace zolto {
 
@@ -69,6 +69,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followKeyboard();
     void moveTo(int y, int durationMs);
 
     UserCredentials m_credentials;

@@ -1,11 +1,15 @@
 // Sharing a fresh recording as a person does, through the window: Photos saves it and says so; a
 // service without settings, and a Facebook log-in that is declined, abandoned and cancelled, or
 // left until it times out, each say what happened and bring the share menu back with the recording
-// kept, so that the same recording is shared again without a new encoding.
+// kept, so that the same recording is shared again without a new encoding. The YouTube form and
+// the Facebook comment stay in reach while typing; a failed or unreachable upload says so in words
+// and Cancel keeps the recording.
 #include "journeys/AppJourney.h"
 #include "platform/core/Settings.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/CredentialStore.h"
 #include "platform/services/FacebookClient.h"
+#include "platform/services/MemoryCredentialStore.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -15,12 +19,18 @@
 #include "scene/ShareMenuHost.h"
 #include "scene/SceneFacebookSession.h"
 #include "sharing/ConvertingVideoView.h"
+#include "sharing/FacebookBeforeUploadView.h"
+#include "sharing/ShareLabel.h"
+#include "sharing/ShareTextField.h"
+#include "sharing/ShareTextView.h"
+#include "sharing/YouTubeUpload.h"
 #include "sharing/VXProgressBar.h"
 #include "sharing/FacebookUpload.h"
 #include "sharing/Preshare.h"
 #include "sharing/ShareMainView.h"
 #include "sharing/ShareMessage.h"
 #include "support/FakeFacebookServer.h"
+#include "support/FakeYouTubeServer.h"
 #include "timeline/AnimRecording.h"
 
 #include <QDateTime>
@@ -30,6 +40,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 using namespace zolto;
@@ -61,6 +72,8 @@ class SharingJourney : public ::testing::TestWithParam<JourneyScreen> {
 protected:
     void SetUp() override
     {
+        // Accounts and tokens stay in this test.
+        platform::CredentialStore::setShared(std::make_unique<platform::MemoryCredentialStore>());
         // The photo album of this test's home.
         m_videos = app.env.home.filePath("Videos");
         qputenv("XDG_VIDEOS_DIR", m_videos.toUtf8());
@@ -80,6 +93,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("XDG_VIDEOS_DIR");
+        platform::CredentialStore::setShared(nullptr);
         FakeFacebookServer::removeSettings();
         platform::Settings::resetShared();
     }
@@ -148,6 +162,23 @@ protected:
         if (auto closed = app.user().tap(message->closeButton()); !closed)
             return closed << " (the message's close button)";
         return menuComesBack();
+    }
+
+    // A tap that gives up the share: the menu comes back with the encoded recording as it was,
+    // which then goes to Photos without a new encoding.
+    ::testing::AssertionResult tapBackToMenuKeepingTheRecording(const QWidget* button, const Files& files)
+    {
+        if (auto tapped = app.user().tap(button); !tapped)
+            return tapped;
+        if (auto back = menuComesBack(); !back)
+            return back;
+        if (encodingFiles() != files)
+            return ::testing::AssertionFailure() << "the encoded recording changed: " << describe(encodingFiles());
+        if (auto shared = shareToPhotos(); !shared)
+            return shared;
+        if (encodingFiles() != files)
+            return ::testing::AssertionFailure() << "encoded again";
+        return ::testing::AssertionSuccess();
     }
 
     std::string shown() const { return app.user().visibleTexts().join(" | ").toStdString(); }
@@ -315,5 +346,204 @@ TEST_P(FacebookLoginJourney, AbandonedUntilTheTimeOutSaysSo)
     run(LoginEnd::TimedOut);
 }
 
+// What a person meets in the YouTube form and the Facebook comment, and when an upload fails.
+class SharingFaultsJourney : public SharingJourney {
+protected:
+    // The video service's settings pointed at the fake.
+    void useYouTube(const FakeYouTubeServer& youtube)
+    {
+        app.setSetting("YOUTUBELOGINURL", youtube.loginUrl());
+        app.setSetting("YOUTUBEUPLOADFEEDURL", youtube.uploadFeedPattern());
+    }
+
+    // A row of the menu, up to the screen where the person types (a widget of it in sight).
+    ::testing::AssertionResult openFromMenu(Preshare::PreshareButtonTag row, const std::function<const QWidget*()>& typedInto)
+    {
+        if (auto tapped = tapMenu(row); !tapped)
+            return tapped << " (row " << int(row) << ")";
+        if (!app.user().waitUntil([&] { return typedInto() && app.user().canSee(typedInto()); }, 60000))
+            return ::testing::AssertionFailure() << "nothing to type into after row " << int(row) << "; shown: " << shown();
+        return ::testing::AssertionSuccess();
+    }
+
+    // YouTube from the menu, up to its form.
+    ::testing::AssertionResult openYouTubeForm()
+    {
+        return openFromMenu(Preshare::PreshareButtonTag::ShareYoutube, [&]() -> const QWidget* { return form() ? form()->usernameView() : nullptr; });
+    }
+    YouTubeUpload* form() const { return sharingScreen() ? sharingScreen()->youTubeUpload() : nullptr; }
+
+    // Everything of the form the person may need next: each field and both buttons.
+    ::testing::AssertionResult seesTheWholeForm()
+    {
+        YouTubeUpload* f = form();
+        const struct {
+            const QWidget* widget;
+            const char* name;
+        } parts[] = { { f->usernameView(), "user name" }, { f->passwordView(), "password" }, { f->titleView(), "title" },
+            { f->descriptionView(), "description" }, { f->shareButton(), "upload button" }, { f->closeButton(), "close button" } };
+        for (const auto& part : parts)
+            if (auto seen = app.user().canSee(part.widget); !seen)
+                return seen << " (the " << part.name << ")";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Facebook from the menu, through the log-in in the browser, up to the comment panel.
+    ::testing::AssertionResult openFacebookComment()
+    {
+        return openFromMenu(
+            Preshare::PreshareButtonTag::ShareFacebook, [&]() -> const QWidget* { return comment() ? comment()->descriptionView() : nullptr; });
+    }
+    FacebookBeforeUploadView* comment() const { return sharingScreen() ? sharingScreen()->facebookBeforeUploadView() : nullptr; }
+
+    // Lets a move that follows the start of typing happen (it starts after 0.2 s and takes 0.4 s).
+    void letTheFormSettle() { app.user().wait(900); }
+};
+
+TEST_P(SharingFaultsJourney, TheYouTubeFormStaysInReachWhileTyping)
+{
+    // On the phone a click in the title moved the whole form up by 190 points: the account fields
+    // and the close button went above the window, and a click where the password had been landed
+    // in the description. A desktop has no on-screen keyboard to make room for.
+    FakeYouTubeServer youtube;
+    useYouTube(youtube);
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(openYouTubeForm());
+    const QPoint formAt = form()->pos();
+
+    ASSERT_TRUE(app.user().tap(form()->titleView()));
+    letTheFormSettle();
+    EXPECT_TRUE(form()->titleView()->hasFocus());
+    EXPECT_EQ(form()->pos(), formAt) << "the form moved";
+    EXPECT_TRUE(seesTheWholeForm());
+    app.saveScreenshot("share-youtube-form-title");
+
+    // A click on the password lands in the password.
+    ASSERT_TRUE(app.user().tap(form()->passwordView()));
+    EXPECT_TRUE(form()->passwordView()->hasFocus());
+    EXPECT_FALSE(form()->descriptionView()->hasFocus());
+
+    ASSERT_TRUE(app.user().tap(form()->descriptionView()));
+    letTheFormSettle();
+    EXPECT_TRUE(form()->descriptionView()->hasFocus());
+    EXPECT_EQ(form()->pos(), formAt) << "the form moved";
+    EXPECT_TRUE(seesTheWholeForm());
+    app.saveScreenshot("share-youtube-form-description");
+
+    // The close button, in reach all along, brings the menu back with the recording.
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
+}
+
+TEST_P(SharingFaultsJourney, TheFacebookCommentKeepsTheScreenInPlaceAndItsCloseButtonGoesBackToTheMenu)
+{
+    // On the phone a click in the comment moved the whole sharing screen up by 90 points: its
+    // header and close button went above the window and the kitchen showed undimmed below it.
+    facebook.installSettings();
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(openFacebookComment());
+    ShareMainView* screen = sharingScreen();
+    const QPoint screenAt = screen->pos();
+
+    ASSERT_TRUE(app.user().tap(comment()->descriptionView()));
+    letTheFormSettle();
+    EXPECT_TRUE(comment()->descriptionView()->hasFocus());
+    EXPECT_EQ(screen->pos(), screenAt) << "the sharing screen moved";
+    EXPECT_TRUE(app.user().canSee(comment()->closeButton()));
+    EXPECT_TRUE(app.user().canSee(comment()->shareButton()));
+    EXPECT_TRUE(app.user().canSee(comment()->labelDescription()));
+    app.user().typeText("Look at him");
+    EXPECT_EQ(comment()->descriptionView()->toPlainText(), "Look at him");
+    app.saveScreenshot("share-facebook-comment-typing");
+
+    // Closing the comment shares nothing and deletes nothing: the menu comes back with the recording.
+    const Files files = encodingFiles();
+    ASSERT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(comment()->closeButton(), files));
+    EXPECT_EQ(facebook.requestCount(FakeFacebookServer::kVideosPath), 0);
+}
+
+TEST_P(SharingFaultsJourney, AFailedFacebookUploadRetriesWithoutALogInAndCancelKeepsTheRecording)
+{
+    // The upload answered 500: the app logged in again in the browser, failed the same way, offered
+    // Retry (another log-in) and Cancel, which closed everything and deleted the recording.
+    facebook.installSettings();
+    const auto serverError = FakeFacebookServer::error(1, "An unknown error occurred", 500);
+    facebook.queueAnswer(FakeFacebookServer::kVideosPath, serverError);
+    facebook.queueAnswer(FakeFacebookServer::kVideosPath, serverError);
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(openFacebookComment());
+    ASSERT_EQ(opened.size(), 1u) << "the one log-in in the browser";
+    const Files files = encodingFiles();
+    ASSERT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
+
+    ASSERT_TRUE(app.user().tap(comment()->shareButton()));
+    platform::AlertView* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
+    EXPECT_EQ(alert->message(), "Error 1: An unknown error occurred");
+    EXPECT_EQ(opened.size(), 1u) << "logged in again for a server error";
+    EXPECT_EQ(facebook.requestCount(FakeFacebookServer::kVideosPath), 1);
+    app.saveScreenshot("share-facebook-upload-failed");
+
+    // Retry sends the video again with the session the person has.
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(1)));
+    ASSERT_TRUE(app.user().waitUntil([&] { return facebook.requestCount(FakeFacebookServer::kVideosPath) == 2; }, 20000)) << shown();
+    alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "no message after the retry; shown: " << shown();
+    EXPECT_EQ(opened.size(), 1u) << "Retry logged in again";
+    EXPECT_FALSE(app.user().seesText(ShareMainView::kFacebookLoginWaiting));
+
+    // Cancel gives up Facebook, not the recording.
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(alert->buttonAt(0), files));
+}
+
+TEST_P(SharingFaultsJourney, AnUnreachableFacebookSaysSoAndTheMenuComesBack)
+{
+    // With the service gone the upload opened the browser's log-in again and said "Waiting for you
+    // to log in to Facebook in your browser...".
+    facebook.installSettings();
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(openFacebookComment());
+    const Files files = encodingFiles();
+    facebook.stop();
+
+    ASSERT_TRUE(app.user().tap(comment()->shareButton()));
+    platform::AlertView* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
+    EXPECT_EQ(alert->message(), ShareMainView::kFacebookUnreachable);
+    EXPECT_TRUE(app.user().seesText(ShareMainView::kFacebookUnreachable));
+    EXPECT_FALSE(app.user().seesText(ShareMainView::kFacebookLoginWaiting));
+    EXPECT_EQ(opened.size(), 1u) << "a log-in in the browser for a service that cannot be reached";
+    app.saveScreenshot("share-facebook-unreachable");
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(alert->buttonAt(0), files));
+}
+
+TEST_P(SharingFaultsJourney, AnUnreachableYouTubeSaysSoInWords)
+{
+    // With the service gone the alert said "Error / Connection refused".
+    FakeYouTubeServer youtube;
+    useYouTube(youtube);
+    youtube.stop();
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(openYouTubeForm());
+    ASSERT_TRUE(app.user().tap(form()->usernameView()));
+    app.user().typeText("parrot@example.org");
+    ASSERT_TRUE(app.user().tap(form()->passwordView()));
+    app.user().typeText("secret");
+    ASSERT_TRUE(app.user().tap(form()->shareButton()));
+
+    platform::AlertView* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
+    EXPECT_EQ(alert->message(), ShareMainView::kYouTubeUnreachable);
+    EXPECT_FALSE(app.user().seesText("refused")) << shown();
+    app.saveScreenshot("share-youtube-unreachable");
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+
+    // The form comes back as it was typed, and its close button leads to the menu.
+    ASSERT_TRUE(app.user().waitUntil([&] { return app.user().canSee(form()->closeButton()); }, 5000)) << shown();
+    EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, SharingJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
 INSTANTIATE_TEST_SUITE_P(Screens, FacebookLoginJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
+INSTANTIATE_TEST_SUITE_P(Screens, SharingFaultsJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);

@@ -1,8 +1,11 @@
-// The share menu's rows per device, mode and encoding kind, and its choice made at touch-down.
+// The share menu's rows per device, mode and encoding kind, its choice made at touch-down, and the
+// tablet's rounded sheets.
 #include "platform/core/Device.h"
 #include "platform/ui/ImageView.h"
 #include "sharing/Preshare.h"
 #include "sharing/ShareButton.h"
+#include "sharing/ShareMainView.h"
+#include "sharing/SharingSessionData.h"
 #include "support/TempHome.h"
 #include "timeline/AnimRecording.h"
 
@@ -111,4 +114,43 @@ TEST(Preshare, AButtonReportsItsTagAtTouchDown)
     using Tag = Preshare::PreshareButtonTag;
     EXPECT_EQ(chooser.chosen, std::vector<Tag>({ Tag::SharePhotos, Tag::ShareMail, Tag::ShareFacebook, Tag::ShareYoutube, Tag::Close }));
     AnimRecording::setAACEncoderAvailableQuery({});
+}
+
+TEST(TabletSheets, TheMenuAndTheSharingScreenAreRoundedLikeTheirFrame)
+{
+    // Both showed square dark corners outside the rounded line of their frame.
+    zolto::test::TempHome home;
+    platform::Device::setProfile(platform::DeviceProfile::Tablet);
+    AnimRecording recording;
+    SharingSessionData record;
+    Chooser chooser;
+    const QColor below(255, 0, 255); // what lies under the sheet
+    auto shownOver = [&](QWidget& sheet) {
+        QWidget host;
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, below);
+        host.setPalette(palette);
+        host.resize(sheet.size());
+        sheet.setParent(&host);
+        sheet.move(0, 0);
+        QImage image = host.grab().toImage();
+        sheet.setParent(nullptr);
+        return image;
+    };
+    Preshare menu(&chooser, recording);
+    ShareMainView screen(ShareType::Email, nullptr, record, recording);
+    for (QWidget* sheet : { static_cast<QWidget*>(&menu), static_cast<QWidget*>(&screen) }) {
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        ASSERT_EQ(sheet->size(), QSize(540, 620));
+        const QImage shown = shownOver(*sheet);
+        const QPoint corners[] = { { 1, 1 }, { 538, 1 }, { 1, 618 }, { 538, 618 } };
+        for (const QPoint& corner : corners)
+            EXPECT_EQ(shown.pixelColor(corner), below) << "corner " << corner.x() << "," << corner.y();
+        // The sheet itself, up to its edges, hides what is below.
+        const QPoint inside[] = { { 1, 310 }, { 270, 1 }, { 10, 10 }, { 270, 310 } };
+        for (const QPoint& point : inside)
+            EXPECT_NE(shown.pixelColor(point), below) << "at " << point.x() << "," << point.y();
+    }
+    platform::Device::setProfile(platform::DeviceProfile::Phone);
 }

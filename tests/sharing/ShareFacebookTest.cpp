@@ -273,25 +273,34 @@ TEST_F(ShareFacebook, AFirstFailureLogsInAgainAndResendsTheSameCommentOnce)
     EXPECT_FALSE(record.isFacebookRetry());
 }
 
-TEST_F(ShareFacebook, ASecondFailureAsksWithTheTagOfTheFailedStep)
+TEST_F(ShareFacebook, AFailedRequestAsksWithTheTagOfTheFailedStepAndCancelKeepsTheRecording)
 {
     struct Case {
+        const char* name;
         const char* path;
         FakeFacebookServer::Answer failure;
+        int failures;  // queued answers
+        size_t logins; // log-ins in the browser before the question
         int tag;
         QString message;
     } cases[] = {
-        { FakeFacebookServer::kVideosPath, FakeFacebookServer::error(102), ShareMainView::kTagFacebookRequestFailed,
+        // A refused session is worth one fresh log-in; failing again, the person is asked.
+        { "session expired", FakeFacebookServer::kVideosPath, FakeFacebookServer::error(102), 2, 1, ShareMainView::kTagFacebookRequestFailed,
             "Your session has expired. Please login." },
-        { FakeFacebookServer::kUploadLimitsPath, FakeFacebookServer::error(1, "Unknown"), ShareMainView::kTagFacebookRequestFailedAgain,
-            "Error 1: Unknown" },
+        // Anything else is asked about at once: a log-in would not help.
+        { "server error on the upload", FakeFacebookServer::kVideosPath, FakeFacebookServer::error(1, "An unknown error occurred", 500), 1, 0,
+            ShareMainView::kTagFacebookRequestFailed, "Error 1: An unknown error occurred" },
+        { "unknown error on the limit check", FakeFacebookServer::kUploadLimitsPath, FakeFacebookServer::error(1, "Unknown"), 1, 0,
+            ShareMainView::kTagFacebookRequestFailedAgain, "Error 1: Unknown" },
     };
-    writeVideo(5000);
+    const QString video = writeVideo(5000);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.name);
         logInBefore();
-        server.queueAnswer(c.path, c.failure);
-        server.queueAnswer(c.path, c.failure);
+        opened.clear();
+        scene.closed = scene.menu = 0;
+        for (int i = 0; i < c.failures; ++i)
+            server.queueAnswer(c.path, c.failure);
         ShareMainView* screen = open(ShareType::Facebook);
         screen->startFacebookFlow();
         ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
@@ -299,11 +308,59 @@ TEST_F(ShareFacebook, ASecondFailureAsksWithTheTagOfTheFailedStep)
         ASSERT_TRUE(runUntil([&] { return alertWithTag(c.tag) != nullptr; }));
         EXPECT_EQ(alertWithTag(c.tag)->message(), c.message);
         EXPECT_EQ(alertWithTag(c.tag)->buttonTitles(), QStringList({ "Cancel", "Retry" }));
+        EXPECT_EQ(opened.size(), c.logins) << "log-ins in the browser";
+        // Cancel gives up this share, not the recording: the menu comes back to share it elsewhere.
         alertWithTag(c.tag)->dismissWithClickedButtonIndex(0);
-        EXPECT_EQ(scene.closed, 1);
-        scene.closed = 0;
+        EXPECT_EQ(scene.closed, 0);
+        EXPECT_EQ(scene.menu, 1);
+        EXPECT_TRUE(QFile::exists(video)) << "the video stays for another share";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(ShareFacebook, RetryAfterAServerErrorSendsTheUploadAgainWithoutALogIn)
+{
+    writeVideo(5000);
+    logInBefore();
+    ShareMainView::userWasAskedToRateApplication(true); // rated: no rate prompt over the result
+    server.queueAnswer(FakeFacebookServer::kVideosPath, FakeFacebookServer::error(1, "An unknown error occurred", 500));
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    screen->facebookBeforeUploadView()->descriptionView()->setPlainText("Second time lucky");
+    screen->facebookBeforeUploadView()->shareVideo();
+    ASSERT_TRUE(runUntil([&] { return alertWithTag(ShareMainView::kTagFacebookRequestFailed) != nullptr; }));
+    alertWithTag(ShareMainView::kTagFacebookRequestFailed)->dismissWithClickedButtonIndex(1);
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+    EXPECT_TRUE(opened.empty()) << "the session was still good: no log-in in the browser";
+    EXPECT_TRUE(facebook->isSessionValid());
+    const auto uploads = server.requests(FakeFacebookServer::kVideosPath);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1].field("description"), "Second time lucky");
+    EXPECT_EQ(scene.closed + scene.menu, 0);
+}
+
+TEST_F(ShareFacebook, AnUnreachableFacebookSaysSoInsteadOfAskingForALogIn)
+{
+    const QString video = writeVideo(5000);
+    logInBefore();
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    server.stop();
+    screen->facebookBeforeUploadView()->shareVideo();
+    ASSERT_TRUE(runUntil([&] { return alertWithTag(ShareMainView::kTagFacebookUnreachable) != nullptr; }));
+    platform::AlertView* alert = alertWithTag(ShareMainView::kTagFacebookUnreachable);
+    EXPECT_EQ(alert->message(), ShareMainView::kFacebookUnreachable);
+    EXPECT_EQ(alert->buttonTitles(), QStringList({ "OK" }));
+    EXPECT_TRUE(opened.empty()) << "no log-in in the browser";
+    EXPECT_FALSE(screen->isWaitingForFacebookLogin());
+    EXPECT_TRUE(facebook->isSessionValid()) << "the session is kept";
+    EXPECT_FALSE(record.isFacebookRetry());
+    alert->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(scene.menu, 1);
+    EXPECT_EQ(scene.closed, 0);
+    EXPECT_TRUE(QFile::exists(video));
 }
 
 TEST_F(ShareFacebook, TheLikePromptComesOnlyForAUserWhoIsNoFan)

@@ -231,10 +231,11 @@ TEST_F(ShareScreen, AlertAnswersGoWhereTheirTagSays)
         int menu;
     };
     // Retrying Facebook here (tags 1 and 6) meets no Facebook settings: that alert comes first.
+    // Cancelling a failed Facebook request (tags 1 and 2) keeps the recording: back to the menu.
     const Case cases[] = {
-        { 1, 0, 1, 0 }, { 1, 1, 0, 0 }, { 2, 0, 1, 0 }, { 6, 0, 0, 1 }, { 6, 1, 0, 0 }, { 7, 0, 0, 0 }, { 8, 0, 0, 1 },
+        { 1, 0, 0, 1 }, { 1, 1, 0, 0 }, { 2, 0, 0, 1 }, { 6, 0, 0, 1 }, { 6, 1, 0, 0 }, { 7, 0, 0, 0 }, { 8, 0, 0, 1 },
         { 11, 0, 0, 1 }, { 12, 0, 0, 1 }, { 12, 1, 0, 1 }, { 14, 0, 0, 1 }, { 16, 0, 0, 1 }, { 18, 0, 0, 1 },
-        { 18, 1, 0, 1 }, { 19, 0, 0, 0 }, { 19, 1, 0, 0 }, { 20, 0, 0, 1 }, { 21, 0, 0, 1 }, { 33, 0, 0, 0 },
+        { 18, 1, 0, 1 }, { 19, 0, 0, 0 }, { 19, 1, 0, 0 }, { 20, 0, 0, 1 }, { 21, 0, 0, 1 }, { 22, 0, 0, 1 }, { 33, 0, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << " button " << c.button);

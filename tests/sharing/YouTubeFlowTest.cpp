@@ -224,7 +224,8 @@ TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWor
             ShareMainView::kTagYouTubeAccountNotLinked },
         { "other code", [&] { yt.setUploadErrorCode("TooLong"); }, ShareMainView::kYouTubeUploadError, 0 },
         { "server error", [&] { yt.setUploadAnswer(Raw { 500, "<html>down</html>", "text/html" }); }, {}, 0 },
-        { "cut", [&] { yt.setUploadStall(50 * 1024, true); }, {}, 0 },
+        // No answer: said plainly, without the transport's words.
+        { "cut", [&] { yt.setUploadStall(50 * 1024, true); }, ShareMainView::kYouTubeUnreachable, 0 },
     };
     openForm();
     for (const Case& c : cases) {

@@ -179,6 +179,16 @@ void UserJourney::pressKey(int key)
     QCoreApplication::processEvents();
 }
 
+void UserJourney::typeText(const QString& text)
+{
+    QWindow* handle = m_window.windowHandle();
+    if (!handle)
+        return;
+    for (const char c : text.toLatin1())
+        QTest::keyClick(handle, c);
+    QCoreApplication::processEvents();
+}
+
 void UserJourney::wait(int ms)
 {
     QElapsedTimer elapsed;

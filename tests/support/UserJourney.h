@@ -49,6 +49,8 @@ public:
     void drag(QPointF from, QPointF to, int steps = 8);
     // A key pressed and released on the window in front.
     void pressKey(int key);
+    // Text typed on the keyboard, key by key, into what has the focus (Latin-1 characters).
+    void typeText(const QString& text);
 
     // Lets the event loop run for a while (timers, queued calls, network).
     void wait(int ms);

@@ -35,6 +35,12 @@ YouTubeClient::ErrorInfo endpointRefused(const QUrl& url)
     return description(url.isEmpty() || url.host().isEmpty() ? kNotConfigured : SecretTransport::kRefusedMessage);
 }
 
+// No answer from the service: the transport's own words, marked for the caller to say it plainly.
+YouTubeClient::ErrorInfo unreachable(QNetworkReply* reply)
+{
+    return { { YouTubeClient::kDescriptionKey, reply->errorString() }, { YouTubeClient::kUnreachableKey, true } };
+}
+
 YouTubeClient::ErrorInfo httpFailure(int status)
 {
     return description(QStringLiteral("The video service answered with the status %1.").arg(status));
@@ -296,7 +302,7 @@ void YouTubeClient::startLogin(const std::shared_ptr<Ticket>& ticket, int attemp
                 startLogin(ticket, 1);
                 return;
             }
-            finish(ticket, std::nullopt, description(reply->errorString()));
+            finish(ticket, std::nullopt, unreachable(reply));
             return;
         }
         const QByteArray token = loginToken(answer);
@@ -357,7 +363,7 @@ void YouTubeClient::startUpload(const std::shared_ptr<Ticket>& ticket)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray answer = reply->readAll();
         if (isTransportFailure(reply, status)) {
-            finish(ticket, std::nullopt, description(reply->errorString()));
+            finish(ticket, std::nullopt, unreachable(reply));
             return;
         }
         if (status == 401)
