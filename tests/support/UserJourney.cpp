@@ -179,6 +179,14 @@ void UserJourney::pressKey(int key)
     QCoreApplication::processEvents();
 }
 
+void UserJourney::typeText(const QString& text)
+{
+    if (QWindow* handle = m_window.windowHandle())
+        for (QChar c : text)
+            QTest::keyClick(handle, c.toLatin1());
+    QCoreApplication::processEvents();
+}
+
 void UserJourney::wait(int ms)
 {
     QElapsedTimer elapsed;

@@ -49,6 +49,9 @@ public:
     void drag(QPointF from, QPointF to, int steps = 8);
     // A key pressed and released on the window in front.
     void pressKey(int key);
+    // Types printable ASCII text, a key a character, on the window in front (to the widget with
+    // the keyboard focus: tap a field first).
+    void typeText(const QString& text);
 
     // Lets the event loop run for a while (timers, queued calls, network).
     void wait(int ms);
