@@ -175,7 +175,9 @@ void NewsletterController::showNewsleterRegisterEmailView()
         return;
     m_pendingCode = getNewCode();
     if (!canSendMail()) {
-        showAlert(QStringLiteral("Error"), kCannotSendMail, 0, false);
+        // Why the mail cannot go, when the composer knows it (a folder it cannot write).
+        const QString why = platform::MailComposer::shared().unavailableReason();
+        showAlert(QStringLiteral("Error"), why.isEmpty() ? kCannotSendMail : why, 0, false);
         // Nothing else ends this prompt: the presenter resumes now.
         closeNewsletterSubscription();
         return;
@@ -210,7 +212,7 @@ void NewsletterController::mailComposeControllerDidFinish(int result, const QStr
     case Result::Saved:
         title = QStringLiteral("Info");
         // Where it was saved, so that the person can find it.
-        message = platform::Strings::localized(kMailSaved) + QLatin1Char('\n') + platform::MailComposer::draftsFolderForDisplay();
+        message = platform::MailComposer::savedNotice(platform::Strings::localized(kMailSaved));
         break;
     case Result::Failed:
         title = QStringLiteral("Error");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/RunLoop.h"
+#include "platform/services/MailComposer.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -56,7 +57,8 @@ public:
     static inline const QString kDefaultBody = QStringLiteral("Notify me about new apps and other fun stuff from Vorbex.");
     static inline const QString kTokenLabel = QStringLiteral("Subscription token:");
     static inline const QString kCannotSendMail = QStringLiteral("Cannot send email, your email client is not configured.");
-    static inline const QString kMailSent = QStringLiteral("Mail was sent.");
+    // The mail client took the mail; the person sends it from there.
+    static inline const QString kMailSent = platform::MailComposer::kHandedOverText;
     static inline const QString kMailSaved = QStringLiteral("Mail was saved to drafts folder.");
     static inline const QString kMailNotSent = QStringLiteral("Mail was not sent. Error:");
     static inline const QString kCheckPhonePath = QStringLiteral("/rest/chirraPals/v2/newsletter/is-subscribed/iPhone/");

@@ -470,7 +470,10 @@ void ShareMainView::showSendMailWithAttachment()
 {
     platform::MailComposer& composer = platform::MailComposer::shared();
     if (!composer.canSendMail()) {
-        showAlert(Strings::localized(kError), Strings::localized(kCannotSendMail), Strings::localized(kOK), {}, kTagMailCannotSend);
+        // Why the mail cannot go, when the composer knows it (a folder it cannot write).
+        const QString why = composer.unavailableReason();
+        showAlert(Strings::localized(kError), why.isEmpty() ? Strings::localized(kCannotSendMail) : why, Strings::localized(kOK), {},
+            kTagMailCannotSend);
         return;
     }
     const std::optional<QString> promo = VXAppsGrid::sharedAppsGrid().promoHTML();
@@ -518,8 +521,8 @@ void ShareMainView::mailComposeFinished(platform::MailComposer::Result result, c
     switch (result) {
     case Result::Saved:
         // Where it was saved, so that the person can find it.
-        showMessage(Strings::localized(kMailSaved) + QLatin1Char('\n') + platform::MailComposer::draftsFolderForDisplay(), kMainProgressIcon,
-            kMainProgressIconIpad, [this] { mailComposeSentOrSaved(); });
+        showMessage(platform::MailComposer::savedNotice(Strings::localized(kMailSaved)), kMainProgressIcon, kMainProgressIconIpad,
+            [this] { mailComposeSentOrSaved(); });
         callLater(0.5, dismissComposer);
         break;
     case Result::Sent:

@@ -100,7 +100,8 @@ public:
     static inline const QString kMailSubjectBase = QStringLiteral("Chirra Zolto");
     static inline const QString kPostcard = QStringLiteral("postcard");
     static inline const QString kMailSaved = QStringLiteral("Mail was saved to drafts folder.");
-    static inline const QString kMailSent = QStringLiteral("Mail was sent.");
+    // The mail client took the mail; the person sends it from there.
+    static inline const QString kMailSent = platform::MailComposer::kHandedOverText;
     static inline const QString kMailNotSent = QStringLiteral("Mail was not sent. Error:");
     static inline const QString kVideoUnreadable = QStringLiteral("The video could not be read.");
     static inline const QString kAttachmentName = QStringLiteral("ChirraZolto");

@@ -62,7 +62,9 @@ void ShareMainView::showSendMail()
 {
     platform::MailComposer& composer = platform::MailComposer::shared();
     if (!composer.canSendMail()) {
-        auto* alert = new platform::AlertView(Strings::localized(kError), Strings::localized(kCannotSendMail), nullptr, Strings::localized(kOK));
+        const QString why = composer.unavailableReason();
+        auto* alert = new platform::AlertView(Strings::localized(kError), why.isEmpty() ? Strings::localized(kCannotSendMail) : why, nullptr,
+            Strings::localized(kOK));
         alert->show(platform::AlertView::defaultHost() ? nullptr : window());
         return;
     }

@@ -11,6 +11,7 @@
 #include "support/FakeMailComposer.h"
 #include "support/ManualRunLoop.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -162,11 +163,11 @@ TEST_F(Newsletter, YesComposesTheMailAndASavedDraftEndsTheAsking)
     EXPECT_TRUE(prompt().hasUserSubscribedToNewsletter());
 }
 
-// Without a mail client on the machine the mail is saved where the person is told it is.
+// Without a mail client on the machine, or with an xdg-email that takes nothing (it ends with an
+// error when no client is set up), the mail is saved where the person is told it is, and counts as
+// saved; it is never reported as sent.
 TEST_F(Newsletter, WithoutAMailClientTheMailIsInTheDraftsFolderTheAlertNames)
 {
-    qputenv("ZOLTO_SETTING_MAILLAUNCHER", "/nonexistent/xdg-email");
-    platform::Settings::resetShared();
     platform::MailComposer::setShared(std::make_unique<platform::MailComposer>());
     QWidget host;
     host.resize(320, 480);
@@ -178,23 +179,39 @@ TEST_F(Newsletter, WithoutAMailClientTheMailIsInTheDraftsFolderTheAlertNames)
         platform::Settings::resetShared();
     });
 
-    ASSERT_FALSE(prompt().checkIfUserHasSubscribedToNewsletter(&presenter));
-    press(alert(NewsletterController::kQuestionAlertTag), 1);
-    auto* compose = qobject_cast<platform::MailComposeView*>(platform::ModalPresenter::presentedScreen(&host));
-    ASSERT_NE(compose, nullptr);
-    QTest::mouseClick(compose->sendButton(), Qt::LeftButton);
+    for (const char* launcher : { "/nonexistent/xdg-email", "/bin/false" }) {
+        SCOPED_TRACE(launcher);
+        qputenv("ZOLTO_SETTING_MAILLAUNCHER", launcher);
+        platform::Settings::resetShared();
+        QDir(platform::MailComposer::draftsFolder()).removeRecursively();
+        QFile::remove(NewsletterController::letterFilePath());
+        env.analytics->clear();
+        prompt().showNewsletterSubscribeDialog(&presenter, 0);
+        press(alert(NewsletterController::kQuestionAlertTag), 1);
+        auto* compose = qobject_cast<platform::MailComposeView*>(platform::ModalPresenter::presentedScreen(&host));
+        ASSERT_NE(compose, nullptr);
+        QTest::mouseClick(compose->sendButton(), Qt::LeftButton);
 
-    platform::AlertView* result = alert(NewsletterController::kMailResultAlertTag);
-    ASSERT_NE(result, nullptr);
-    EXPECT_TRUE(result->message().startsWith("Mail was saved to drafts folder.")) << result->message().toStdString();
-    EXPECT_TRUE(result->message().contains(platform::MailComposer::draftsFolderForDisplay())) << result->message().toStdString();
-    const QStringList drafts = QDir(platform::MailComposer::draftsFolder()).entryList({ "*.eml" });
-    ASSERT_EQ(drafts.size(), 1);
-    QFile saved(QDir(platform::MailComposer::draftsFolder()).filePath(drafts[0]));
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("To: news@vorbex.example"));
-    EXPECT_TRUE(QDir(platform::MailComposer::outboxFolder()).entryList({ "*.eml" }).isEmpty());
-    EXPECT_EQ(letter().value("code"), prompt().getNewCode());
+        // The hand-over is decided once the launcher ended.
+        platform::AlertView* result = nullptr;
+        QDeadlineTimer deadline(20000);
+        while (!(result = alert(NewsletterController::kMailResultAlertTag)) && !deadline.hasExpired()) {
+            time.loop.advance(0.05);
+            QTest::qWait(5);
+        }
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->message(), platform::MailComposer::savedNotice("Mail was saved to drafts folder."));
+        const QStringList drafts = QDir(platform::MailComposer::draftsFolder()).entryList({ "*.eml" });
+        ASSERT_EQ(drafts.size(), 1);
+        QFile saved(QDir(platform::MailComposer::draftsFolder()).filePath(drafts[0]));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("To: news@vorbex.example"));
+        EXPECT_TRUE(QDir(platform::MailComposer::outboxFolder()).entryList({ "*.eml" }).isEmpty());
+        EXPECT_EQ(letter().value("code"), prompt().getNewCode());
+        EXPECT_FALSE(env.analytics->eventNames().contains("SubscribeToNewsletterMailSent"));
+        press(result, 0);
+        time.loop.advance(NewsletterController::kDismissDelay);
+    }
 }
 
 TEST_F(Newsletter, MailResultsCountAsAsksOrAnswers)
@@ -206,7 +223,7 @@ TEST_F(Newsletter, MailResultsCountAsAsksOrAnswers)
         bool code;
         bool sentEvent;
     } cases[] = {
-        { Result::Sent, "Mail was sent.", true, true },
+        { Result::Sent, "Mail was handed to your mail client. Send it from there.", true, true },
         { Result::Failed, "Mail was not sent. Error: no route", false, false },
         { Result::Cancelled, "", false, false },
     };
@@ -231,18 +248,24 @@ TEST_F(Newsletter, MailResultsCountAsAsksOrAnswers)
     }
 }
 
+// Without a way to send, the warning gives the composer's reason when it knows one.
 TEST_F(Newsletter, TheAboutScreenAlwaysAsksAndWarnsWithoutMail)
 {
-    platform::PropertyList::writeFile(NewsletterController::letterFilePath(), QVariantMap { { "askCount", 2 } });
-    mailer->canSend = false;
-    prompt().showNewsletterSubscribeDialog(&presenter, -1);
-    EXPECT_EQ(prompt().eventAppendAskCount(), " about");
-    press(alert(NewsletterController::kQuestionAlertTag), 1);
-    EXPECT_TRUE(mails().empty());
-    platform::AlertView* error = alert(0);
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->message(), "Cannot send email, your email client is not configured.");
-    EXPECT_EQ(env.analytics->events().back().parameters.value("subscribeMenu"), "subscribe about");
+    const QString folder = QStringLiteral("The mail cannot be saved: the folder ~/Documents/Drafts cannot be written.");
+    for (const QString& reason : { QString(), folder }) {
+        platform::PropertyList::writeFile(NewsletterController::letterFilePath(), QVariantMap { { "askCount", 2 } });
+        mailer->canSend = false;
+        mailer->unavailable = reason;
+        prompt().showNewsletterSubscribeDialog(&presenter, -1);
+        EXPECT_EQ(prompt().eventAppendAskCount(), " about");
+        press(alert(NewsletterController::kQuestionAlertTag), 1);
+        EXPECT_TRUE(mails().empty());
+        platform::AlertView* error = alert(0);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->message(), reason.isEmpty() ? QStringLiteral("Cannot send email, your email client is not configured.") : reason);
+        EXPECT_EQ(env.analytics->events().back().parameters.value("subscribeMenu"), "subscribe about");
+        press(error, 0);
+    }
 }
 
 TEST_F(Newsletter, TheDormantServerCheckBacksOff)

@@ -1,7 +1,8 @@
 // Mailing a recording as a person does: REC twice, Mail in the share menu, the compose screen with
 // its title, Send; then what the person is told, and the share menu back with the recording kept.
-// Once with a mail client on the machine (a stand-in xdg-email on PATH that records its argument
-// vector) and once without one.
+// With a mail client on the machine (a stand-in xdg-email on PATH that records its argument
+// vector), with an xdg-email that finds no client, without one, and with no folder to keep the
+// mail in.
 #include "journeys/AppJourney.h"
 #include "platform/services/MailComposer.h"
 #include "platform/ui/AlertView.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,15 +42,25 @@ public:
     ~ProgramPath() { qputenv("PATH", m_saved); }
     QString filePath(const QString& name) const { return m_folder.filePath(name); }
 
-    // An xdg-email that writes its argument vector, one argument to a line, into argsFile.
-    void installRecordingMailClient(const QString& argsFile) const
+    // An xdg-email that runs the given shell lines.
+    void installMailClient(const QByteArray& lines) const
     {
         QFile script(filePath("xdg-email"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argsFile.toUtf8() + ".tmp'\n/bin/mv '"
-            + argsFile.toUtf8() + ".tmp' '" + argsFile.toUtf8() + "'\n");
+        script.write("#!/bin/sh\n" + lines + "\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // An xdg-email that writes its argument vector, one argument to a line, into argsFile.
+    void installRecordingMailClient(const QString& argsFile) const
+    {
+        installMailClient("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argsFile.toUtf8() + ".tmp'\n/bin/mv '"
+            + argsFile.toUtf8() + ".tmp' '" + argsFile.toUtf8() + "'");
+    }
+    // Debian's xdg-email on a desktop without a mail client.
+    void installMailClientThatFindsNoClient() const
+    {
+        installMailClient("echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3");
     }
 
 private:
@@ -164,7 +176,9 @@ TEST_P(MailJourney, WithAMailClientItGetsTheAttachmentAndAPlainBody)
     AppJourney app(GetParam());
     platform::MailComposeView* compose = launchAndCompose(app);
     ASSERT_NE(compose, nullptr);
-    ASSERT_TRUE(sendAndSee(app, compose, ShareMainView::kMailSent));
+    // The mail client only opens the mail: the person is told to send it from there.
+    ASSERT_TRUE(sendAndSee(app, compose, platform::MailComposer::kHandedOverText));
+    EXPECT_FALSE(app.user().seesText("Mail was sent."));
     ASSERT_TRUE(app.user().waitUntil([&] { return QFileInfo::exists(argsFile); }, 20000)) << "the mail client was not started";
     QFile recorded(argsFile);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
@@ -185,7 +199,72 @@ TEST_P(MailJourney, WithAMailClientItGetsTheAttachmentAndAPlainBody)
 
     ShareMessage* message = messageInView(app);
     ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(app.waitForTransitions());
+    EXPECT_TRUE(app.saveScreenshot("mail-handed-over"));
     backToTheShareMenu(app, message);
+}
+
+// xdg-email on a desktop without a mail client ends with "no method available" (status 3): the
+// mail, with the address the person typed, is in the drafts folder the person is told of, and
+// nobody is told it was sent.
+TEST_P(MailJourney, AMailClientThatIsNotThereDoesNotMakeTheMailSent)
+{
+    ProgramPath path;
+    path.installMailClientThatFindsNoClient();
+    AppJourney app(GetParam());
+    platform::MailComposeView* compose = launchAndCompose(app);
+    ASSERT_NE(compose, nullptr);
+    EXPECT_TRUE(app.waitForTransitions());
+    ASSERT_TRUE(app.user().tap(compose->toField()));
+    app.user().typeText("friend@example.com");
+    EXPECT_EQ(compose->toField()->text(), "friend@example.com");
+    ASSERT_TRUE(sendAndSee(app, compose, ShareMainView::kMailSaved));
+    EXPECT_FALSE(app.user().seesText("Mail was sent."));
+    ShareMessage* message = messageInView(app);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->label()->text().contains(platform::MailComposer::draftsFolderForDisplay())) << "the message names the folder";
+    const QStringList drafts = QDir(platform::MailComposer::draftsFolder()).entryList({ "*.eml" });
+    ASSERT_EQ(drafts.size(), 1) << "the mail is in the drafts folder the person was told of";
+    QFile saved(QDir(platform::MailComposer::draftsFolder()).filePath(drafts[0]));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains("To: friend@example.com"));
+    EXPECT_TRUE(text.contains("filename=\"ChirraZolto."));
+    EXPECT_TRUE(QDir(platform::MailComposer::outboxFolder()).entryList(QDir::Files).isEmpty()) << "nothing is left in the outbox";
+
+    backToTheShareMenu(app, message);
+}
+
+// No mail client and a drafts folder that cannot be written: Mail says the mail cannot be saved
+// and why (not that a mail client is not configured), and its OK leads back to the share menu with
+// the recording kept.
+TEST_P(MailJourney, ADraftsFolderThatCannotBeWrittenIsWhatThePersonIsTold)
+{
+    ProgramPath path; // no xdg-email on it
+    AppJourney app(GetParam());
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(app.recordAndOpenShareMenu());
+    // A file where the drafts folder should be.
+    const QString drafts = platform::MailComposer::draftsFolder();
+    QDir().mkpath(QFileInfo(drafts).path());
+    QDir(drafts).removeRecursively();
+    QFile blocker(drafts);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    ASSERT_TRUE(app.user().tap(app.shareMenu()->button(Preshare::PreshareButtonTag::ShareMail)));
+    ASSERT_TRUE(app.user().waitUntil([] { return !platform::AlertView::visibleAlerts().isEmpty(); }, 120000))
+        << app.user().visibleTexts().join(" | ").toStdString();
+    const QString why = QStringLiteral("The mail cannot be saved: %1 is a file, not a folder.").arg(platform::MailComposer::draftsFolderForDisplay());
+    EXPECT_TRUE(app.user().seesText(why)) << app.user().visibleTexts().join(" | ").toStdString();
+    EXPECT_FALSE(app.user().seesText("not configured"));
+    EXPECT_TRUE(app.waitForTransitions());
+    EXPECT_TRUE(app.saveScreenshot("mail-cannot-save"));
+
+    ASSERT_TRUE(app.user().tap(platform::AlertView::visibleAlerts().last()->buttonAt(0)));
+    ASSERT_TRUE(app.user().waitUntil([&] { return app.shareMenu() != nullptr; }, 5000)) << app.user().visibleTexts().join(" | ").toStdString();
+    EXPECT_EQ(app.user().root()->window()->findChild<platform::MailComposeView*>(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(AnimRecording::sharedRecording().processedVideoPath())) << "the recording is kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MailJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);

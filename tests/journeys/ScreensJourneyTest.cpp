@@ -38,7 +38,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace zolto;
@@ -314,8 +316,9 @@ TEST_P(ScreensJourney, QuickTapsOpenOneGridAndATileWorksWhileItComesIn)
     EXPECT_TRUE(user.waitUntil([&] { return listening(app); }, 3000));
 }
 
-// The tell-a-friend badge turns the grid over to the mail composer (a sheet on a tablet); the mail
-// sent, the grid is there again with the result.
+// The tell-a-friend badge turns the grid over to the mail composer (a sheet on a tablet), whose
+// body shows the app's icon (no broken picture); the mail handed to the mail client, the grid is
+// there again with the result.
 TEST_P(ScreensJourney, TheTellAFriendBadgeComposesAMail)
 {
     AppJourney app(GetParam());
@@ -323,6 +326,7 @@ TEST_P(ScreensJourney, TheTellAFriendBadgeComposesAMail)
     UserJourney& user = app.user();
     VXAppsGridItemView* own = tileOf(gridOf(app), 0, 0);
     ASSERT_TRUE(own && own->giftButton());
+    ASSERT_TRUE(user.waitUntil([&] { return !own->gridItem()->iconImage().isNull(); }, 3000)) << "the icon came";
     ASSERT_TRUE(user.tap(own->giftButton()));
     platform::MailComposeView* mail = nullptr;
     ASSERT_TRUE(user.waitUntil([&] { return (mail = composeView(app)) != nullptr; }, 2000));
@@ -334,9 +338,20 @@ TEST_P(ScreensJourney, TheTellAFriendBadgeComposesAMail)
     ASSERT_TRUE(app.waitForTransitions());
     EXPECT_TRUE(user.seesText("Check out App 0"));
     EXPECT_TRUE(app.saveScreenshot("tell-a-friend-mail"));
+    // The icon the grid served for the app (its colour), at about the tile's size.
+    const QImage body = user.screenshotOf(mail->bodyField());
+    int iconPixels = 0;
+    for (int y = 0; y < body.height(); ++y)
+        for (int x = 0; x < body.width(); ++x) {
+            const QColor c = body.pixelColor(x, y);
+            iconPixels += std::abs(c.red() - 230) < 16 && std::abs(c.green() - 90) < 16 && std::abs(c.blue() - 60) < 16;
+        }
+    const double iconSide = VXAppsGridItemView::iconSize() * GetParam().scale;
+    EXPECT_GT(iconPixels, 0.6 * iconSide * iconSide) << "the app's icon shows in the mail";
+    EXPECT_LT(iconPixels, 1.4 * iconSide * iconSide);
     ASSERT_TRUE(user.tap(mail->sendButton()));
-    ASSERT_TRUE(user.waitUntil([&] { return frontAlert() != nullptr; }, 2000));
-    EXPECT_TRUE(user.seesText("Mail was sent."));
+    ASSERT_TRUE(user.waitUntil([&] { return frontAlert() != nullptr; }, 5000));
+    EXPECT_TRUE(user.seesText(platform::MailComposer::kHandedOverText));
     ASSERT_TRUE(user.tap(frontAlert()->buttonAt(0)));
     EXPECT_TRUE(user.waitUntil([&] { return composeView(app) == nullptr; }, 2000)) << "the composer goes";
     ASSERT_TRUE(gridOf(app));
@@ -587,8 +602,8 @@ TEST_P(AlertJourney, NoMicrophone)
 
 // The newsletter question from the about screen's mail button, answered each way: NO (a click on
 // it or Escape) leaves the about screen as it was; YES (a click on it or Return) opens the mail to
-// the newsletter, whose Send ends in the "Mail was sent." alert, answered by a click, Return or
-// Escape in turn.
+// the newsletter, whose Send ends in the alert that the mail client has it (or, with a mail client
+// that takes nothing, that it was saved and where), answered by a click, Return or Escape in turn.
 TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
 {
     AppJourney app(GetParam());
@@ -623,9 +638,17 @@ TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
         platform::MailComposeView* mail = nullptr;
         ASSERT_TRUE(user.waitUntil([&] { return (mail = composeView(app)) != nullptr; }, 2000)) << "the newsletter mail";
         ASSERT_TRUE(app.waitForTransitions());
+        // The second mail goes to a mail client that takes nothing.
+        const bool refused = mails == 1;
+        app.setSetting("MailLauncher", refused ? "/bin/false" : "/bin/true");
         ASSERT_TRUE(user.tap(mail->sendButton()));
-        ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 2000));
-        EXPECT_TRUE(user.seesText("Mail was sent."));
+        ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 5000));
+        if (refused) {
+            EXPECT_TRUE(user.seesText(platform::MailComposer::savedNotice("Mail was saved to drafts folder.")));
+            EXPECT_TRUE(app.saveScreenshot("alert-newsletter-saved"));
+        } else {
+            EXPECT_TRUE(user.seesText(platform::MailComposer::kHandedOverText));
+        }
         EXPECT_EQ(answer(user, frontAlert(), mailAnswers[mails++]), 0);
         EXPECT_TRUE(user.waitUntil([&] { return AlertView::visibleAlerts().isEmpty() && composeView(app) == nullptr; }, 2000));
         EXPECT_TRUE(user.canSee(about->closeButton())) << "back on the about screen";
@@ -634,9 +657,10 @@ TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
     EXPECT_TRUE(user.waitUntil([&] { return listening(app); }, 3000));
 }
 
-// The grid's tell-a-friend alerts: "Mail was sent.", "Mail was saved to drafts folder." and, with no
-// place to send mail from, "Cannot send email, ...": each answered by a click, Return or Escape,
-// and the grid is usable after each.
+// The grid's tell-a-friend alerts: the mail handed to the mail client; saved, with the folder it
+// is in (pressing Save, or Send with a mail client that takes nothing); and, with no place to write
+// mail to, why it cannot be saved: each answered by a click, Return or Escape, and the grid is
+// usable after each.
 TEST_P(AlertJourney, TheTellAFriendAlerts)
 {
     AppJourney app(GetParam());
@@ -645,22 +669,29 @@ TEST_P(AlertJourney, TheTellAFriendAlerts)
     VXAppsGridItemView* own = tileOf(gridOf(app), 0, 0);
     ASSERT_TRUE(own && own->giftButton());
 
+    const QString handedOver = platform::MailComposer::kHandedOverText;
+    const QString saved = platform::MailComposer::savedNotice("Mail was saved to drafts folder.");
+    const QString cannotSave = QStringLiteral("The mail cannot be saved: %1 is a file, not a folder.")
+                                   .arg(platform::MailComposer::folderForDisplay(platform::MailComposer::outboxFolder()));
     struct Case {
         const char* name;
         bool save;
         bool noOutbox;
+        const char* launcher;
         QString text;
         Answer answer;
     } cases[] = {
-        { "sent", false, false, "Mail was sent.", Answer::Return },
-        { "saved", true, false, "Mail was saved to drafts folder.", Answer::Escape },
-        { "sent", false, false, "Mail was sent.", Answer::ClickCancel },
-        { "no mail", false, true, "Cannot send email, you do not have configured mail client", Answer::ClickCancel },
-        { "no mail", false, true, "Cannot send email, you do not have configured mail client", Answer::Return },
-        { "no mail", false, true, "Cannot send email, you do not have configured mail client", Answer::Escape },
+        { "sent", false, false, "/bin/true", handedOver, Answer::Return },
+        { "saved", true, false, "/bin/true", saved, Answer::Escape },
+        { "sent", false, false, "/bin/true", handedOver, Answer::ClickCancel },
+        { "refused", false, false, "/bin/false", saved, Answer::ClickCancel },
+        { "no mail", false, true, "/bin/true", cannotSave, Answer::ClickCancel },
+        { "no mail", false, true, "/bin/true", cannotSave, Answer::Return },
+        { "no mail", false, true, "/bin/true", cannotSave, Answer::Escape },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + answerName(c.answer));
+        app.setSetting("MailLauncher", c.launcher);
         const QString outbox = platform::MailComposer::outboxFolder();
         if (c.noOutbox) {
             // A file where the outbox folder should be: nothing can be sent.
@@ -677,10 +708,12 @@ TEST_P(AlertJourney, TheTellAFriendAlerts)
             ASSERT_TRUE(app.waitForTransitions());
             ASSERT_TRUE(user.tap(c.save ? mail->saveButton() : mail->sendButton()));
         }
-        ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 2000));
-        EXPECT_TRUE(user.seesText(c.text));
+        ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 5000));
+        EXPECT_TRUE(user.seesText(c.text)) << user.visibleTexts().join(" | ").toStdString();
         if (c.noOutbox && c.answer == Answer::ClickCancel)
             EXPECT_TRUE(app.saveScreenshot("alert-cannot-send-mail"));
+        if (std::string(c.name) == "refused")
+            EXPECT_TRUE(app.saveScreenshot("alert-tell-a-friend-saved"));
         EXPECT_EQ(answer(user, frontAlert(), c.answer), 0);
         EXPECT_TRUE(user.waitUntil([&] { return AlertView::visibleAlerts().isEmpty() && composeView(app) == nullptr; }, 2000));
         ASSERT_TRUE(app.waitForTransitions());

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/MailComposeView.h"
 #include "platform/ui/ModalPresenter.h"
+#include "support/ManualRunLoop.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
@@ -19,7 +20,14 @@
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <signal.h>
+#include <unistd.h>
 
 using platform::MailComposer;
 using platform::MailMessage;
@@ -119,6 +127,35 @@ QString writeLauncher(const QString& folder, const QString& argsFile)
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+// A stand-in launcher that runs the given shell lines.
+QString writeScript(const QString& folder, const QString& name, const QByteArray& lines)
+{
+    QString path = QDir(folder).filePath(name);
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\n" + lines + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+struct SendAnswer {
+    std::optional<MailComposer::Result> result;
+    QString error;
+};
+
+// Sends and waits for the answer (a hand-over is decided when its launcher ends).
+SendAnswer sendAndWait(const MailMessage& message)
+{
+    auto answer = std::make_shared<SendAnswer>();
+    MailComposer::send(message, [answer](MailComposer::Result result, const QString& error) {
+        answer->result = result;
+        answer->error = error;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer->result.has_value(); }, 20000)) << "no answer";
+    return *answer;
 }
 
 // Waits for the detached client to finish writing (a process, not a time, is awaited).
@@ -308,8 +345,8 @@ TEST(MailComposer, SendWritesTheOutboxAndStartsTheClientWithAnArgumentVector)
     message.subject = "it's $(touch pwned) `id`; \"quoted\"";
     message.toRecipients = { "friend@example.com" };
     message.body = "<p><img src=\"http://promo.example/icon.png\"></p><p>Video size: 2 kB</p>";
-    QString error;
-    EXPECT_EQ(MailComposer::send(message, &error), MailComposer::Result::Sent) << error.toStdString();
+    const SendAnswer sent = sendAndWait(message);
+    EXPECT_EQ(sent.result, MailComposer::Result::Sent) << sent.error.toStdString();
 
     QStringList args = QString::fromUtf8(waitForFile(argsFile)).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(args.size(), 7);
@@ -338,7 +375,7 @@ TEST(MailComposer, WithoutAMailClientSendSavesIntoTheDraftsFolder)
     zolto::test::TempHome home;
     qputenv("ZOLTO_SETTING_MAILLAUNCHER", home.filePath("no-such-program").toUtf8());
     QString error;
-    EXPECT_EQ(MailComposer::send(videoMessage(), &error), MailComposer::Result::Saved);
+    EXPECT_EQ(sendAndWait(videoMessage()).result, MailComposer::Result::Saved);
     EXPECT_EQ(QDir(MailComposer::draftsFolder()).entryList({ "*.eml" }).size(), 1);
     EXPECT_TRUE(QDir(MailComposer::outboxFolder()).entryList({ "*.eml" }).isEmpty());
     EXPECT_EQ(MailComposer::saveDraft(videoMessage(), &error), MailComposer::Result::Saved);
@@ -367,11 +404,124 @@ TEST(MailComposer, AnUnwritableFolderFails)
         blocker.close();
         MailComposer composer;
         EXPECT_FALSE(composer.canSendMail());
-        QString error;
-        EXPECT_EQ(MailComposer::send(videoMessage(), &error), MailComposer::Result::Failed);
-        EXPECT_FALSE(error.isEmpty());
+        // The person is told the real cause: the folder, not a mail client.
+        EXPECT_EQ(composer.unavailableReason(),
+            QStringLiteral("The mail cannot be saved: %1 is a file, not a folder.").arg(MailComposer::folderForDisplay(folder)));
+        const SendAnswer sent = sendAndWait(videoMessage());
+        EXPECT_EQ(sent.result, MailComposer::Result::Failed);
+        EXPECT_FALSE(sent.error.isEmpty());
         QFile::remove(folder);
+        EXPECT_TRUE(composer.canSendMail());
+        EXPECT_EQ(composer.unavailableReason(), QString());
     }
+    qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
+}
+
+// A folder without the right to write in it: the reason says so.
+TEST(MailComposer, AFolderThatCannotBeWrittenIsTheReasonGiven)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    zolto::test::TempHome home;
+    qputenv("ZOLTO_SETTING_MAILLAUNCHER", "/nonexistent");
+    const QString drafts = MailComposer::draftsFolder();
+    ASSERT_TRUE(QDir().mkpath(drafts));
+    QFile(drafts).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    MailComposer composer;
+    EXPECT_FALSE(composer.canSendMail());
+    EXPECT_EQ(composer.unavailableReason(),
+        QStringLiteral("The mail cannot be saved: the folder %1 cannot be written.").arg(MailComposer::draftsFolderForDisplay()));
+    QFile(drafts).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
+}
+
+// xdg-email ends with an error when no mail client is set up ("no method available", status 3),
+// and a launcher can die or fail to start: the mail client did not take the message, so it is kept
+// in the drafts folder as "saved", never reported as sent, and nothing of it is left in the outbox.
+TEST(MailComposer, AMailClientThatDoesNotTakeTheMessageLeavesItInTheDraftsFolder)
+{
+    struct Case {
+        const char* name;
+        QByteArray script;
+    } cases[] = {
+        { "no method available", "echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3" },
+        { "killed", "kill -9 $$" },
+        { "cannot start", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zolto::test::TempHome home;
+        const QString launcher = writeScript(home.path(), "xdg-email", c.script);
+        if (c.script.isEmpty()) {
+            // A program whose interpreter does not exist: it cannot be started.
+            QFile script(launcher);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/nonexistent/interpreter\n");
+        }
+        qputenv("ZOLTO_SETTING_MAILLAUNCHER", launcher.toUtf8());
+        MailMessage message = videoMessage();
+        message.toRecipients = { "friend@example.com" };
+        const SendAnswer sent = sendAndWait(message);
+        EXPECT_EQ(sent.result, MailComposer::Result::Saved) << sent.error.toStdString();
+        const QStringList drafts = QDir(MailComposer::draftsFolder()).entryList({ "*.eml" });
+        ASSERT_EQ(drafts.size(), 1);
+        QFile draft(QDir(MailComposer::draftsFolder()).filePath(drafts[0]));
+        ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
+        const QByteArray text = draft.readAll();
+        EXPECT_TRUE(text.contains("To: friend@example.com")) << "the whole message is kept";
+        EXPECT_TRUE(text.contains("filename=\"ChirraZolto.mp4\""));
+        EXPECT_EQ(QDir(MailComposer::outboxFolder()).entryList(QDir::Files), QStringList()) << "nothing left in the outbox";
+    }
+    qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
+}
+
+// When the drafts folder cannot take the refused message either, it stays in the outbox and the
+// failure says where it is.
+TEST(MailComposer, ARefusedMessageTheDraftsFolderCannotTakeStaysInTheOutbox)
+{
+    zolto::test::TempHome home;
+    qputenv("ZOLTO_SETTING_MAILLAUNCHER", writeScript(home.path(), "xdg-email", "exit 3").toUtf8());
+    QDir().mkpath(QFileInfo(MailComposer::draftsFolder()).path());
+    QFile blocker(MailComposer::draftsFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const SendAnswer sent = sendAndWait(videoMessage());
+    EXPECT_EQ(sent.result, MailComposer::Result::Failed);
+    EXPECT_TRUE(sent.error.contains(MailComposer::folderForDisplay(MailComposer::outboxFolder()))) << sent.error.toStdString();
+    EXPECT_EQ(QDir(MailComposer::outboxFolder()).entryList({ "*.eml" }).size(), 1);
+    qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
+}
+
+// A launcher still running after the wait is the mail client itself (xdg-email runs some clients
+// in the foreground): it has the message. It keeps running after the answer, and once it ends it
+// leaves no zombie behind.
+TEST(MailComposer, ALauncherStillRunningAfterTheWaitHasTheMessage)
+{
+    zolto::test::TempHome home;
+    zolto::test::ManualTime time;
+    const QString pidFile = home.filePath("launcher.pid");
+    qputenv("ZOLTO_SETTING_MAILLAUNCHER",
+        writeScript(home.path(), "xdg-email", "echo $$ > '" + pidFile.toUtf8() + ".tmp'\nmv '" + pidFile.toUtf8() + ".tmp' '"
+                + pidFile.toUtf8() + "'\nexec sleep 60")
+            .toUtf8());
+    std::optional<MailComposer::Result> result;
+    MailComposer::send(videoMessage(), [&](MailComposer::Result r, const QString&) { result = r; });
+    const pid_t pid = pid_t(waitForFile(pidFile).trimmed().toInt());
+    ASSERT_GT(pid, 0);
+    time.loop.advanceInSteps(MailComposer::kHandOverWait - 0.2, 0.05);
+    EXPECT_FALSE(result.has_value()) << "not decided before the wait is over";
+    time.loop.advanceInSteps(0.4, 0.05);
+    EXPECT_EQ(result, MailComposer::Result::Sent);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the client keeps running";
+    EXPECT_EQ(QDir(MailComposer::outboxFolder()).entryList({ "*.eml" }).size(), 1);
+
+    ::kill(pid, SIGTERM);
+    QDeadlineTimer deadline(20000);
+    while (::kill(pid, 0) == 0 && !deadline.hasExpired()) {
+        time.loop.advance(1.0);
+        QTest::qWait(10);
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "the ended client was reaped";
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
 
@@ -493,3 +643,42 @@ TEST(MailComposer, TheComposeScreenRefusesARecipientThatIsNotAMailAddress)
     composer.dismiss();
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
+
+// The compose screen shows a picture the message brings for an image of its body, at the picture's
+// size in points, and leaves out an image it has none for (the editor would draw a broken
+// picture); the mail keeps both sources.
+TEST(MailComposer, TheComposeScreenShowsThePicturesItHasAndLeavesOutTheOthers)
+{
+    const QColor colour(230, 90, 60);
+    MailMessage message;
+    message.bodyIsHtml = true;
+    message.body = "<p><img src=\"http://promo.example/icon.png?a=1&amp;b=2\">App</p><p><img src=\"http://promo.example/gone.png\"></p><p>End</p>";
+    QImage icon(114, 114, QImage::Format_ARGB32);
+    icon.fill(colour);
+    icon.setDevicePixelRatio(2);
+    message.images.insert("http://promo.example/icon.png?a=1&b=2", icon);
+    platform::MailComposeView view(message);
+    view.resize(320, 480);
+    view.show();
+
+    QStringList images;
+    QTextDocument* document = view.bodyField()->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                images << it.fragment().charFormat().toImageFormat().name();
+    EXPECT_EQ(images, QStringList { "http://promo.example/icon.png?a=1&b=2" });
+    const QString text = view.bodyField()->toPlainText();
+    EXPECT_TRUE(text.contains("App") && text.contains("End")) << text.toStdString();
+    EXPECT_FALSE(document->isUndoAvailable()) << "a left-out picture cannot come back";
+    EXPECT_EQ(view.message().body, message.body) << "the mail keeps its sources";
+
+    // The picture shows at its size in points.
+    const QImage shown = view.bodyField()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int pixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            pixels += QColor(shown.pixel(x, y)) == colour;
+    EXPECT_NEAR(pixels, 57 * 57, 4 * 57);
+}
+

@@ -298,8 +298,8 @@ TEST_F(GridScreenTest, TellAFriendMailEscapesServerTextAndReportsItsResult)
     };
     const Case cases[] = {
         { platform::MailComposer::Result::Cancelled, "", "", "" },
-        { platform::MailComposer::Result::Saved, "Info", "Mail was saved to drafts folder.", "" },
-        { platform::MailComposer::Result::Sent, "Info", "Mail was sent.", "GridTellAFriendEmailSent" },
+        { platform::MailComposer::Result::Saved, "Info", platform::MailComposer::savedNotice("Mail was saved to drafts folder."), "" },
+        { platform::MailComposer::Result::Sent, "Info", platform::MailComposer::kHandedOverText, "GridTellAFriendEmailSent" },
         { platform::MailComposer::Result::Failed, "Error", "Mail was not sent. Error: no route", "" },
     };
     for (const Case& c : cases) {

@@ -15,6 +15,7 @@ namespace zolto::test {
 class FakeMailComposer final : public platform::MailComposer {
 public:
     bool canSendMail() const override { return canSend; }
+    QString unavailableReason() const override { return canSend ? QString() : unavailable; }
     void present(const platform::MailMessage& message, Completion completion, QWidget* host = nullptr) override;
     void dismiss() override;
     bool isPresented() const override { return presented; }
@@ -23,6 +24,8 @@ public:
     void answer(Result result, const QString& error = {});
 
     bool canSend = true;
+    // Why it cannot send, when canSend is false; empty stands for a composer that does not know.
+    QString unavailable;
     std::optional<Result> autoResult;
     bool presented = false;
     int dismissCount = 0;

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -22,6 +21,15 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QUuid>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace platform {
 
@@ -249,23 +257,123 @@ QString mailLauncher()
     return !program.isEmpty() && QFileInfo(program).isExecutable() ? program : QString();
 }
 
-bool isWritableFolder(const QString& path)
+// Why a message cannot be written into the folder, for the person; empty when it can.
+QString unwritableFolderReason(const QString& path)
 {
     QDir folder(path);
-    return folder.mkpath(QStringLiteral(".")) && QFileInfo(folder.path()).isWritable();
+    if (folder.mkpath(QStringLiteral(".")) && QFileInfo(folder.path()).isWritable())
+        return {};
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir()
+        ? QStringLiteral("The mail cannot be saved: %1 is a file, not a folder.").arg(MailComposer::folderForDisplay(path))
+        : QStringLiteral("The mail cannot be saved: the folder %1 cannot be written.").arg(MailComposer::folderForDisplay(path));
+}
+
+// Starts the launcher in a session of its own, with the app's environment and no input: it may be
+// the mail client itself, which outlives the app. The process id, or -1.
+pid_t startLauncher(const QString& program, const QStringList& arguments)
+{
+    QList<QByteArray> encoded { QFile::encodeName(program) };
+    for (const QString& argument : arguments)
+        encoded << argument.toUtf8();
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    // Signals the app ignores or handles itself start out as the system has them.
+    for (int number : { SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD })
+        sigaddset(&mask, number);
+    posix_spawnattr_setsigdefault(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return failed ? -1 : pid;
+}
+
+constexpr double kLauncherPoll = 0.05;
+// A launcher still running after the hand-over is the mail client: looked at now and then until
+// it ends, so that it leaves no zombie behind.
+constexpr double kClientPoll = 2.0;
+// The owner of the launchers' polls: they outlive the composer that started them.
+const char kLaunchers = 0;
+
+// A started launcher, followed until it ends. decided gets whether the message was handed over
+// (with what went wrong when not), once.
+struct Launcher {
+    pid_t pid;
+    QString name;
+    int polls = 0;
+    std::function<void(bool handedOver, const QString& why)> decided;
+};
+
+void pollLauncher(const std::shared_ptr<Launcher>& launcher)
+{
+    int status = 0;
+    const pid_t ended = ::waitpid(launcher->pid, &status, WNOHANG);
+    if (ended == 0) {
+        if (launcher->decided && ++launcher->polls * kLauncherPoll >= MailComposer::kHandOverWait)
+            std::exchange(launcher->decided, nullptr)(true, {});
+        RunLoop::main().callLater(&kLaunchers, launcher->decided ? kLauncherPoll : kClientPoll, [launcher] { pollLauncher(launcher); });
+        return;
+    }
+    if (!launcher->decided)
+        return;
+    auto decided = std::exchange(launcher->decided, nullptr);
+    if (ended < 0) // someone else took its status: nothing says it failed
+        decided(true, {});
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        decided(true, {});
+    else if (WIFEXITED(status))
+        decided(false, QStringLiteral("%1 ended with status %2").arg(launcher->name).arg(WEXITSTATUS(status)));
+    else
+        decided(false, QStringLiteral("%1 ended by signal %2").arg(launcher->name).arg(WTERMSIG(status)));
+}
+
+// A message the mail client did not take goes into the drafts folder, where the person is told it
+// is; its attachment files go (the message holds them). When the drafts folder cannot take it, it
+// stays in the outbox and the error says so.
+MailComposer::Result keepAsDraft(const QString& emlPath, const QStringList& attachmentPaths, QString* error)
+{
+    for (const QString& path : attachmentPaths)
+        QFile::remove(path);
+    QDir drafts(MailComposer::draftsFolder());
+    if (drafts.mkpath(QStringLiteral(".")) && QFile::rename(emlPath, drafts.filePath(uniqueStem(drafts) + ".eml")))
+        return MailComposer::Result::Saved;
+    if (error)
+        *error = QStringLiteral("No mail client took it, and the drafts folder %1 cannot be written. The mail is kept in %2.")
+                     .arg(MailComposer::draftsFolderForDisplay(), MailComposer::folderForDisplay(MailComposer::outboxFolder()));
+    return MailComposer::Result::Failed;
 }
 
 }
 
 bool MailComposer::canSendMail() const
 {
-    return isWritableFolder(mailLauncher().isEmpty() ? draftsFolder() : outboxFolder());
+    return unavailableReason().isEmpty();
+}
+
+QString MailComposer::unavailableReason() const
+{
+    return unwritableFolderReason(mailLauncher().isEmpty() ? draftsFolder() : outboxFolder());
 }
 
 void MailComposer::present(const MailMessage& message, Completion completion, QWidget* host)
 {
     dismiss();
     m_completion = std::move(completion);
+    const quint64 presentation = ++m_presentation;
     auto* view = new MailComposeView(message);
     m_view = view;
     view->onCancel = [this] { finish(Result::Cancelled, {}); };
@@ -274,10 +382,11 @@ void MailComposer::present(const MailMessage& message, Completion completion, QW
         Result result = saveDraft(edited, &error);
         finish(result, error);
     };
-    view->onSend = [this](const MailMessage& edited) {
-        QString error;
-        Result result = send(edited, &error);
-        finish(result, error);
+    view->onSend = [this, presentation](const MailMessage& edited) {
+        send(edited, m_lateCalls.bindOwned([this, presentation](Result result, const QString& error) {
+            if (presentation == m_presentation)
+                finish(result, error);
+        }));
     };
     // A sheet sliding up on a tablet; on a phone the screen turns over to show the composer.
     ModalPresenter::present(view, host, ModalPresenter::Style::Automatic,
@@ -473,13 +582,23 @@ QString MailComposer::draftsFolder()
     return Paths::documentsPath(kDraftsFolder);
 }
 
-QString MailComposer::draftsFolderForDisplay()
+QString MailComposer::folderForDisplay(const QString& path)
 {
-    const QString folder = QDir::cleanPath(draftsFolder());
+    const QString folder = QDir::cleanPath(path);
     const QString home = QDir::cleanPath(QDir::homePath());
     if (home != QLatin1String("/") && folder.startsWith(home + QLatin1Char('/')))
         return QStringLiteral("~") + folder.mid(home.size());
     return QDir::toNativeSeparators(folder);
+}
+
+QString MailComposer::draftsFolderForDisplay()
+{
+    return folderForDisplay(draftsFolder());
+}
+
+QString MailComposer::savedNotice(const QString& savedText)
+{
+    return savedText + QLatin1Char('\n') + draftsFolderForDisplay();
 }
 
 QString MailComposer::writeMessage(const MailMessage& message, const QString& folderPath, QString* error)
@@ -505,19 +624,23 @@ MailComposer::Result MailComposer::saveDraft(const MailMessage& message, QString
     return writeMessage(message, draftsFolder(), error).isEmpty() ? Result::Failed : Result::Saved;
 }
 
-MailComposer::Result MailComposer::send(const MailMessage& message, QString* error)
+void MailComposer::send(const MailMessage& message, Completion completion)
 {
+    QString error;
     const QString program = mailLauncher();
     if (program.isEmpty()) {
         // Nothing can send it: it is kept where the person is told it is.
-        const Result saved = saveDraft(message, error);
+        const Result saved = saveDraft(message, &error);
         if (saved == Result::Saved)
             Log::print("no mail client: the message was saved into %s\n", qPrintable(draftsFolder()));
-        return saved;
+        completion(saved, error);
+        return;
     }
-    const QString emlPath = writeMessage(message, outboxFolder(), error);
-    if (emlPath.isEmpty())
-        return Result::Failed;
+    const QString emlPath = writeMessage(message, outboxFolder(), &error);
+    if (emlPath.isEmpty()) {
+        completion(Result::Failed, error);
+        return;
+    }
     // The client is given the attachments as files beside the message.
     const QString stem = QFileInfo(emlPath).completeBaseName();
     QStringList arguments { QStringLiteral("--utf8"), QStringLiteral("--subject"), withoutControls(message.subject) };
@@ -525,19 +648,39 @@ MailComposer::Result MailComposer::send(const MailMessage& message, QString* err
     if (!plainBody.isEmpty())
         arguments << QStringLiteral("--body") << plainBody;
     QDir folder(outboxFolder());
+    QStringList attachmentPaths;
     for (const MailAttachment& attachment : message.attachments) {
         const QString path = folder.filePath(stem + "-" + safeFileName(attachment.fileName));
-        if (!writeFile(path, attachment.data, error))
-            return Result::Failed;
+        if (!writeFile(path, attachment.data, &error)) {
+            completion(Result::Failed, error);
+            return;
+        }
+        attachmentPaths << path;
         arguments << QStringLiteral("--attach") << path;
     }
     arguments << validRecipients(message.toRecipients);
-    if (!QProcess::startDetached(program, arguments)) {
-        if (error)
-            *error = QStringLiteral("The mail client %1 could not be started").arg(QFileInfo(program).fileName());
-        return Result::Failed;
+
+    // A hand-over that fails keeps the message as a draft, as if there were no client.
+    auto handOverFailed = [emlPath, attachmentPaths, completion](const QString& why) {
+        QString keptError;
+        const Result kept = keepAsDraft(emlPath, attachmentPaths, &keptError);
+        const QString outcome = kept == Result::Saved ? "it was saved into " + draftsFolder() : keptError;
+        Log::print("the mail client did not take the message (%s); %s\n", qPrintable(why), qPrintable(outcome));
+        completion(kept, keptError);
+    };
+    const pid_t pid = startLauncher(program, arguments);
+    if (pid < 0) {
+        handOverFailed(QStringLiteral("%1 could not be started").arg(QFileInfo(program).fileName()));
+        return;
     }
-    return Result::Sent;
+    auto launcher = std::make_shared<Launcher>(Launcher { pid, QFileInfo(program).fileName(), 0, nullptr });
+    launcher->decided = [completion, handOverFailed](bool handedOver, const QString& why) {
+        if (handedOver)
+            completion(Result::Sent, {});
+        else
+            handOverFailed(why);
+    };
+    RunLoop::main().callLater(&kLaunchers, kLauncherPoll, [launcher] { pollLauncher(launcher); });
 }
 
 }

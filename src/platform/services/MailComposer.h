@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/core/RunLoop.h"
+
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,11 +19,14 @@ class QWidget;
 // characters, non-ASCII text as RFC 2047 encoded words, MIME with the attachments in base64) into
 // the outbox folder and hands it to the desktop's mail client through xdg-email, started with an
 // argument vector (never a shell) and a plain-text body; Save writes it into the drafts folder.
-// Without a mail client Send saves it into the drafts folder too, and the result says "saved".
-// Recipients must be plain addresses (name@example.com): the compose screen refuses others with a
-// message, and the writer never writes them. The result codes are 0 cancelled, 1 saved, 2 sent,
-// 3 failed. Main thread; the completion runs on the main thread after present() returned. Tests
-// install a fake through setShared().
+// "Sent" means the mail client took the message: xdg-email ended well, or still runs (it is the
+// client) after kHandOverWait. The person sends it from the client, and is told so. Without a mail
+// client, or when xdg-email refuses the message (it ends with an error when no client is set up),
+// Send saves it into the drafts folder instead, and the result says "saved". Recipients must be
+// plain addresses (name@example.com): the compose screen refuses others with a message, and the
+// writer never writes them. The result codes are 0 cancelled, 1 saved, 2 sent, 3 failed. Main
+// thread; the completion runs on the main thread after present() returned. Tests install a fake
+// through setShared().
 
 namespace platform {
 
@@ -35,6 +42,9 @@ struct MailMessage {
     QString body;
     bool bodyIsHtml = false;
     QList<MailAttachment> attachments;
+    // Pictures the compose screen shows for the HTML body's images, by their source as written in
+    // the body (the mail itself keeps the sources). The screen leaves out an image without one.
+    QHash<QString, QImage> images;
 };
 
 class MailComposer {
@@ -50,11 +60,18 @@ public:
     // Header lines are folded to this length where the text allows, and never exceed the limit.
     static constexpr int kFoldedLineLength = 78;
     static constexpr int kLineLengthLimit = 998;
+    // How long a started xdg-email may take to refuse the message. It ends at once when it hands the
+    // message over or finds no client; one still running then is the mail client itself.
+    static constexpr double kHandOverWait = 3.0;
+    // What the person is told of a message the mail client took: it is not sent yet.
+    static inline const QString kHandedOverText = QStringLiteral("Mail was handed to your mail client. Send it from there.");
 
     virtual ~MailComposer() = default;
 
     // Whether a composed message can go anywhere (the folder Send writes to can be written).
     virtual bool canSendMail() const;
+    // Why a composed message cannot go anywhere, for the person; empty when it can.
+    virtual QString unavailableReason() const;
     // Shows the compose screen over host (the app's view when null). The screen stays up after the
     // completion until dismiss().
     virtual void present(const MailMessage& message, Completion completion, QWidget* host = nullptr);
@@ -70,14 +87,18 @@ public:
     static QByteArray rfc5322(const MailMessage& message, const QString& from = {});
     // Writes the message into folder (a fresh unique name); the path, or empty with error set.
     static QString writeMessage(const MailMessage& message, const QString& folder, QString* error);
-    // Writes the message into the outbox and starts the mail client with it; without a client it is
-    // saved into the drafts folder instead.
-    static Result send(const MailMessage& message, QString* error);
+    // Writes the message into the outbox and hands it to the mail client (Sent); without a client,
+    // or when the client refuses it, it is saved into the drafts folder instead (Saved). The
+    // completion runs on the main thread: at once, or once the hand-over is decided.
+    static void send(const MailMessage& message, Completion completion);
     static Result saveDraft(const MailMessage& message, QString* error);
     static QString outboxFolder();
     static QString draftsFolder();
-    // The drafts folder as the person can find it (the home folder written "~").
+    // A folder as the person can find it (the home folder written "~").
+    static QString folderForDisplay(const QString& path);
     static QString draftsFolderForDisplay();
+    // What the person is told of a saved mail: savedText with the drafts folder on a line of its own.
+    static QString savedNotice(const QString& savedText);
     // A file name for an attachment: one path component without quotes or control characters.
     static QString safeFileName(const QString& name);
 
@@ -98,6 +119,10 @@ protected:
 private:
     QPointer<QWidget> m_view;
     Completion m_completion;
+    // Counts presentations, so a hand-over that ends late answers only its own.
+    quint64 m_presentation = 0;
+    // The late answers of hand-overs: none arrives once the composer is gone.
+    RunLoopOwner m_lateCalls;
 };
 
 }

@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QUrl>
 
 namespace platform {
 
@@ -32,6 +36,7 @@ Button* barButton(const QString& title, bool strong, QWidget* parent)
     button->setFont(strong ? Fonts::boldSystem(16) : Fonts::system(16));
     button->setTitleColor(Qt::white);
     button->setTitleColor(QColor(200, 230, 200), Button::State::Highlighted);
+    button->setTitleColor(QColor(255, 255, 255, 110), Button::State::Disabled);
     button->setTitleShadowColor(QColor(0, 0, 0, 140));
     button->setTitleShadowOffset(QPointF(0, 1));
     button->setAdjustsFontSizeToFitWidth(true);
@@ -41,6 +46,28 @@ Button* barButton(const QString& title, bool strong, QWidget* parent)
 QString kilobytes(qint64 bytes)
 {
     return QStringLiteral("%1 kB").arg(bytes / 1024);
+}
+
+// Shows the pictures the message brings for its images and leaves out the others, which the
+// editor would draw as a broken picture (it loads nothing from the network).
+void showPictures(QTextDocument* document, const QHash<QString, QImage>& images)
+{
+    for (auto it = images.begin(); it != images.end(); ++it)
+        document->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    QList<QTextFragment> missing;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment fragment = it.fragment();
+                fragment.isValid() && fragment.charFormat().isImageFormat() && !images.contains(fragment.charFormat().toImageFormat().name()))
+                missing << fragment;
+    QTextCursor cursor(document);
+    for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
+        cursor.setPosition(it->position());
+        cursor.setPosition(it->position() + it->length(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    // The person cannot bring a left-out picture back with undo.
+    document->clearUndoRedoStacks();
 }
 
 }
@@ -77,10 +104,12 @@ MailComposeView::MailComposeView(const MailMessage& message, QWidget* parent)
     connect(m_subject, &QLineEdit::textChanged, this, [this] { fitTitle(); });
     m_body = new QTextEdit(this);
     m_body->setFont(Fonts::system(14));
-    if (message.bodyIsHtml)
+    if (message.bodyIsHtml) {
         m_body->setHtml(message.body);
-    else
+        showPictures(m_body->document(), message.images);
+    } else {
         m_body->setPlainText(message.body);
+    }
     connect(m_body, &QTextEdit::textChanged, this, [this] { m_bodyEdited = true; });
 
     QStringList names;
@@ -94,19 +123,33 @@ MailComposeView::MailComposeView(const MailMessage& message, QWidget* parent)
     m_cancel = barButton("Cancel", false, this);
     m_save = barButton("Save", false, this);
     m_send = barButton("Send", true, this);
+    // The screen answers once: its buttons stay off from then on, while the message is handed over
+    // and until the screen goes.
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
-        if (onCancel)
-            onCancel();
+        if (!onCancel)
+            return;
+        setAnswered();
+        onCancel();
     });
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (onSave && acceptsRecipients())
-            onSave(this->message());
+        if (!onSave || !acceptsRecipients())
+            return;
+        setAnswered();
+        onSave(this->message());
     });
     connect(m_send, &QAbstractButton::clicked, this, [this] {
-        if (onSend && acceptsRecipients())
-            onSend(this->message());
+        if (!onSend || !acceptsRecipients())
+            return;
+        setAnswered();
+        onSend(this->message());
     });
     resize(320, 480);
+}
+
+void MailComposeView::setAnswered()
+{
+    for (Button* button : { m_cancel, m_save, m_send })
+        button->setEnabled(false);
 }
 
 bool MailComposeView::acceptsRecipients()

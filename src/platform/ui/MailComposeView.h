@@ -11,8 +11,10 @@ class QTextEdit;
 
 // The compose screen of the mail composer: recipients, subject, body and the attachments' names,
 // with Cancel, Save and Send. The title bar shows the subject as plain text, fitted to the bar or
-// cut with an ellipsis. It collects the user's edits and refuses, with a message, recipients that
-// are not mail addresses; the composer acts on the rest. Main thread.
+// cut with an ellipsis. An HTML body shows the pictures the message brings for its images and none
+// for the others. It collects the user's edits and refuses, with a message, recipients that are not
+// mail addresses; the composer acts on the rest. It answers once: after Cancel, Save or an accepted
+// Send its buttons are off. Main thread.
 
 namespace platform {
 
@@ -49,6 +51,7 @@ private:
     QString titleText() const;
     // Shows a message and answers false when a recipient is not a mail address.
     bool acceptsRecipients();
+    void setAnswered();
 
     MailMessage m_message;
     bool m_bodyEdited = false;

@@ -101,6 +101,11 @@ VXAppsGridItemView::VXAppsGridItemView(const QRect& frame, QWidget* parent)
 
 VXAppsGridItemView::~VXAppsGridItemView() = default;
 
+int VXAppsGridItemView::iconSize()
+{
+    return tileLayout(platform::Device::isTablet()).iconSize;
+}
+
 void VXAppsGridItemView::setGridItem(const std::shared_ptr<VXAppsGridItem>& item)
 {
     if (!item) {

@@ -58,6 +58,9 @@ public:
     explicit VXAppsGridItemView(const QRect& frame, QWidget* parent = nullptr);
     ~VXAppsGridItemView() override;
 
+    // The icon's side in points on this device (the tell-a-friend mail shows it at that size too).
+    static int iconSize();
+
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     // A null item empties and hides the tile.
     void setGridItem(const std::shared_ptr<VXAppsGridItem>& item);

@@ -159,13 +159,20 @@ bool VXAppsGridTableViewController::sendTellAFriendEmail(const std::shared_ptr<V
     grid.didClickOnGridItemTellAFriendIcon();
     platform::MailComposer& composer = platform::MailComposer::shared();
     if (!composer.canSendMail()) {
-        showAlert(kErrorTitle, kCannotSendMail);
+        // Why the mail cannot go, when the composer knows it (a folder it cannot write).
+        const QString why = composer.unavailableReason();
+        showAlert(kErrorTitle, why.isEmpty() ? kCannotSendMail : why);
         return true;
     }
     platform::MailMessage message;
     message.subject = kSubjectPrefix + item->getLongAppTitle();
     message.body = tellAFriendBody(*item, grid.promoHTML());
     message.bodyIsHtml = true;
+    // The compose screen shows the icon the tile shows, at the tile's size; the mail keeps its address.
+    if (QImage icon = item->iconImage(); !icon.isNull()) {
+        icon.setDevicePixelRatio(double(icon.width()) / VXAppsGridItemView::iconSize());
+        message.images.insert(VXHttpProxyHelper::getUrl(item->iconURL()), icon);
+    }
     QWidget* host = m_delegate && m_delegate->mailPresenterView() ? m_delegate->mailPresenterView() : this;
     QPointer<VXAppsGridTableViewController> self(this);
     composer.present(message, [self](platform::MailComposer::Result result, const QString& error) {
@@ -184,7 +191,8 @@ void VXAppsGridTableViewController::mailComposeControllerDidFinish(platform::Mai
     case Result::Cancelled:
         break;
     case Result::Saved:
-        showAlert(kInfoTitle, kMailSaved);
+        // Where it was saved, so that the person can find it.
+        showAlert(kInfoTitle, platform::MailComposer::savedNotice(platform::Strings::localized(kMailSaved)));
         break;
     case Result::Sent:
         VXAppsGrid::sharedAppsGrid().didSendTellAFriendEMail();

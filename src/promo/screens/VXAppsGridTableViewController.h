@@ -38,7 +38,8 @@ public:
     static inline const QString kOkButton = QStringLiteral("OK");
     static inline const QString kCannotSendMail = QStringLiteral("Cannot send email, you do not have configured mail client");
     static inline const QString kMailSaved = QStringLiteral("Mail was saved to drafts folder.");
-    static inline const QString kMailSent = QStringLiteral("Mail was sent.");
+    // The mail client took the mail; the person sends it from there.
+    static inline const QString kMailSent = platform::MailComposer::kHandedOverText;
     static inline const QString kMailNotSent = QStringLiteral("Mail was not sent. Error:");
     static inline const QString kSubjectPrefix = QStringLiteral("Check out ");
     static constexpr double kMailDismissDelay = 0.5;
