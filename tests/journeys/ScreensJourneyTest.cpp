@@ -552,8 +552,18 @@ TEST_P(ScreensJourney, TheNewsSplashsButtons)
         ASSERT_TRUE(app.waitForTransitions());
         EXPECT_TRUE(user.seesText("Meet Vessa"));
         EXPECT_TRUE(user.seesText("Get it"));
-        if (press == Press::Action)
+        if (press == Press::Action) {
             EXPECT_TRUE(app.saveScreenshot("news-splash"));
+            // The title's banner is whole: its bottom, right of the title's letters and inside the
+            // description's frame on a phone, shows the banner's yellow, not the panel's white.
+            const QImage shot = user.screenshotOf(splash);
+            const double scale = double(shot.width()) / splash->width();
+            const QRect title = splash->lblTitle()->geometry();
+            for (int x = title.right() - 40; x < title.right() - 5; x += 10) {
+                const QColor c = shot.pixelColor(int(x * scale), int((title.bottom() - 1) * scale));
+                EXPECT_LT(c.blue(), 150) << "the banner's bottom is covered at " << x << ": " << c.name().toStdString();
+            }
+        }
         platform::Button* button = press == Press::Picture ? splash->btnUrl() : press == Press::Action ? splash->btnDownload() : splash->btnClose();
         ASSERT_TRUE(user.tap(button));
         EXPECT_EQ(openedUrls(app), press == Press::Close ? QStringList {} : QStringList { "https://store.example/vessa" });
