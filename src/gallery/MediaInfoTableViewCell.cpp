@@ -30,6 +30,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -74,6 +75,11 @@ void GalleryPlayerView::load(const QString& mediaUrl)
     stop();
     m_mediaUrl = mediaUrl;
     m_play->setEnabled(gallery::isWebUrl(mediaUrl));
+    if (!m_play->isEnabled()) {
+        // Nothing to start: no button, only the reason.
+        m_play->hide();
+        showMessage(gallery::localized(kCannotPlayMessage));
+    }
     const int generation = ++m_loadGeneration;
     QMetaObject::invokeMethod(
         this,
@@ -137,7 +143,11 @@ void GalleryPlayerView::start()
             download();
         }
     } else if (gallery::openWebUrl(m_mediaUrl)) {
+        // The page plays outside the app: the row says where, and the button opens it again.
         m_started = Started::Browser;
+        showMessage(gallery::localized(kOpenedInBrowserMessage));
+    } else {
+        showFailure();
     }
 }
 
@@ -352,7 +362,8 @@ QImage MediaInfoTableViewCell::cachedIcon(const QString& thumbnailUrl)
 
 bool MediaInfoTableViewCell::saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl)
 {
-    if (!request.isHTTPSuccess())
+    // Only a picture goes into the cache: a page or junk answered with success is no thumbnail.
+    if (!request.isHTTPSuccess() || QImage::fromData(request.receivedData()).isNull())
         return false;
     const QString key = getKeyFromUrl(thumbnailUrl);
     if (key.isEmpty())
@@ -363,6 +374,34 @@ bool MediaInfoTableViewCell::saveIcon(const VXAsyncHttpRequest& request, const Q
         return false;
     file.write(request.receivedData());
     return file.commit();
+}
+
+QImage MediaInfoTableViewCell::thumbnailPlaceholder(int size)
+{
+    QImage image(QSize(size, size) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(QColor(221, 227, 232));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A picture frame with hills and a sun, in grey: a picture belongs here but did not come.
+    const double s = size;
+    const QRectF frame(s * 0.25, s * 0.3, s * 0.5, s * 0.4);
+    const QColor ink(150, 162, 172);
+    p.setPen(QPen(ink, std::max(1.5, s * 0.03), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame, s * 0.04, s * 0.04);
+    QPainterPath hills;
+    hills.moveTo(frame.left() + s * 0.04, frame.bottom() - s * 0.05);
+    hills.lineTo(frame.left() + s * 0.17, frame.top() + s * 0.17);
+    hills.lineTo(frame.left() + s * 0.26, frame.top() + s * 0.26);
+    hills.lineTo(frame.left() + s * 0.34, frame.top() + s * 0.2);
+    hills.lineTo(frame.right() - s * 0.04, frame.bottom() - s * 0.05);
+    hills.closeSubpath();
+    p.setBrush(ink);
+    p.drawPath(hills);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(frame.right() - s * 0.11, frame.top() + s * 0.1), s * 0.045, s * 0.045);
+    return image;
 }
 
 // --- the row ------------------------------------------------------------------------------------
@@ -494,6 +533,7 @@ void MediaInfoTableViewCell::populateCellWithMedia(std::shared_ptr<MediaInfo> me
     observeRecord();
     hideEmbeded();
     m_imgView->setImage({});
+    m_showsPlaceholder = false;
     m_imgView->show();
     getIconImage();
 }
@@ -507,30 +547,34 @@ void MediaInfoTableViewCell::getIconImage()
     // A row that is gone is not called back.
     const QImage image = getImage(*m_mediaInfo, static_cast<const platform::RunLoopOwner*>(this),
         [this](VXAsyncHttpRequest& q, const QString& url) { iconLoadCallback(q, url); });
-    if (!image.isNull()) {
-        setSpinning(false);
-        m_imgView->setImage(image);
-    } else {
+    if (!image.isNull())
+        showThumbnail(image);
+    else
         setSpinning(true);
-    }
 }
 
 void MediaInfoTableViewCell::iconLoadCallback(VXAsyncHttpRequest& request, const QString& thumbnailUrl)
 {
-    saveIcon(request, thumbnailUrl);
-    if (request.isHTTPSuccess()) {
-        // The row may show another record by now: then the answer only filled the cache.
-        if (m_mediaInfo && m_mediaInfo->thumbnailUrl == thumbnailUrl) {
-            const QImage image = cachedIcon(thumbnailUrl);
-            if (!image.isNull()) {
-                setSpinning(false);
-                m_imgView->setImage(image);
-            }
-        }
-    } else if (request.httpStatus() == 404) {
+    const bool saved = saveIcon(request, thumbnailUrl);
+    // The row may show another record by now: then the answer only filled the cache.
+    if (m_mediaInfo && m_mediaInfo->thumbnailUrl == thumbnailUrl) {
+        const QImage image = saved ? cachedIcon(thumbnailUrl) : QImage();
+        // A download that failed (no answer, an error, no picture) ends the wait: the placeholder
+        // stands in until the row is filled again.
+        showThumbnail(image.isNull() ? thumbnailPlaceholder(m_thumbSize) : image);
+        m_showsPlaceholder = image.isNull();
+    }
+    // Last: the gallery may take the row away.
+    if (!request.isHTTPSuccess() && request.httpStatus() == 404)
         platform::NotificationCenter::defaultCenter().post(
             kMediaUnaccesible, nullptr, { { "videoId", request.requestIdStr().toString() } });
-    }
+}
+
+void MediaInfoTableViewCell::showThumbnail(const QImage& image)
+{
+    setSpinning(false);
+    m_showsPlaceholder = false;
+    m_imgView->setImage(image);
 }
 
 void MediaInfoTableViewCell::setSpinning(bool spinning)

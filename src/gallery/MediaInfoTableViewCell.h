@@ -42,7 +42,8 @@ class VXAsyncHttpRequest;
 // app), bounded by the setting "GalleryMaximumVideoBytes" and the deadline of every download; its
 // frames are painted by this widget itself (a native video window cannot be drawn inside the app's
 // scaled screen) and its sound goes to the default audio output. Any other http or https address (a
-// video page) opens with the desktop's browser; other addresses start nothing. While the video
+// video page) opens with the desktop's browser, and the player says so, with the button to open it
+// again; other addresses start nothing and say that the video cannot be played. While the video
 // comes the player says so, and a video that cannot be played says that, with the button for
 // another try. Main thread.
 class GalleryPlayerView : public QWidget {
@@ -54,6 +55,7 @@ public:
     static bool isMediaFileUrl(const QString& url);
     static constexpr const char* kLoadingMessage = "Loading the video…";
     static constexpr const char* kCannotPlayMessage = "This video cannot be played.";
+    static constexpr const char* kOpenedInBrowserMessage = "The video opened in your web browser.";
     static constexpr qint64 kDefaultMaximumVideoBytes = 64 * 1024 * 1024;
 
     // Loading finishes on the next turn of the main loop with loadFinished.
@@ -143,8 +145,11 @@ public:
     // callback is dropped once owner cancelled its late calls (platform::RunLoop::cancelAll).
     using IconCallback = std::function<void(VXAsyncHttpRequest&, const QString& thumbnailUrl)>;
     static QImage getImage(const MediaInfo& media, const void* owner, IconCallback callback);
-    // Writes the bytes of a successful download for the address, atomically.
+    // Writes the bytes of a successful download that hold a picture for the address, atomically.
     static bool saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl);
+    // What a row shows in place of a thumbnail that could not be had: a picture frame, size points
+    // square, drawn at twice the points.
+    static QImage thumbnailPlaceholder(int size);
 
     const std::shared_ptr<MediaInfo>& mediaInfo() const { return m_mediaInfo; }
     void populateCellWithMedia(std::shared_ptr<MediaInfo> media);
@@ -187,6 +192,8 @@ public:
     platform::Button* promoNoButton() const { return m_btnPromoNo; }
     GalleryPlayerView* videoView() const { return m_videoView; }
     bool isSpinning() const { return m_spinning; }
+    // The thumbnail's download failed: the placeholder shows in its place.
+    bool showsPlaceholder() const { return m_showsPlaceholder; }
     bool isPromoShown() const { return m_isPromoShown; }
     bool isFlagHoldRunning() const { return m_flagTimer != 0; }
     int thumbSize() const { return m_thumbSize; }
@@ -201,6 +208,7 @@ private:
     void observeRecord();
     void webViewDidFinishLoad();
     void setSpinning(bool spinning);
+    void showThumbnail(const QImage& image);
     GalleryTextLabel* makeLabel(const QFont& font, const QColor& color, Qt::Alignment alignment, int lines);
     // Places the texts in the row's width, each tall enough for its lines in its font.
     void layOutInfo();
@@ -214,6 +222,7 @@ private:
     bool m_autostart = true;
     bool m_isPromoShown = false;
     bool m_spinning = false;
+    bool m_showsPlaceholder = false;
     QPointer<platform::AlertView> m_confirmAlert;
 
     platform::ImageView* m_imgView = nullptr;

@@ -64,6 +64,11 @@ void MediaList::updateListWithJson(const QJsonValue& videoLists)
     const QSet<QString>& flagged = mine.mediaReport().flaggedMedia();
     filterArray(*newList, flagged);
     filterArray(*topList, flagged);
+    for (int index : { kTopList, kNewList }) {
+        m_listedIds[index].clear();
+        for (const auto& media : index == kTopList ? *topList : *newList)
+            m_listedIds[index].insert(media->videoId);
+    }
     m_mediaArray = MediaArray { topList, newList, mine.myList() };
 }
 
@@ -99,9 +104,17 @@ void MediaList::removeMediaFromServerLists(const QString& videoId)
 {
     if (!m_mediaArray)
         return;
+    m_unreachableIds.insert(videoId);
     const QSet<QString> ids { videoId };
     filterArray(*(*m_mediaArray)[kTopList], ids);
     filterArray(*(*m_mediaArray)[kNewList], ids);
+}
+
+bool MediaList::lostUnreachableMedia(int index) const
+{
+    if (index != kTopList && index != kNewList)
+        return false;
+    return m_listedIds[index].intersects(m_unreachableIds);
 }
 
 }

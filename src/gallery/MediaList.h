@@ -32,8 +32,12 @@ public:
     // Every record with the id leaves all three lists, or only the liked one.
     void removeMedia(const QString& videoId);
     void removeMediaFromMyList(const QString& videoId);
-    // Only Top and New: a video that cannot be reached now stays liked for a later run.
+    // Only Top and New: a video that cannot be reached now stays liked for a later run. It is
+    // remembered as unreachable for the rest of the run.
     void removeMediaFromServerLists(const QString& videoId);
+    // Whether Top or New (by index) listed a video that turned out unreachable in this run: an empty
+    // list then lost its videos rather than never having any.
+    bool lostUnreachableMedia(int index) const;
 
     // Absent until the first update.
     const std::optional<MediaArray>& mediaArray() const { return m_mediaArray; }
@@ -46,6 +50,9 @@ public:
 
 private:
     std::optional<MediaArray> m_mediaArray;
+    // The ids Top and New held as the last update built them, and the ids found unreachable.
+    std::array<QSet<QString>, 2> m_listedIds;
+    QSet<QString> m_unreachableIds;
 };
 
 }

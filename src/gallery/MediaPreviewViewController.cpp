@@ -121,6 +121,8 @@ MediaPreviewViewController::MediaPreviewViewController(Delegate* delegate, QWidg
         if (m_selectedTab != MediaList::kLikedList)
             removeCellById(id);
         MediaList::sharedMediaList().removeMediaFromServerLists(id);
+        // Known unreachable only now: a list it emptied says so.
+        showEmptyListMessage();
     });
     center.addObserver(this, MediaInfoTableViewCell::kMediaThumbedDown, [this](const platform::Notification& n) {
         if (m_selectedTab != MediaList::kLikedList)
@@ -223,20 +225,25 @@ void MediaPreviewViewController::updateTableWithIndex(int index)
 void MediaPreviewViewController::showEmptyListMessage()
 {
     MediaListTableView* table = m_mediaTableViewController;
-    const bool empty = table && m_selectedTab == MediaList::kLikedList && table->numberOfRows() == 0;
-    if (!empty) {
+    if (!table || table->numberOfRows() > 0) {
         if (m_emptyLabel)
             m_emptyLabel->hide();
         return;
     }
     if (!m_emptyLabel) {
-        m_emptyLabel = new QLabel(gallery::localized(kNoLikedVideosMessage), this);
+        m_emptyLabel = new QLabel(this);
         m_emptyLabel->setTextFormat(Qt::PlainText);
         m_emptyLabel->setWordWrap(true);
         m_emptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_emptyLabel->setFont(platform::Fonts::system(m_isIpad ? 30 : 16));
         m_emptyLabel->setStyleSheet("color: #6b7780; background: transparent;");
     }
+    const char* message = kNoVideosMessage;
+    if (m_selectedTab == MediaList::kLikedList)
+        message = kNoLikedVideosMessage;
+    else if (m_mediaList && m_mediaList->lostUnreachableMedia(m_selectedTab))
+        message = kVideosUnreachableMessage;
+    m_emptyLabel->setText(gallery::localized(message));
     const int margin = m_isIpad ? 60 : 24;
     m_emptyLabel->setGeometry(margin, tableTop() + margin, width() - 2 * margin, height() - tableTop() - 2 * margin);
     m_emptyLabel->show();

@@ -63,8 +63,11 @@ public:
 
     static constexpr std::uint64_t kThumbCacheLimit = 10485760;
     static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
-    // Shown in place of an empty liked list.
+    // Shown in place of an empty list: the liked list; Top or New without videos; Top or New whose
+    // videos could not be reached.
     static constexpr const char* kNoLikedVideosMessage = "No liked videos yet. Tap the thumbs-up under a playing video to keep it here.";
+    static constexpr const char* kNoVideosMessage = "No videos here yet.";
+    static constexpr const char* kVideosUnreachableMessage = "The videos could not be loaded. Please try again later.";
 
     explicit MediaPreviewViewController(Delegate* delegate, QWidget* parent = nullptr);
     ~MediaPreviewViewController() override;
@@ -95,7 +98,7 @@ private:
     void loadUI();
     void applicationWillTerminate();
     int tableTop() const { return m_isIpad ? 145 : 72; }
-    // The liked tab says so when it has nothing to show.
+    // A tab with nothing to show says why.
     void showEmptyListMessage();
 
     Delegate* m_delegate;

@@ -77,6 +77,9 @@ public:
     static inline const QString kSpeakerFailedMessage = QStringLiteral(
         "The sound could not be played, so Zolto cannot talk back. Check your speakers or headphones and the sound "
         "settings.");
+    static inline const QString kNoSoundDevicesMessage = QStringLiteral(
+        "Neither the microphone nor the sound could be started, so Zolto can neither hear you nor talk back. Check "
+        "your microphone, speakers or headphones and the sound settings.");
     // Status label texts.
     static inline const QString kStatusListening = QStringLiteral("Listening...");
     static inline const QString kStatusPlaying = QStringLiteral("Playing...");

@@ -1,6 +1,7 @@
 #include "scene/SceneListenLoop.h"
 
 #include "animation/TalkAnimation.h"
+#include "platform/audio/AudioOutputQueue.h"
 #include "scene/ChirrixViewController.h"
 #include "scene/SceneIdleLoop.h"
 #include "timeline/AnimRecording.h"
@@ -51,7 +52,7 @@ void SceneListenLoop::record()
     const bool starting = !recorderRunning();
     audio->record();
     if (starting)
-        reportStart(recorderRunning(), m_microphoneFailureReported, ChirrixViewController::kMicrophoneFailedMessage);
+        reportMicrophoneStart(recorderRunning());
     SoundAnimation* current = m_scene.m_currAnimation;
     bool listen = !current || !hasSounds(current) || current->animationPaused();
     m_scene.setShouldListenFlag(listen);
@@ -161,6 +162,29 @@ void SceneListenLoop::reportStart(bool started, bool& reported, const QString& m
         reported = true;
         m_scene.showAlert(message);
     }
+}
+
+void SceneListenLoop::reportMicrophoneStart(bool started)
+{
+    if (started || m_microphoneFailureReported || m_speakerFailureReported || outputCanStart()) {
+        reportStart(started, m_microphoneFailureReported, ChirrixViewController::kMicrophoneFailedMessage);
+        return;
+    }
+    m_microphoneFailureReported = true;
+    m_speakerFailureReported = true;
+    m_scene.showAlert(ChirrixViewController::kNoSoundDevicesMessage);
+}
+
+bool SceneListenLoop::outputCanStart()
+{
+    platform::OSStatus status = platform::kAudioNoErr;
+    auto queue = platform::AudioOutputQueue::create(
+        AQRecorder::GetRecordingAudioFormat(), [](platform::AudioOutputQueue&, platform::AudioQueueBufferRef) { }, &status);
+    if (!queue)
+        return false;
+    const bool started = queue->start() == platform::kAudioNoErr;
+    queue->dispose();
+    return started;
 }
 
 void SceneListenLoop::checkIfDonePlaying()

@@ -50,9 +50,16 @@ public:
     bool playerRunning() const;
     bool playerWasStarted() const;
 
+    // Whether the sound output starts: a queue of its own is started and let go at once, so the
+    // player is not touched.
+    static bool outputCanStart();
+
 private:
     // A sound device that refuses to start is told to the person once, until it starts again.
     void reportStart(bool started, bool& reported, const QString& message);
+    // Without a microphone the parrot never talks back, so a dead output would go untold: when both
+    // refuse, one message says so.
+    void reportMicrophoneStart(bool started);
 
     ChirrixViewController& m_scene;
     bool m_shouldListenFlag = false;

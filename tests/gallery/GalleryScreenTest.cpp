@@ -40,6 +40,15 @@ QByteArray pngBytes(QColor color)
     return bytes;
 }
 
+FakePromoServer::Answer answer(int status, const QByteArray& body, const char* contentType)
+{
+    FakePromoServer::Answer a;
+    a.status = status;
+    a.body = body;
+    a.contentType = contentType;
+    return a;
+}
+
 QJsonObject item(const QString& id, const QString& thumbnailUrl, int up = 0, int down = 0)
 {
     return QJsonObject {
@@ -282,8 +291,8 @@ TEST_F(GalleryScreen, AThumbnailPastItsBoundIsNeitherShownNorCached)
         ASSERT_TRUE(test::spinUntil([&] { return !table.mediaCell(2)->imageView()->image().isNull(); }, 20000));
         ASSERT_TRUE(test::spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 20000));
         for (int row : { 0, 1 }) {
-            EXPECT_TRUE(table.mediaCell(row)->imageView()->image().isNull()) << row;
-            EXPECT_TRUE(table.mediaCell(row)->isSpinning()) << row;
+            EXPECT_TRUE(table.mediaCell(row)->showsPlaceholder()) << row;
+            EXPECT_FALSE(table.mediaCell(row)->isSpinning()) << row;
         }
     }
     EXPECT_EQ(QDir(MediaInfoTableViewCell::iconStorePath()).entryList(QDir::Files).size(), 1) << "only the small one";
@@ -301,6 +310,98 @@ TEST_F(GalleryScreen, AThumbnailPastItsBoundIsNeitherShownNorCached)
     ASSERT_EQ(mkfifo(QFile::encodeName(bigPath).constData(), 0600), 0);
     EXPECT_TRUE(MediaInfoTableViewCell::cachedIcon(server.url("/thumb/big.png")).isNull());
     QFile::remove(bigPath);
+}
+
+// A thumbnail whose download failed (no server, an error, a page in place of a picture, headers too
+// slow) ends the spinner: the row shows the placeholder, and nothing enters the cache.
+TEST_F(GalleryScreen, AThumbnailThatFailsShowsThePlaceholderInsteadOfSpinning)
+{
+    test::PromoTestEnvironment env;
+    env.set("HTTPHEADERDEADLINESECONDS", "1");
+    FakePromoServer server;
+    env.setHosts(server.host(), "");
+    server.setAnswer("/thumb/error.png", answer(500, "oops", "text/plain"));
+    server.setAnswer("/thumb/page.png", answer(200, "<html><body>Log in first</body></html>", "text/html"));
+    FakePromoServer::Answer slow;
+    slow.body = pngBytes(Qt::red);
+    slow.contentType = "image/png";
+    slow.delayMs = 2500;
+    server.setAnswer("/thumb/slow.png", slow);
+    server.setAnswer("/thumb/gone.png", answer(404, "", "text/plain"));
+    serveThumbs(server, { "good" });
+    const QString dead = QString("http://127.0.0.1:%1/thumb/dead.png").arg(FakePromoServer::unusedPort());
+    const std::pair<const char*, QString> cases[] = { { "no server", dead }, { "error", server.url("/thumb/error.png") },
+        { "page", server.url("/thumb/page.png") }, { "slow headers", server.url("/thumb/slow.png") },
+        { "missing", server.url("/thumb/gone.png") }, { "good", server.url("/thumb/good.png") } };
+    for (const auto& [name, url] : cases) {
+        SCOPED_TRACE(name);
+        MediaList::sharedMediaList().updateListWithJson(QJsonObject { { "topList", QJsonArray { item(name, url) } } });
+        MediaListTableView table(QRect(0, 0, 320, 400), MediaList::sharedMediaList().list(MediaList::kTopList));
+        table.show();
+        MediaInfoTableViewCell* cell = table.mediaCell(0);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->isSpinning());
+        ASSERT_TRUE(test::spinUntil([&] { return !cell->isSpinning(); }, 10000)) << "the spinner runs on";
+        const bool good = QString(name) == "good";
+        EXPECT_EQ(cell->showsPlaceholder(), !good);
+        EXPECT_FALSE(cell->imageView()->image().isNull()) << "a picture in the thumbnail's place";
+        EXPECT_EQ(MediaInfoTableViewCell::cachedIcon(url).isNull(), !good);
+        // Played and stopped, the row keeps it and does not spin again.
+        cell->showEmbeded(false);
+        cell->hideEmbeded();
+        EXPECT_FALSE(cell->isSpinning());
+        EXPECT_EQ(cell->showsPlaceholder(), !good);
+    }
+    EXPECT_EQ(QDir(MediaInfoTableViewCell::iconStorePath()).entryList(QDir::Files).size(), 1) << "only the good one";
+    const QImage placeholder = MediaInfoTableViewCell::thumbnailPlaceholder(100);
+    EXPECT_EQ(placeholder.deviceIndependentSize().toSize(), QSize(100, 100));
+}
+
+// A tab with nothing to show says why: the server listed no videos there, or the videos it listed
+// could not be reached; the liked tab has its own words.
+TEST_F(GalleryScreen, AnEmptyTabSaysWhyItIsEmpty)
+{
+    for (auto profile : { platform::DeviceProfile::Phone, platform::DeviceProfile::Tablet }) {
+        platform::Device::setProfile(profile);
+        MediaList::resetShared();
+        MyMediaList::resetShared();
+        test::PromoTestEnvironment env;
+        FakePromoServer server;
+        env.setHosts(server.host(), "");
+        server.setAnswer("/thumb/gone.png", answer(404, "", "text/plain"));
+        server.setAnswer("/thumb/lost.png", answer(404, "", "text/plain"));
+        loadLists(server, {}, { "gone", "lost" });
+        MediaPreviewViewController screen(this);
+        screen.resize(platform::Device::screenSize());
+        screen.show();
+        auto says = [&](const char* message) {
+            return screen.emptyListLabel() && screen.emptyListLabel()->isVisible()
+                && screen.emptyListLabel()->text() == gallery::localized(message);
+        };
+        EXPECT_TRUE(says(MediaPreviewViewController::kNoVideosMessage)) << "Top: the server listed none";
+        save(screen, "gallery-empty-top-" + platform::Device::profileName());
+        screen.segmentedControl()->setSelectedIndex(MediaList::kNewList);
+        EXPECT_EQ(screen.tableView()->numberOfRows(), 2);
+        EXPECT_FALSE(screen.emptyListLabel() && screen.emptyListLabel()->isVisible());
+        ASSERT_TRUE(test::spinUntil([&] { return screen.tableView()->numberOfRows() == 0; }, 10000));
+        EXPECT_TRUE(says(MediaPreviewViewController::kVideosUnreachableMessage)) << "New: its videos could not be reached";
+        EXPECT_TRUE(MediaList::sharedMediaList().lostUnreachableMedia(MediaList::kNewList));
+        EXPECT_FALSE(MediaList::sharedMediaList().lostUnreachableMedia(MediaList::kTopList));
+        save(screen, "gallery-empty-new-" + platform::Device::profileName());
+        screen.segmentedControl()->setSelectedIndex(MediaList::kLikedList);
+        EXPECT_TRUE(says(MediaPreviewViewController::kNoLikedVideosMessage));
+        screen.segmentedControl()->setSelectedIndex(MediaList::kTopList);
+        EXPECT_TRUE(says(MediaPreviewViewController::kNoVideosMessage));
+        screen.segmentedControl()->setSelectedIndex(MediaList::kNewList);
+        EXPECT_TRUE(says(MediaPreviewViewController::kVideosUnreachableMessage));
+        // A fresh grid answer with videos fills the list again and the message goes.
+        serveThumbs(server, { "back" });
+        loadLists(server, {}, { "back" });
+        screen.segmentedControl()->setSelectedIndex(MediaList::kNewList);
+        EXPECT_EQ(screen.tableView()->numberOfRows(), 1);
+        EXPECT_FALSE(screen.emptyListLabel() && screen.emptyListLabel()->isVisible());
+        screen.close();
+    }
 }
 
 TEST_F(GalleryScreen, AnUnreachableVideoLeavesTheServerListsButStaysLiked)
@@ -595,6 +696,44 @@ TEST_F(GalleryScreen, OnlyAPhoneBuildOnATabletWaitsForATapOnThePlayer)
         cell.hideEmbeded();
         server.release();
     }
+}
+
+// A video on a web page opens in the browser and the player says so, with the button to open it
+// again; an address that is no web address starts nothing and says the video cannot be played.
+TEST_F(GalleryScreen, AVideoPageOpensInTheBrowserAndThePlayerSaysSo)
+{
+    test::PromoTestEnvironment env;
+    GalleryPlayerView player;
+    player.resize(100, 100);
+    player.show();
+    player.load("https://videos.example/watch?v=abc");
+    test::drainPostedEvents();
+    EXPECT_FALSE(player.messageLabel()->isVisible());
+    player.playButton()->click();
+    ASSERT_EQ(env.opened.size(), 1u);
+    EXPECT_EQ(env.opened[0].toString(), "https://videos.example/watch?v=abc");
+    EXPECT_EQ(player.started(), GalleryPlayerView::Started::Browser);
+    EXPECT_TRUE(player.messageLabel()->isVisible());
+    EXPECT_EQ(player.messageLabel()->text(), gallery::localized(GalleryPlayerView::kOpenedInBrowserMessage));
+    EXPECT_TRUE(player.playButton()->isVisible());
+    EXPECT_FALSE(player.messageLabel()->geometry().intersects(player.playButton()->geometry()));
+    player.playButton()->click();
+    EXPECT_EQ(env.opened.size(), 2u) << "the button opens it again";
+
+    for (const char* bad : { "javascript:alert(1)", "vxmsg://video", "" }) {
+        SCOPED_TRACE(bad);
+        player.load(bad);
+        test::drainPostedEvents();
+        EXPECT_TRUE(player.messageLabel()->isVisible());
+        EXPECT_EQ(player.messageLabel()->text(), gallery::localized(GalleryPlayerView::kCannotPlayMessage));
+        EXPECT_FALSE(player.playButton()->isVisible());
+        player.playButton()->click();
+        EXPECT_EQ(env.opened.size(), 2u);
+    }
+    // A new address clears the old words.
+    player.load("https://videos.example/watch?v=def");
+    EXPECT_FALSE(player.messageLabel()->isVisible());
+    EXPECT_TRUE(player.playButton()->isVisible());
 }
 
 // A video that cannot be had or read says so in the player, with the button for another try.

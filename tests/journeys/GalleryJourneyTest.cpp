@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "promo/util/VXURLUtils.h"
 #include "scene/ChirrixViewController.h"
+#include "scene/RecordButton.h"
 #include "scene/SceneGalleryHost.h"
 
 #include <QAudioOutput>
@@ -68,12 +69,16 @@ struct Video {
     bool wordy = false;
     // Where the server has the video.
     std::string videoPath = kClipPath;
+    // Addresses elsewhere than this server's, when set: the video's, the thumbnail's.
+    QString videoUrl;
+    QString thumbnailUrl;
 };
 
 QJsonObject item(const FakePromoServer& server, const Video& v)
 {
     QJsonObject o { { "videoId", v.id }, { "title", "Zolto sings " + v.id }, { "description", "A parrot in a kitchen" },
-        { "thumbnailUrl", server.url("/thumb/" + v.id + ".png") }, { "videoUrl", server.url(QString::fromStdString(v.videoPath)) },
+        { "thumbnailUrl", v.thumbnailUrl.isEmpty() ? server.url("/thumb/" + v.id + ".png") : v.thumbnailUrl },
+        { "videoUrl", v.videoUrl.isEmpty() ? server.url(QString::fromStdString(v.videoPath)) : v.videoUrl },
         { "author", "zolto" }, { "viewCount", 1234 }, { "duration", 10 }, { "thumbsUpCount", v.up }, { "thumbsDownCount", v.down } };
     if (v.wordy) {
         o["title"] = "Zolto sings the whole song of the kitchen " + v.id + " with the blender, the sink and every friend";
@@ -556,6 +561,133 @@ TEST_P(GalleryJourney, RowTextsStayInsideTheirFrames)
     for (int i : table()->visibleRows())
         EXPECT_TRUE(rowLaysOutItsTexts(table(), row(i))) << "row " << i;
     app.saveScreenshot("gallery-long-rows-end");
+}
+
+namespace {
+
+// The gallery's close button takes the person back to the scene.
+::testing::AssertionResult closesToTheScene(AppJourney& app, MediaPreviewViewController* gallery)
+{
+    UserJourney& user = app.user();
+    auto tapped = user.tap(gallery->closeButton());
+    if (!tapped)
+        return tapped;
+    if (!user.waitUntil([&] { return app.scene()->galleryHost().mediaView() == nullptr && !app.scene()->animationsPaused(); }))
+        return ::testing::AssertionFailure() << "the gallery did not close";
+    return user.canSee(app.scene()->recordVideoButton());
+}
+
+}
+
+// The server loses its videos after the scene showed the gallery button: every row drops out as its
+// thumbnail is not found, and Top and New say that their videos could not be loaded; the tabs and
+// the close button still answer.
+TEST_P(GalleryJourney, VideosTheServerLostLeaveTabsThatSaySo)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, { { "a" }, { "b" } }, { { "c" } }));
+    ASSERT_TRUE(app.launch());
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.waitUntil([&] { return app.scene()->galleryHost().mediaButton() && user.canSee(app.scene()->galleryHost().mediaButton()); }, 10000));
+    for (const char* id : { "a", "b", "c" })
+        app.server.setPicture(std::string("/thumb/") + id + ".png", "not found", 404);
+    ASSERT_TRUE(openGallery(app));
+    const QString lost = gallery::localized(MediaPreviewViewController::kVideosUnreachableMessage);
+    ASSERT_TRUE(user.waitUntil([&] { return table()->numberOfRows() == 0; }, 10000)) << "rows of missing videos stay";
+    EXPECT_TRUE(user.waitUntil([&] { return user.seesText(lost); })) << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.canSee(gallery->emptyListLabel()));
+    app.saveScreenshot("gallery-lost-top");
+
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(1)));
+    ASSERT_TRUE(user.waitUntil([&] { return table()->numberOfRows() == 0 && user.seesText(lost); }, 10000))
+        << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.canSee(gallery->emptyListLabel()));
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(2)));
+    EXPECT_TRUE(user.seesText(gallery::localized(MediaPreviewViewController::kNoLikedVideosMessage)));
+    EXPECT_FALSE(user.seesText(lost));
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(0)));
+    EXPECT_TRUE(user.seesText(lost));
+    EXPECT_TRUE(closesToTheScene(app, gallery));
+}
+
+// A list the server sent empty says there are no videos there yet; the other tab shows its rows.
+TEST_P(GalleryJourney, AListWithoutVideosSaysSo)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, {}, { { "a" }, { "b" } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+    const QString none = gallery::localized(MediaPreviewViewController::kNoVideosMessage);
+    EXPECT_TRUE(user.seesText(none)) << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.canSee(gallery->emptyListLabel()));
+    app.saveScreenshot("gallery-no-videos");
+    ASSERT_TRUE(user.tap(gallery->segmentedControl()->button(1)));
+    ASSERT_TRUE(user.waitUntil([&] { return row(1) && user.canSee(row(1)->titleLabel()); }));
+    EXPECT_FALSE(user.seesText(none));
+    EXPECT_TRUE(closesToTheScene(app, gallery));
+}
+
+// A video on a web page opens in the browser; its row says so instead of a dark box, keeps its
+// title and votes, and the button opens the page again.
+TEST_P(GalleryJourney, AVideoOnAWebPageOpensInTheBrowserAndItsRowSaysSo)
+{
+    AppJourney app(GetParam());
+    Video page { "page" };
+    page.videoUrl = "https://videos.example/watch?v=abc";
+    ASSERT_TRUE(serveGallery(app, { { "a" }, page }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.waitUntil([&] { return row(1) && !row(1)->isSpinning(); }));
+    ASSERT_TRUE(user.tap(row(1)->imageView()));
+    ASSERT_TRUE(user.waitUntil([&] { return app.env.opened.size() == 1; })) << "the browser was not asked";
+    EXPECT_EQ(app.env.opened[0].toString(), page.videoUrl);
+    const QString said = gallery::localized(GalleryPlayerView::kOpenedInBrowserMessage);
+    ASSERT_TRUE(user.waitUntil([&] { return user.seesText(said); })) << user.visibleTexts().join(" | ").toStdString();
+    GalleryPlayerView* player = row(1)->videoView();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(user.canSee(player->messageLabel()));
+    EXPECT_TRUE(user.canSee(row(1)->titleLabel()));
+    EXPECT_TRUE(user.canSee(row(1)->likeButton()));
+    EXPECT_EQ(app.server.requestCount(kClipPath), 0);
+    app.saveScreenshot("gallery-web-page");
+    ASSERT_TRUE(user.tap(player->playButton()));
+    EXPECT_EQ(app.env.opened.size(), 2u) << "the button opens the page again";
+    EXPECT_TRUE(closesToTheScene(app, gallery));
+}
+
+// Thumbnails that do not come (no server there, or headers slower than their deadline) end their
+// spinners: the rows show the placeholder picture; the other rows their thumbnails.
+TEST_P(GalleryJourney, ThumbnailsThatDoNotComeShowAPlaceholder)
+{
+    AppJourney app(GetParam());
+    app.setSetting("HTTPHEADERDEADLINESECONDS", "1");
+    Video dead { "dead" };
+    dead.thumbnailUrl = QString("http://127.0.0.1:%1/thumb/dead.png").arg(FakePromoServer::unusedPort());
+    ASSERT_TRUE(serveGallery(app, { dead, { "slow" }, { "good" } }));
+    FakePromoServer::Answer slow;
+    slow.body = FakePromoServer::picture(100, 100);
+    slow.contentType = "image/png";
+    slow.delayMs = 2500;
+    app.server.setAnswer("/thumb/slow.png", slow);
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+    for (int i : { 0, 1, 2 })
+        ASSERT_TRUE(user.waitUntil([&] { return row(i) && !row(i)->isSpinning(); }, 8000)) << "row " << i << " spins on";
+    EXPECT_TRUE(row(0)->showsPlaceholder());
+    EXPECT_TRUE(row(1)->showsPlaceholder());
+    EXPECT_FALSE(row(2)->showsPlaceholder());
+    for (int i : { 0, 1, 2 }) {
+        EXPECT_TRUE(user.canSee(row(i)->imageView())) << i;
+        EXPECT_GT(litShare(user.screenshotOf(row(i)->imageView())), 0.5) << "row " << i << " shows a picture";
+    }
+    app.saveScreenshot("gallery-thumbnail-placeholders");
+    // The row still plays its video.
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    ASSERT_TRUE(playing(app, 0));
+    EXPECT_TRUE(closesToTheScene(app, gallery));
 }
 
 class PhoneBuildOnTabletJourney : public GalleryJourney { };

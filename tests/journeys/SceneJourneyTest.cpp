@@ -407,9 +407,12 @@ TEST_P(SceneJourney, NoSoundDeviceIsToldInTheWindowAndTheAppStaysUsable)
     UserJourney& user = app.user();
     ChirrixViewController* scene = app.scene();
     platform::AlertView* told = nullptr;
-    ASSERT_TRUE(user.waitUntil([&] { return (told = alertSaying(app, ChirrixViewController::kMicrophoneFailedMessage)) != nullptr; }, 3000))
-        << "nothing tells that the parrot cannot listen; sees: " << user.visibleTexts().join(" | ").toStdString();
-    EXPECT_TRUE(user.seesText(ChirrixViewController::kMicrophoneFailedMessage));
+    // One message for both: the parrot can neither hear nor talk back.
+    ASSERT_TRUE(user.waitUntil([&] { return (told = alertSaying(app, ChirrixViewController::kNoSoundDevicesMessage)) != nullptr; }, 3000))
+        << "nothing tells that the parrot can neither listen nor talk; sees: " << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.seesText(ChirrixViewController::kNoSoundDevicesMessage));
+    EXPECT_FALSE(user.seesText(ChirrixViewController::kMicrophoneFailedMessage)) << "the microphone alone is not all of it";
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1);
     EXPECT_TRUE(app.saveScreenshot("no-sound-device"));
     ASSERT_TRUE(user.tap(told->buttonAt(0)));
     ASSERT_TRUE(user.waitUntil([&] { return platform::AlertView::visibleAlerts().isEmpty(); }));

@@ -17,6 +17,7 @@
 #include "promo/screens/VXAppsGridItemView.h"
 #include "promo/screens/VXAppsGridRowCell.h"
 #include "promo/screens/VXAppsGridViewController.h"
+#include "promo/screens/VXShadowLabel.h"
 #include "promo/util/VXResources.h"
 #include "scene/AboutButtonRotation.h"
 #include "scene/ChirrixAppDelegate.h"
@@ -221,6 +222,49 @@ TEST_P(ScreensJourney, TheGridsCloseButtonClosesIt)
     ASSERT_TRUE(app.waitForTransitions());
     EXPECT_EQ(gridScreensOnWindow(app), 0);
     EXPECT_TRUE(app.user().canSee(app.scene()->recordVideoButton()));
+}
+
+// A title too long for its tile stays readable and inside the tile: no white text in the last
+// points before the tile's edge, which in the last column is the sheet's edge.
+TEST_P(ScreensJourney, ALongTileTitleStaysInsideItsTile)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGrid(app, 12));
+    QJsonObject answer = QJsonDocument::fromJson(app.server.appsGridAnswer(12)).object();
+    QJsonArray groups = answer["appGroups"].toArray();
+    QJsonObject group = groups[0].toObject();
+    QJsonArray items = group["appGroupItems"].toArray();
+    QJsonObject longOne = items[5].toObject();
+    longOne["title"] = "A friend with an extraordinarily long application title";
+    items[5] = longOne;
+    group["appGroupItems"] = items;
+    groups[0] = group;
+    answer["appGroups"] = groups;
+    app.server.setGridAnswer(QJsonDocument(answer).toJson());
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGrid(app));
+    UserJourney& user = app.user();
+    VXAppsGridItemView* tile = tileOf(gridOf(app), 0, 5);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(user.waitUntil([&] { return tile->iconLabel()->text().startsWith("A friend"); }));
+    EXPECT_TRUE(user.canSee(tile->iconButton()));
+    EXPECT_GE(tile->iconLabel()->fittedFont().pixelSize(), app.screen.tablet() ? 10 : 8) << "shrunk too far";
+    EXPECT_TRUE(app.saveScreenshot("grid-long-title"));
+
+    // White text pixels near the tile's right and left edges, in the title's rows.
+    const QImage shot = user.screenshotOf(tile);
+    ASSERT_FALSE(shot.isNull());
+    const double scale = double(shot.width()) / tile->width();
+    const QRect title = tile->iconLabel()->geometry();
+    const int edge = int(3 * scale);
+    int white = 0;
+    for (int y = int(title.top() * scale); y < int(title.bottom() * scale) && y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (x < edge || x >= shot.width() - edge) {
+                const QColor c = shot.pixelColor(x, y);
+                white += std::min({ c.red(), c.green(), c.blue() }) > 215;
+            }
+    EXPECT_EQ(white, 0) << "the title runs to the tile's edge";
 }
 
 // The arrows and dots move the pages, a drag moves them by a page, and after a quick short fling the
@@ -523,8 +567,18 @@ TEST_P(ScreensJourney, TheNewsSplashsButtons)
         ASSERT_TRUE(app.waitForTransitions());
         EXPECT_TRUE(user.seesText("Meet Vessa"));
         EXPECT_TRUE(user.seesText("Get it"));
-        if (press == Press::Action)
+        if (press == Press::Action) {
             EXPECT_TRUE(app.saveScreenshot("news-splash"));
+            // The title's banner is whole: its bottom, right of the title's letters and inside the
+            // description's frame on a phone, shows the banner's yellow, not the panel's white.
+            const QImage shot = user.screenshotOf(splash);
+            const double scale = double(shot.width()) / splash->width();
+            const QRect title = splash->lblTitle()->geometry();
+            for (int x = title.right() - 40; x < title.right() - 5; x += 10) {
+                const QColor c = shot.pixelColor(int(x * scale), int((title.bottom() - 1) * scale));
+                EXPECT_LT(c.blue(), 150) << "the banner's bottom is covered at " << x << ": " << c.name().toStdString();
+            }
+        }
         platform::Button* button = press == Press::Picture ? splash->btnUrl() : press == Press::Action ? splash->btnDownload() : splash->btnClose();
         ASSERT_TRUE(user.tap(button));
         EXPECT_EQ(openedUrls(app), press == Press::Close ? QStringList {} : QStringList { "https://store.example/vessa" });

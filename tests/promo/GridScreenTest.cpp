@@ -182,6 +182,33 @@ TEST_F(GridScreenTest, RowCellTileFrames)
     EXPECT_EQ(portrait.itemViews()[0]->iconButton()->geometry(), QRect((94 - 57) / 2, 14, 57, 57));
 }
 
+// A title too long for its tile shrinks to two thirds of its size at most, then ends with "…", and
+// its text keeps clear of the tile's edges, on a phone and on a tablet.
+TEST_F(GridScreenTest, ALongTileTitleStaysReadableAndInsideItsTile)
+{
+    for (auto profile : { DeviceProfile::Phone, DeviceProfile::Tablet }) {
+        DeviceProfileScope scope(profile);
+        const bool tablet = profile == DeviceProfile::Tablet;
+        VXAppsGridRowCell row(VXAppsGridRowCell::kReuseIdentifier, nullptr, false);
+        auto it = item("vxlong");
+        it->setTitle(QStringLiteral("A friend with an extraordinarily long application title"));
+        row.setItems({ item("vxshort"), item("vxmid"), it });
+        VXShadowLabel* label = row.itemViews()[2]->iconLabel();
+        const int full = tablet ? 15 : 12;
+        const QFont font = label->fittedFont();
+        EXPECT_GE(font.pixelSize(), full * 2 / 3) << "shrunk too far";
+        const QString shown = label->shownText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        const int advance = QFontMetrics(font).horizontalAdvance(shown);
+        const int left = (label->width() - advance) / 2;
+        EXPECT_GE(left, tablet ? 6 : 3) << "the text reaches the tile's left edge";
+        EXPECT_LE(left + advance, label->width() - (tablet ? 6 : 3)) << "the text reaches the tile's right edge";
+        // A short title keeps its full size.
+        EXPECT_EQ(row.itemViews()[0]->iconLabel()->fittedFont().pixelSize(), full);
+        EXPECT_EQ(row.itemViews()[0]->iconLabel()->shownText(), "vxshort");
+    }
+}
+
 struct TileDelegate : VXAppsGridItemView::Delegate {
     void closeGridView() override { ++closes; }
     bool sendTellAFriendEmail(const std::shared_ptr<VXAppsGridItem>& item) override

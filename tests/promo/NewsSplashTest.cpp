@@ -6,8 +6,10 @@
 #include "promo/news/VXNewsViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalPresenter.h"
+#include "promo/util/VXResources.h"
 
 #include <QLabel>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -86,6 +88,36 @@ TEST(NewsSplash, LaysOutTheThreeForms)
         EXPECT_TRUE(saveScreenShots(&screen, QStringLiteral("news-splash-%1").arg(c.name)));
     }
     VXAppsGrid::setLandscapeOrientation(false);
+}
+
+// On the phone the title's frame reaches 5 points into the description's: the title's banner lies
+// whole over the description's panel, and the title's letters (descenders too) stay clear of the
+// description's first line.
+TEST(NewsSplash, ThePhonesTitleBannerIsWholeAboveTheDescription)
+{
+    PromoTestEnvironment env;
+    ProfileScope profile(platform::DeviceProfile::Phone);
+    VXAppsGrid::setLandscapeOrientation(false);
+    auto item = splashItem({ { "title", "Jumpy gypsy quip" } });
+    VXNewsViewController screen(item, {});
+    const QImage background = VXResources::image("wealth-splash-background.png");
+    ASSERT_FALSE(background.isNull());
+    const double scale = background.devicePixelRatio();
+    const QRect title = screen.lblTitle()->geometry();
+    const QRect description = screen.txtDescription()->geometry();
+    ASSERT_TRUE(title.intersects(description)) << "the frames of the layout overlap";
+    // Along the banner's bottom, inside the overlap: the banner's yellow, not the panel's white.
+    for (int x = title.left() + 20; x < title.right() - 20; x += 20) {
+        const QColor c = background.pixelColor(int(x * scale), int((title.bottom() - 1) * scale));
+        EXPECT_GT(c.red(), 200) << x;
+        EXPECT_LT(c.blue(), 150) << "the panel covers the banner at " << x;
+    }
+    // The description's first line starts below the lowest point of the title's letters.
+    const QFontMetrics titleFont(screen.lblTitle()->font());
+    const int textBottom = title.top() + (title.height() + titleFont.height()) / 2;
+    const int firstLine = description.top() + int(screen.txtDescription()->document()->documentMargin());
+    EXPECT_LE(textBottom, firstLine);
+    EXPECT_TRUE(saveScreenShots(&screen, "news-splash-phone-descenders"));
 }
 
 TEST(NewsSplash, DefaultsWithoutButtonTextOrPicture)

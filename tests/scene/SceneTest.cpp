@@ -12,6 +12,7 @@
 #include "support/media/MediaProbe.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
+#include "scene/SceneListenLoop.h"
 #include "scene/zolto/ChirraZoltoViewController.h"
 #include "support/ManualRunLoop.h"
 #include "voice/AQRecorder.h"
@@ -137,6 +138,31 @@ TEST_F(SceneTest, AMicrophoneThatWillNotStartIsToldOnceAndTheSceneRunsOn)
     EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
     EXPECT_FALSE(scene->animationsPaused());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Without a microphone the parrot never answers, so the speakers would never be tried: when neither
+// starts, one message says both, once.
+TEST_F(SceneTest, NeitherMicrophoneNorSpeakersStartingIsToldInOneMessageOnce)
+{
+    platform::AudioBackend::configure("file:pace=realtime,failstart=both");
+    platform::AudioSession::resetShared();
+    EXPECT_FALSE(SceneListenLoop::outputCanStart());
+    auto scene = makeScene();
+    EXPECT_FALSE(scene->audioController()->recorder().IsRunning());
+    auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->message(), ChirrixViewController::kNoSoundDevicesMessage);
+    alerts[0]->dismissWithClickedButtonIndex(0);
+    scene->pauseAnimations();
+    scene->resumeAnimations();
+    t.loop.advance(1);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+    EXPECT_FALSE(scene->animationsPaused());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // With the speakers working the message is the microphone's alone.
+    platform::AudioBackend::configure("file:pace=realtime,failstart=input");
+    EXPECT_TRUE(SceneListenLoop::outputCanStart());
 }
 
 TEST_F(SceneTest, SpeakersThatWillNotStartAreToldWhenTheCharacterWouldAnswer)

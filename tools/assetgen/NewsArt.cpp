@@ -127,7 +127,12 @@ void splash(QPainter& p, const SplashGeometry& g)
     p.setPen(QColor(180, 206, 228));
     p.drawText(g.picture, Qt::AlignCenter, "?");
 
-    // Ribbon behind the title.
+    // Description panel, then the ribbon behind the title over it: where the two frames overlap
+    // (the phone's title reaches into the description's frame) the ribbon stays whole.
+    p.setPen(QPen(QColor(190, 215, 235), 1.5));
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawRoundedRect(g.description.adjusted(-4, -2, 4, 2), 12, 12);
+
     QRectF ribbon = g.title.adjusted(-12, 0, 12, 0);
     QPainterPath band;
     band.addRoundedRect(ribbon, ribbon.height() / 2, ribbon.height() / 2);
@@ -137,11 +142,6 @@ void splash(QPainter& p, const SplashGeometry& g)
     p.setPen(QPen(QColor(230, 160, 40), 1.5));
     p.setBrush(yellow);
     p.drawPath(band);
-
-    // Description panel.
-    p.setPen(QPen(QColor(190, 215, 235), 1.5));
-    p.setBrush(QColor(255, 255, 255, 220));
-    p.drawRoundedRect(g.description.adjusted(-4, -2, 4, 2), 12, 12);
 }
 
 void badge(QPainter& p, double size)

@@ -91,6 +91,10 @@ VXAppsGridItemView::VXAppsGridItemView(const QRect& frame, QWidget* parent)
     m_iconLabel = new VXShadowLabel(platform::Fonts::boldSystem(layout.titleFont), 1, this);
     m_iconLabel->setObjectName(QStringLiteral("iconLabel"));
     m_iconLabel->setGeometry(layout.title);
+    // A long title keeps clear of the tile's edges (the last column ends at the sheet's edge) and
+    // stays readable: it shrinks to two thirds of its size at most, then ends with an ellipsis.
+    m_iconLabel->setHorizontalMargin(m_isTablet ? 6 : 3);
+    m_iconLabel->setMinimumFontSize(std::max(8, int(std::lround(layout.titleFont * 2 / 3))));
 
     const QImage check = VXResources::image(layout.check);
     m_imgCheck = new platform::ImageView(check, this);

@@ -22,21 +22,36 @@ int VXShadowLabel::textFlags() const
     return Qt::AlignCenter | (m_maximumLines > 1 ? Qt::TextWordWrap : Qt::TextSingleLine);
 }
 
+void VXShadowLabel::setHorizontalMargin(int points)
+{
+    m_margin = std::max(0, points);
+    update();
+}
+
 QFont VXShadowLabel::fittedFont() const
 {
     QFont f = font();
     int pixels = f.pixelSize() > 0 ? f.pixelSize() : int(f.pointSizeF());
-    const QRect bounds(0, 0, width(), m_maximumLines > 1 ? height() : 1 << 20);
+    const int width = textRect().width();
+    const QRect bounds(0, 0, width, m_maximumLines > 1 ? height() : 1 << 20);
     for (; pixels > m_minimumPixels; --pixels) {
         f.setPixelSize(pixels);
         const QFontMetrics metrics(f);
         const QRect used = metrics.boundingRect(bounds, textFlags(), text());
         const bool fitsLines = used.height() <= metrics.lineSpacing() * m_maximumLines;
-        if (used.width() <= width() && fitsLines && (m_maximumLines == 1 || used.height() <= height()))
+        if (used.width() <= width && fitsLines && (m_maximumLines == 1 || used.height() <= height()))
             return f;
     }
     f.setPixelSize(std::max(1, m_minimumPixels));
     return f;
+}
+
+QString VXShadowLabel::shownText() const
+{
+    // A line too long even at the smallest size ends with an ellipsis.
+    if (m_maximumLines > 1)
+        return text();
+    return QFontMetrics(fittedFont()).elidedText(text(), Qt::ElideRight, textRect().width());
 }
 
 void VXShadowLabel::paintEvent(QPaintEvent*)
@@ -45,11 +60,9 @@ void VXShadowLabel::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont font = fittedFont();
-    painter.setFont(font);
-    const QRect r = rect();
-    // A line too long even at the smallest size ends with an ellipsis.
-    const QString shown = m_maximumLines == 1 ? QFontMetrics(font).elidedText(text(), Qt::ElideRight, r.width()) : text();
+    painter.setFont(fittedFont());
+    const QRect r = textRect();
+    const QString shown = shownText();
     painter.setPen(Qt::black);
     painter.drawText(r.translated(1, 1), textFlags(), shown);
     painter.setPen(Qt::white);
