@@ -152,6 +152,7 @@ TEST_F(YouTubeClientTest, EveryFailureFinishesOnceWithItsInformationAndASecondTr
         std::function<void()> arrange;
         QString key;   // the information's key
         QString value; // its value; empty: any non-empty text
+        bool unreachable = false; // no answer came: marked so the person is told plainly
     };
     using Raw = FakeYouTubeServer::RawAnswer;
     const Case cases[] = {
@@ -166,7 +167,7 @@ TEST_F(YouTubeClientTest, EveryFailureFinishesOnceWithItsInformationAndASecondTr
             YouTubeClient::kDescriptionKey, {} },
         { "entry without links", [&] { server.setUploadAnswer(Raw { 201, "<entry><title>x</title></entry>" }); },
             YouTubeClient::kDescriptionKey, {} },
-        { "connection cut mid-upload", [&] { server.setUploadStall(100 * 1024, true); }, YouTubeClient::kDescriptionKey, {} },
+        { "connection cut mid-upload", [&] { server.setUploadStall(100 * 1024, true); }, YouTubeClient::kDescriptionKey, {}, true },
     };
     const QString path = writeVideo("AR_Video.mp4", 400 * 1024);
     for (const Case& c : cases) {
@@ -184,7 +185,8 @@ TEST_F(YouTubeClientTest, EveryFailureFinishesOnceWithItsInformationAndASecondTr
             });
         ASSERT_TRUE(spinUntil([&] { return result.finished > 0; }));
         EXPECT_FALSE(result.entry);
-        EXPECT_EQ(result.error.size(), 1);
+        EXPECT_EQ(result.error.size(), c.unreachable ? 2 : 1);
+        EXPECT_EQ(result.error.value(YouTubeClient::kUnreachableKey).toBool(), c.unreachable);
         if (c.value.isEmpty())
             EXPECT_FALSE(result.error.value(c.key).toString().isEmpty());
         else
