@@ -29,6 +29,7 @@
 #include "sharing/Preshare.h"
 #include "sharing/ShareMainView.h"
 #include "sharing/ShareMessage.h"
+#include "support/TempHome.h"
 #include "support/FakeFacebookServer.h"
 #include "support/FakeYouTubeServer.h"
 #include "timeline/AnimRecording.h"
@@ -92,7 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        qunsetenv("XDG_VIDEOS_DIR");
+        zolto::test::resetUserFolders();
         platform::CredentialStore::setShared(nullptr);
         FakeFacebookServer::removeSettings();
         platform::Settings::resetShared();

@@ -93,7 +93,7 @@ TEST(ParrotRecording, TheParrotsPlayIsRecordedReplayedAndSavedWithTheRealArt)
         EXPECT_FALSE(scene.animationsPaused());
         EXPECT_TRUE(scene.audioController()->recorder().IsRunning());
     }
-    qunsetenv("XDG_VIDEOS_DIR");
+    zolto::test::resetUserFolders();
     AnimRecording::setAACEncoderAvailableQuery({});
     AnimRecording::releaseSharedRecording();
     platform::AudioSession::resetShared();

@@ -2,6 +2,7 @@
 // the countdown and the limit, the analytics of a recording, a recording stopped while the character
 // listens, the in-app replay from the share menu (frames in the character's view, the recorded
 // sound in the backend's output WAV) and saving the video to the Videos folder as a real MP4.
+#include "support/TempHome.h"
 #include "support/media/MediaProbe.h"
 #include "SceneFixture.h"
 
@@ -111,7 +112,7 @@ protected:
     {
         platform::AnalyticsClient::shared().setSink(nullptr);
         qunsetenv("ZOLTO_SETTING_FORCENOAACENCODER");
-        qunsetenv("XDG_VIDEOS_DIR");
+        zolto::test::resetUserFolders();
         platform::Settings::resetShared();
         AnimRecording::setAACEncoderAvailableQuery({});
         AnimRecording::releaseSharedRecording();

@@ -1,6 +1,7 @@
 // The desktop photo album: copies under new names into the Videos folder, never over a file, and
 // says why when it cannot.
 #include "platform/services/PhotoAlbum.h"
+#include "support/TempHome.h"
 #include "support/ManualRunLoop.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ QString writeFile(const QString& path, const QByteArray& bytes)
 class PhotoAlbumTest : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("XDG_VIDEOS_DIR", videos.filePath("Videos").toUtf8()); }
-    void TearDown() override { qunsetenv("XDG_VIDEOS_DIR"); }
+    void TearDown() override { zolto::test::resetUserFolders(); }
     QTemporaryDir source, videos;
     zolto::test::ManualTime t;
 };

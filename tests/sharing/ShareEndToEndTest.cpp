@@ -179,7 +179,7 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::AlertView::setDefaultHost(nullptr);
     AnimRecording::setAACEncoderAvailableQuery({});
-    qunsetenv("XDG_VIDEOS_DIR");
+    zolto::test::resetUserFolders();
     qunsetenv("ZOLTO_SETTING_APPSTOREIDPHONE");
     qunsetenv("ZOLTO_SETTING_APPSTOREREVIEWURL");
 }

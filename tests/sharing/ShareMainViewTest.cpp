@@ -52,7 +52,7 @@ protected:
             delete alert;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AnimRecording::setAACEncoderAvailableQuery({});
-        qunsetenv("XDG_VIDEOS_DIR");
+        zolto::test::resetUserFolders();
         platform::CredentialStore::setShared(nullptr);
     }
 

@@ -4,7 +4,30 @@
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QDir>
+
 namespace zolto::test {
+
+namespace {
+QString& userFoldersHome()
+{
+    static QString home;
+    return home;
+}
+}
+
+void setUserFolders(const QString& home)
+{
+    userFoldersHome() = home;
+    resetUserFolders();
+}
+
+void resetUserFolders()
+{
+    const QDir home(userFoldersHome());
+    qputenv("XDG_VIDEOS_DIR", home.filePath("Videos").toUtf8());
+    qputenv("XDG_PICTURES_DIR", home.filePath("Pictures").toUtf8());
+}
 
 static void resetShared()
 {

@@ -21,4 +21,10 @@ private:
     bool m_hadPrevious;
 };
 
+// The desktop's photo and video folders of a test program: below the program's own temporary home,
+// never the user's. setUserFolders() points them there at start; a test that points one elsewhere
+// puts it back with resetUserFolders().
+void setUserFolders(const QString& home);
+void resetUserFolders();
+
 }

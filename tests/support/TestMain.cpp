@@ -1,6 +1,7 @@
 // The main() of every test program: the offscreen platform unless told otherwise, a QApplication
 // for widget tests, the bundle of the build, then GoogleTest.
 #include "platform/core/Bundle.h"
+#include "support/TempHome.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!qEnvironmentVariableIsSet("ZOLTO_HOME"))
         qputenv("ZOLTO_HOME", home.path().toUtf8());
+    zolto::test::setUserFolders(home.path());
 #ifdef ZOLTO_BUNDLE_DIR
     platform::Bundle::setRoot(ZOLTO_BUNDLE_DIR);
 #endif
