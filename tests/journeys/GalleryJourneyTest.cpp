@@ -70,8 +70,8 @@ struct Video {
     // Where the server has the video.
     std::string videoPath = kClipPath;
     // Addresses elsewhere than this server's, when set: the video's, the thumbnail's.
-    QString videoUrl;
-    QString thumbnailUrl;
+    QString videoUrl {};
+    QString thumbnailUrl {};
 };
 
 QJsonObject item(const FakePromoServer& server, const Video& v)

@@ -217,8 +217,9 @@ TEST_P(SceneJourney, TheControlsFollowTheScenesStateAndAReplayLeavesTheSceneUsab
     ASSERT_TRUE(user.waitUntil([&] { return app.shareMenu() != nullptr; }));
     expectControls(app, "share menu");
     EXPECT_TRUE(platform::ModalPresenter::isPresented(app.shareMenu()));
-    if (app.screen.tablet())
+    if (app.screen.tablet()) {
         EXPECT_LT(qGray(user.screenshot().pixel(user.windowPoint(kitchen))), kitchenLight * 3 / 4) << "the kitchen is dimmed behind the sheet";
+    }
     EXPECT_TRUE(app.saveScreenshot("scene-share-menu"));
 
     // Play replays the recording; only REC stays, and the gallery's place does nothing.
@@ -311,8 +312,9 @@ TEST_P(SceneJourney, EveryRowOfTheShareMenuAnswersAClick)
     };
     for (const auto& share : shares) {
         SCOPED_TRACE(share.name);
-        if (!app.shareMenu())
+        if (!app.shareMenu()) {
             ASSERT_TRUE(app.recordAndOpenShareMenu(800));
+        }
         ASSERT_TRUE(user.tap(app.shareMenu()->button(share.row)));
         ShareMainView* screen = nullptr;
         ASSERT_TRUE(user.waitUntil([&] {
@@ -330,8 +332,9 @@ TEST_P(SceneJourney, EveryRowOfTheShareMenuAnswersAClick)
     }
 
     // The menu's close button returns to the scene, which listens again.
-    if (!app.shareMenu())
+    if (!app.shareMenu()) {
         ASSERT_TRUE(app.recordAndOpenShareMenu(800));
+    }
     ASSERT_TRUE(user.tap(app.shareMenu()->button(Tag::Close)));
     ASSERT_TRUE(user.waitUntil([&] { return listening(app); }));
     EXPECT_EQ(app.shareMenu(), nullptr);

@@ -646,8 +646,9 @@ TEST_P(AlertJourney, NoMicrophone)
         UserJourney& user = app.user();
         ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 3000));
         EXPECT_TRUE(user.seesText(ChirrixViewController::kNoMicrophoneMessage));
-        if (a == Answer::ClickCancel)
+        if (a == Answer::ClickCancel) {
             EXPECT_TRUE(app.saveScreenshot("alert-no-microphone"));
+        }
         EXPECT_EQ(answer(user, frontAlert(), a), 0);
         EXPECT_TRUE(user.waitUntil([] { return AlertView::visibleAlerts().isEmpty(); }, 1000));
         EXPECT_TRUE(user.canSee(app.scene()->recordVideoButton())) << "the scene is usable";
@@ -679,8 +680,9 @@ TEST_P(AlertJourney, TheNewsletterQuestionAndItsMail)
         ASSERT_TRUE(user.tap(about->newsletterButton()));
         ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 2000));
         EXPECT_TRUE(user.seesText("Subscribe to Chirra Pals Newsletter?"));
-        if (a == Answer::ClickCancel)
+        if (a == Answer::ClickCancel) {
             EXPECT_TRUE(app.saveScreenshot("alert-newsletter"));
+        }
         const int pressed = answer(user, frontAlert(), a);
         EXPECT_TRUE(user.waitUntil([] { return AlertView::visibleAlerts().isEmpty(); }, 1000));
         if (pressed == 0) {
@@ -764,10 +766,12 @@ TEST_P(AlertJourney, TheTellAFriendAlerts)
         }
         ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 5000));
         EXPECT_TRUE(user.seesText(c.text)) << user.visibleTexts().join(" | ").toStdString();
-        if (c.noOutbox && c.answer == Answer::ClickCancel)
+        if (c.noOutbox && c.answer == Answer::ClickCancel) {
             EXPECT_TRUE(app.saveScreenshot("alert-cannot-send-mail"));
-        if (std::string(c.name) == "refused")
+        }
+        if (std::string(c.name) == "refused") {
             EXPECT_TRUE(app.saveScreenshot("alert-tell-a-friend-saved"));
+        }
         EXPECT_EQ(answer(user, frontAlert(), c.answer), 0);
         EXPECT_TRUE(user.waitUntil([&] { return AlertView::visibleAlerts().isEmpty() && composeView(app) == nullptr; }, 2000));
         ASSERT_TRUE(app.waitForTransitions());
@@ -795,8 +799,9 @@ TEST_P(AlertJourney, NoInternetForAShare)
         ASSERT_TRUE(user.tap(menu->button(Preshare::PreshareButtonTag::ShareFacebook)));
         ASSERT_TRUE(user.waitUntil([] { return frontAlert() != nullptr; }, 2000));
         EXPECT_EQ(frontAlert()->tag(), 33);
-        if (a == Answer::ClickCancel)
+        if (a == Answer::ClickCancel) {
             EXPECT_TRUE(app.saveScreenshot("alert-no-internet"));
+        }
         EXPECT_EQ(answer(user, frontAlert(), a), 0);
         EXPECT_TRUE(user.waitUntil([&] { return AlertView::visibleAlerts().isEmpty() && app.shareMenu() != nullptr; }, 2000))
             << "the share menu is back";

@@ -309,8 +309,9 @@ protected:
             ASSERT_TRUE(app.user().waitUntil([&] { return app.user().seesText(ShareMainView::kFacebookLoginWaiting); }, 2000)) << shown();
             EXPECT_TRUE(app.user().canSee(screen->facebookBackground()->facebookCancelUploadButton()));
             app.saveScreenshot("share-facebook-login-waiting");
-            if (end == LoginEnd::Cancelled)
+            if (end == LoginEnd::Cancelled) {
                 ASSERT_TRUE(app.user().tap(screen->facebookBackground()->facebookCancelUploadButton()));
+            }
         }
         if (!c.message.isEmpty()) {
             platform::AlertView* alert = waitForAlert(5000);

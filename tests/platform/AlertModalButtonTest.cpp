@@ -322,8 +322,9 @@ TEST(ModalPresenter, TransitionsAreDrawnOverScreensThatTakeTouchesAtOnce)
         EXPECT_EQ(ModalPresenter::transitionOf(screen), expected);
         const bool animated = expected != Transition::None;
         EXPECT_EQ(ModalPresenter::isTransitionRunning(host), animated);
-        if (animated)
+        if (animated) {
             EXPECT_LT(differingShare(user.screenshot(), before), 0.02) << "it starts from the view as it was";
+        }
         ASSERT_TRUE(user.tap(inside, 20)) << "the screen is there to be tapped from the start";
         EXPECT_EQ(insideClicks, 1);
         user.saveScreenshot(QStringLiteral("transition-%1-in").arg(c.name));
@@ -335,8 +336,9 @@ TEST(ModalPresenter, TransitionsAreDrawnOverScreensThatTakeTouchesAtOnce)
         ModalPresenter::dismiss(screen, true);
         EXPECT_FALSE(ModalPresenter::isPresented(screen));
         EXPECT_EQ(ModalPresenter::isTransitionRunning(host), animated);
-        if (animated)
+        if (animated) {
             EXPECT_LT(differingShare(user.screenshot(), shown), 0.02) << "it leaves from the screen as it was";
+        }
         user.tapAt(QPointF(160, 160), 20);
         EXPECT_EQ(belowClicks, 1) << "the view below takes touches at once";
         ASSERT_TRUE(user.waitUntil([&] { return !ModalPresenter::isTransitionRunning(host) && screen.isNull(); }, 2000));

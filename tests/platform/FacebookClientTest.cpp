@@ -225,8 +225,9 @@ TEST_F(FacebookClientTest, TheBrowserPageSaysWhetherTheLogInWorkedWasDeclinedOrF
         EXPECT_EQ(lastBrowserStatus, 200);
         EXPECT_TRUE(lastBrowserPage.contains(c.says)) << lastBrowserPage.toStdString();
         for (const char* other : { "You are logged in", "You declined the log-in", "The log-in to Facebook failed" })
-            if (std::string(other) != c.says)
+            if (std::string(other) != c.says) {
                 EXPECT_FALSE(lastBrowserPage.contains(other)) << other;
+            }
         EXPECT_EQ(client.lastLoginFailure(), c.failure);
         EXPECT_EQ(waiting.logins, c.failure == FacebookClient::LoginFailure::None ? 1 : 0);
     }
@@ -565,8 +566,9 @@ TEST_F(FacebookClientTest, SecretsTravelOnlyOverHttpsOrToALoopbackAddress)
         EXPECT_TRUE(returning.handleOpenURL(appReturn));
         ASSERT_TRUE(spinEventsUntil([&] { return exchange.logins + exchange.failures > 0; }, 15000));
         EXPECT_EQ(exchange.logins, c.expect == Works ? 1 : 0);
-        if (c.expect == Refused)
+        if (c.expect == Refused) {
             EXPECT_EQ(returning.lastLoginFailure(), FacebookClient::LoginFailure::NotConfigured);
+        }
 
         // Requests with the token.
         FacebookClient holder("4242", &session);
@@ -578,10 +580,12 @@ TEST_F(FacebookClientTest, SecretsTravelOnlyOverHttpsOrToALoopbackAddress)
         ASSERT_TRUE(spinEventsUntil([&] { return graph.done() && rest.done(); }, 15000));
         for (const Requests* r : { &graph, &rest }) {
             EXPECT_EQ(r->loads, c.expect == Works ? 1 : 0);
-            if (c.expect == Refused)
+            if (c.expect == Refused) {
                 EXPECT_EQ(r->error.description, platform::SecretTransport::kRefusedMessage);
-            if (c.expect == Attempted)
+            }
+            if (c.expect == Attempted) {
                 EXPECT_NE(r->error.description, platform::SecretTransport::kRefusedMessage);
+            }
         }
         if (c.expect == Refused) {
             EXPECT_EQ(proxy.connectionCount(), proxyConnections) << "nothing left the machine";

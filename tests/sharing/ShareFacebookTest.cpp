@@ -603,8 +603,9 @@ TEST_F(ShareFacebook, WithoutSettingsItSaysSoBeforeAnythingElse)
         alertWithTag(ShareMainView::kTagFacebookLoginEnded)->dismissWithClickedButtonIndex(0);
         EXPECT_EQ(scene.closed, 0);
         EXPECT_EQ(scene.menu, c.type == ShareType::Facebook ? 1 : 0);
-        if (c.type == ShareType::YouTube)
+        if (c.type == ShareType::YouTube) {
             EXPECT_TRUE(visible(screen->uploadYouTubeFinished()));
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

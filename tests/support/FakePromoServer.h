@@ -40,7 +40,7 @@ public:
         int delayMs = 0;       // wait before answering
         bool hold = false;     // wait until release()
         bool cut = false;      // headers and half the body, then the connection is dropped
-        std::string location;  // redirect: "Location" with status 302 unless status says otherwise
+        std::string location {}; // redirect: "Location" with status 302 unless status says otherwise
         bool endless = false;  // the body repeated without end (no length, never compressed), until the client leaves
         int trickleMs = 0;     // with endless: one small chunk per this many milliseconds
         int headerFlood = 0;   // this many extra headers of about 110 bytes each before the body

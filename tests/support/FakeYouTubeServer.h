@@ -43,7 +43,7 @@ public:
 
     struct RawAnswer {
         int status = 200;
-        QByteArray body;
+        QByteArray body {};
         std::string contentType = "application/atom+xml";
     };
 
