@@ -214,8 +214,8 @@ TEST(MailComposer, NonAsciiSubjectsAreEncodedWords)
 // every subject comes back exactly, refused recipients are not there, the attachment's bytes are.
 TEST(MailComposer, APythonMailReaderReadsBackFoldedHeadersTheSubjectAndTheAttachment)
 {
-    if (QStandardPaths::findExecutable("python3").isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+    // scripts/install-deps.sh installs it: without it the check would pass unseen.
+    ASSERT_FALSE(QStandardPaths::findExecutable("python3").isEmpty()) << "python3 is not installed";
     QString words;
     while (words.size() < 1100)
         words += QStringLiteral("parrot ");
