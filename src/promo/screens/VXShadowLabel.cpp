@@ -48,10 +48,15 @@ QFont VXShadowLabel::fittedFont() const
 
 QString VXShadowLabel::shownText() const
 {
+    return shownText(fittedFont());
+}
+
+QString VXShadowLabel::shownText(const QFont& fitted) const
+{
     // A line too long even at the smallest size ends with an ellipsis.
     if (m_maximumLines > 1)
         return text();
-    return QFontMetrics(fittedFont()).elidedText(text(), Qt::ElideRight, textRect().width());
+    return QFontMetrics(fitted).elidedText(text(), Qt::ElideRight, textRect().width());
 }
 
 void VXShadowLabel::paintEvent(QPaintEvent*)
@@ -60,9 +65,11 @@ void VXShadowLabel::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(fittedFont());
+    // Fitting tries the sizes one by one: once per paint.
+    const QFont fitted = fittedFont();
+    painter.setFont(fitted);
     const QRect r = textRect();
-    const QString shown = shownText();
+    const QString shown = shownText(fitted);
     painter.setPen(Qt::black);
     painter.drawText(r.translated(1, 1), textFlags(), shown);
     painter.setPen(Qt::white);

@@ -29,6 +29,7 @@ protected:
 
 private:
     int textFlags() const;
+    QString shownText(const QFont& fitted) const;
 
     int m_maximumLines;
     int m_minimumPixels = 8;
