@@ -1,0 +1,214 @@
+#pragma once
+
+#include "platform/net/TransferBody.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QAbstractSocket;
+class QIODevice;
+class QTimer;
+
+// The one way this app talks HTTP: a request over a connection of its own (plain TCP or TLS, one
+// request per connection, "Connection: close"), read in bounded steps on the thread that owns it.
+// Every transfer holds its bounds at the byte: the answer's body (a declared length past the bound
+// is refused before the body is read; past the bound the connection is cut at once, and neither
+// this code nor the socket ever buffers more than what is left of the bound), the header block
+// (a few kilobytes and 100 fields), the wait for the headers after the request went out, the
+// silence between bytes and the whole transfer. It owns the redirect rule (web addresses only,
+// never from https to http, through the caller's filter) and the secret rule (SecretTransport):
+// secret headers never go to an insecure address or to another origin after a redirect. An
+// answer whose headers failed their bound is not asked for again for a while: a request for the
+// same address fails at once meanwhile. A body meant for a file streams into it as it comes.
+// Threads: the owner's thread (the main thread in this app); signals come from its event loop,
+// never from inside the constructor or start(). Destroying a transfer cuts its connection at once.
+
+namespace platform {
+
+class ContentDecoder;
+class HttpResponseReader;
+
+// What a transfer fetches, and its bounds.
+struct TransferRequest {
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    enum class Redirects { Follow, Stop };
+
+    QUrl url;
+    QByteArray method = "GET";
+    Headers headers;
+    // Sent only to an address that may carry a secret, and dropped at a redirect to another origin
+    // (the Authorization header and the like).
+    Headers secretHeaders;
+    // The address or the body itself carries a secret (a token in the query, a password in a form):
+    // the transfer goes, and follows redirects, only where a secret may go.
+    bool carriesSecret = false;
+    TransferBody body;
+    // The answer's body (decoded) may be at most this many bytes; 0: the setting's.
+    qint64 maximumBodyBytes = 0;
+    // Seconds without a byte moving either way that end the transfer.
+    double idleTimeout = 60;
+    // Seconds from the request's last byte sent until the answer's headers are complete; 0: the
+    // setting's. Never longer than the idle time-out.
+    double headerDeadline = 0;
+    // Seconds for the whole transfer, redirects included; 0: the setting's.
+    double deadline = 0;
+    // Stop: a redirect ends the transfer with the redirect's status and headers.
+    Redirects redirects = Redirects::Follow;
+    // Answers whether a redirect to the address may be followed (any web address without one).
+    std::function<bool(const QUrl&)> redirectFilter;
+    // The body goes into this device (open for writing, not owned, alive until the end) instead of
+    // memory.
+    QIODevice* bodyDevice = nullptr;
+};
+
+class Transfer final : public QObject {
+    Q_OBJECT
+public:
+    enum class Error {
+        None,
+        InvalidAddress,
+        SecretRefused,
+        HostNotFound,
+        ConnectionRefused,
+        ConnectionLost,
+        SecureConnectionFailed,
+        IdleTimeout,
+        HeaderDeadline,
+        Deadline,
+        HeadersTooLarge,
+        BodyTooLarge,
+        MalformedAnswer,
+        RedirectRefused,
+        BodyUnreadable,
+        BodyUnwritable,
+    };
+
+    // The texts of the bounds.
+    static constexpr const char* kBodyTooLargeError = "answer larger than allowed";
+    static constexpr const char* kDeadlineError = "transfer took longer than allowed";
+    static constexpr const char* kHeaderDeadlineError = "answer headers took longer than allowed";
+    static constexpr const char* kHeadersTooLargeError = "answer headers larger than allowed";
+    static constexpr const char* kRedirectRefusedError = "redirect to an address that is not allowed";
+    static constexpr const char* kIdleTimeoutError = "the server stopped answering";
+    static constexpr const char* kInvalidAddressError = "unsupported URL";
+
+    // Defaults of the settings "HttpMaximumBodyBytes", "HttpDeadlineSeconds" and
+    // "HttpHeaderDeadlineSeconds".
+    static constexpr qint64 kDefaultMaximumBodyBytes = 4 * 1024 * 1024;
+    static constexpr double kDefaultDeadline = 120.0;
+    static constexpr double kDefaultHeaderDeadline = 10.0;
+    static constexpr int kMaximumRedirects = 10;
+    // How long a request for an address whose answer headers failed their bound fails at once.
+    static constexpr double kHeaderFailureHoldSeconds = 60.0;
+
+    static qint64 defaultMaximumBodyBytes();
+    static double defaultDeadline();
+    static double defaultHeaderDeadline();
+    // A byte bound of one kind of download: the named setting when it is positive, else fallback.
+    static qint64 boundSetting(const QString& setting, qint64 fallback);
+
+    explicit Transfer(TransferRequest request, QObject* parent = nullptr);
+    ~Transfer() override;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Starts once; finished() follows exactly once unless the transfer is aborted or destroyed.
+    void start();
+    // Cuts the connection at once; no signal follows.
+    void abort();
+
+    bool isFinished() const { return m_finished; }
+    Error error() const { return m_error; }
+    bool hasFailed() const { return m_error != Error::None; }
+    QString errorString() const { return m_errorString; }
+    // Whether the error means the server could not be reached or its answer did not come whole.
+    bool isNetworkFailure() const { return m_error != Error::None; }
+    // The last answer's status; 0 before any.
+    int status() const { return m_status; }
+    QByteArray header(const QByteArray& name) const;
+    // The body kept in memory: the whole of it, or after a failure the part within the bound.
+    const QByteArray& body() const { return m_body; }
+    // Body bytes taken, in memory or into the device.
+    qint64 bodyBytes() const { return m_bodyBytes; }
+    // The address asked last (after redirects).
+    const QUrl& url() const { return m_url; }
+    qint64 maximumBodyBytes() const { return m_maximumBodyBytes; }
+    bool isRequestSent() const { return m_requestSent; }
+
+    // Connections open in this process now.
+    static int openConnections();
+    // Tests: forget the addresses held after header failures.
+    static void forgetHeldFailures();
+
+signals:
+    // Every byte of the request was handed to the network.
+    void requestSent();
+    void uploadProgress(qint64 sent, qint64 total);
+    // The final answer's headers came (redirects followed are not reported).
+    void headersReceived();
+    void downloadProgress(qint64 received);
+    void finished();
+
+private:
+    void connectToServer();
+    void onConnected();
+    void sendMore();
+    void onReadable();
+    // How much one read takes (and the socket may hold) at this point of the answer.
+    qint64 readSize() const;
+    void onClosed();
+    void onSocketError(int socketError);
+    // Takes bytes from the connection; false once the transfer ended.
+    bool consume(const char* data, qsizetype size);
+    bool onHeaders();
+    bool takeBody(const char* data, qsizetype size);
+    void followRedirect(const QByteArray& location);
+    void restartIdleTimer();
+    void complete();
+    void fail(Error error, const QString& text);
+    void failLater(Error error, const QString& text);
+    void cutConnection();
+    void announceFinished();
+    QByteArray requestHead() const;
+    bool sendsSecretHeaders() const;
+
+    TransferRequest m_request;
+    QUrl m_url;
+    QByteArray m_method;
+    QString m_holdKey;
+    qint64 m_maximumBodyBytes = 0;
+    QPointer<QAbstractSocket> m_socket;
+    QTimer* m_idleTimer = nullptr;
+    QTimer* m_headerTimer = nullptr;
+    QTimer* m_deadlineTimer = nullptr;
+    std::unique_ptr<HttpResponseReader> m_reader;
+    std::unique_ptr<ContentDecoder> m_decoder;
+    int m_redirects = 0;
+    bool m_crossedOrigin = false;
+    bool m_sendBody = true;
+    qint64 m_headBytes = 0;
+    qint64 m_handedBytes = 0;
+    qint64 m_reportedSent = -1;
+    bool m_bodyDone = false;
+    bool m_requestSent = false;
+    bool m_started = false;
+    bool m_finished = false;
+    bool m_overBound = false;
+    bool m_deviceFailed = false;
+    int m_status = 0;
+    QList<std::pair<QByteArray, QByteArray>> m_headers;
+    QByteArray m_body;
+    qint64 m_bodyBytes = 0;
+    Error m_error = Error::None;
+    QString m_errorString;
+};
+
+}
