@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/grid/VXAppsGrid.h"
+#include "platform/net/Transfer.h"
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/util/VXURLUtils.h"
 
@@ -26,9 +27,6 @@
 #include <QLocale>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -93,12 +91,12 @@ void GalleryPlayerView::load(const QString& mediaUrl)
 void GalleryPlayerView::release()
 {
     if (m_download) {
-        // Nothing the transfer still has queued reaches this view.
-        QNetworkReply* reply = m_download;
+        // Cut at once; nothing of it reaches this view any more.
+        platform::Transfer* download = m_download;
         m_download = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        download->disconnect(this);
+        download->abort();
+        download->deleteLater();
     }
     if (m_player) {
         m_player->disconnect(this);
@@ -160,38 +158,34 @@ void GalleryPlayerView::download()
         showFailure();
         return;
     }
-    m_maximumBytes = VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GalleryMaximumVideoBytes"), kDefaultMaximumVideoBytes);
-    QNetworkRequest request { QUrl(m_mediaUrl.trimmed()) };
-    request.setTransferTimeout(int(VXAsyncHttpRequest::kDefaultTimeout * 1000));
-    // The player's own connections: they go with it, transfers and all, when the row lets it go.
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_network->get(request);
-    m_download = reply;
+    // The video streams into the file as it comes, within its bound and the deadline of every
+    // download; a declared length past the bound is refused before anything is fetched.
+    platform::TransferRequest request;
+    request.url = QUrl(m_mediaUrl.trimmed());
+    request.maximumBodyBytes = platform::Transfer::boundSetting(QStringLiteral("GalleryMaximumVideoBytes"), kDefaultMaximumVideoBytes);
+    request.idleTimeout = VXAsyncHttpRequest::kDefaultTimeout;
+    request.bodyDevice = m_file.get();
+    // The player's own transfer: it goes with the player when the row lets it go.
+    auto* download = new platform::Transfer(std::move(request), this);
+    m_download = download;
     showMessage(gallery::localized(kLoadingMessage));
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        const QByteArray bytes = reply->readAll();
-        if (m_file->size() + bytes.size() > m_maximumBytes || m_file->write(bytes) != bytes.size())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this] { downloadFinished(); });
-    // The whole transfer has a deadline, not only each silence.
-    QTimer::singleShot(int(VXAsyncHttpRequest::defaultDeadline() * 1000), reply, [reply] { reply->abort(); });
+    connect(download, &platform::Transfer::finished, this, [this] { downloadFinished(); });
+    download->start();
 }
 
 void GalleryPlayerView::downloadFinished()
 {
-    QNetworkReply* reply = m_download;
+    platform::Transfer* download = m_download;
     m_download = nullptr;
-    if (!reply)
+    if (!download)
         return;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray rest = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || m_file->size() + rest.size() > m_maximumBytes
-        || m_file->write(rest) != rest.size() || !m_file->flush()) {
+    download->deleteLater();
+    const int status = download->status();
+    if (download->hasFailed() || status < 200 || status > 299 || !m_file->flush()) {
         platform::Log::print("gallery: video %s not fetched (status %d, %s)\n", qPrintable(m_mediaUrl), status,
-            qPrintable(reply->errorString()));
+            qPrintable(download->errorString()));
+        // What came of a video that cannot be played is not kept.
+        m_file.reset();
         showFailure();
         return;
     }
@@ -348,7 +342,7 @@ QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owne
 
 qint64 MediaInfoTableViewCell::maximumThumbnailBytes()
 {
-    return VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GalleryMaximumThumbnailBytes"), kDefaultMaximumThumbnailBytes);
+    return platform::Transfer::boundSetting(QStringLiteral("GalleryMaximumThumbnailBytes"), kDefaultMaximumThumbnailBytes);
 }
 
 QImage MediaInfoTableViewCell::cachedIcon(const QString& thumbnailUrl)

@@ -14,8 +14,6 @@
 
 class QLabel;
 class QMediaPlayer;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTemporaryFile;
 class QPushButton;
 class QVideoFrame;
@@ -24,6 +22,7 @@ class QVideoSink;
 namespace platform {
 class Button;
 class ImageView;
+class Transfer;
 }
 
 // One row of the gallery: the video's thumbnail from a disk cache filled by download, its title,
@@ -39,7 +38,8 @@ class VXAsyncHttpRequest;
 // exactly one push button that starts the video. An address of a media file (http or https, a
 // video or audio file suffix) plays inside. The file is fetched whole into a temporary file first
 // (Qt's player would wait for the network on the main thread, and a slow server would freeze the
-// app), bounded by the setting "GalleryMaximumVideoBytes" and the deadline of every download; its
+// app), streamed to disk as it comes, bounded by the setting "GalleryMaximumVideoBytes" and the
+// deadline of every download; its
 // frames are painted by this widget itself (a native video window cannot be drawn inside the app's
 // scaled screen) and its sound goes to the default audio output. Any other http or https address (a
 // video page) opens with the desktop's browser, and the player says so, with the button to open it
@@ -99,10 +99,8 @@ private:
     QLabel* m_message = nullptr;
     QMediaPlayer* m_player = nullptr;
     QVideoSink* m_sink = nullptr;
-    QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_download;
+    QPointer<platform::Transfer> m_download;
     std::unique_ptr<QTemporaryFile> m_file;
-    qint64 m_maximumBytes = 0;
     QImage m_frame;
     int m_framesShown = 0;
     bool m_playing = false;

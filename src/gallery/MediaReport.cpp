@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/net/Transfer.h"
 #include "platform/services/DeviceIdentity.h"
 #include "promo/http/VXHttpProxyHelper.h"
 #include "promo/util/VXURLUtils.h"
@@ -10,10 +11,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 #include <cmath>
 
@@ -27,19 +24,11 @@ constexpr double kDefaultTimeoutSeconds = 60.0;
 // The answer's body is never used; a server that sends more than this is cut off.
 constexpr qint64 kMaximumAnswerBytes = 64 * 1024;
 
-int timeoutMs()
+double timeoutSeconds()
 {
     bool ok = false;
     const double seconds = platform::Settings::shared().value(QStringLiteral("MediaReportTimeoutSeconds")).toDouble(&ok);
-    return int(1000 * (ok && std::isfinite(seconds) && seconds > 0 && seconds <= 3600 ? seconds : kDefaultTimeoutSeconds));
-}
-
-QNetworkAccessManager* networkManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
+    return ok && std::isfinite(seconds) && seconds > 0 && seconds <= 3600 ? seconds : kDefaultTimeoutSeconds;
 }
 
 }
@@ -111,27 +100,22 @@ bool MediaReport::sendData()
     const QString url = VXHttpProxyHelper::getUrl(VXHttpProxyHelper::serverScheme() + "://" + host + kReportPath + "/"
         + kServiceName + "/?" + query);
 
-    QNetworkRequest request { QUrl(url) };
-    request.setTransferTimeout(timeoutMs());
+    platform::TransferRequest request;
+    request.url = QUrl(url);
+    request.method = "POST";
+    request.idleTimeout = timeoutSeconds();
     // What a form post would say; the server reads the body as JSON whatever it is called.
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    // One request now and then: no idle connection is kept open.
-    request.setRawHeader("Connection", "close");
-    QNetworkReply* reply = networkManager()->post(request, body);
+    request.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
+    request.body = platform::TransferBody(body);
+    // The answer's body is never used: a server that sends more than a little is cut off.
+    request.maximumBodyBytes = kMaximumAnswerBytes;
+    // A store destroyed first leaves nobody to answer: the report goes, the answer is dropped.
+    auto* transfer = new platform::Transfer(std::move(request), QCoreApplication::instance());
     ++m_sending;
-    // Read and dropped as it comes, so Qt never keeps more than a little of it.
-    reply->setReadBufferSize(kMaximumAnswerBytes);
-    QObject::connect(reply, &QNetworkReply::readyRead, m_context.get(), [reply, dropped = qint64(0)]() mutable {
-        // Read, not skipped: a read is what tells Qt the buffer has room again, and a buffer
-        // filled to its bound with no read would stall the transfer until its time-out.
-        dropped += reply->readAll().size();
-        if (dropped >= kMaximumAnswerBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, m_context.get(), [this, reply, sent = std::move(sent)] {
-        reply->deleteLater();
+    QObject::connect(transfer, &platform::Transfer::finished, m_context.get(), [this, transfer, sent = std::move(sent)] {
         --m_sending;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // Headers that say 2xx mean the server has the report, whatever happens to the rest.
+        const int status = transfer->status();
         if (status < 200 || status > 299) {
             platform::Log::print("gallery: vote report not taken (status %d); it goes again later\n", status);
             return;
@@ -141,8 +125,8 @@ bool MediaReport::sendData()
                 s.row->updateSentData();
         }
     });
-    // A store destroyed first leaves nobody to answer: the request goes, the answer is dropped.
-    QObject::connect(m_context.get(), &QObject::destroyed, reply, [reply] { reply->deleteLater(); });
+    QObject::connect(transfer, &platform::Transfer::finished, transfer, &QObject::deleteLater);
+    transfer->start();
     return true;
 }
 

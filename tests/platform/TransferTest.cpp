@@ -349,6 +349,7 @@ TEST_F(TransferTest, EveryAttackIsCutAtItsBound)
         { "declared length past the bound", Attack::DeclaredBody, Transfer::Error::BodyTooLarge },
         { "stall mid-body", Attack::StallMidBody, Transfer::Error::Deadline },
         { "header flood", Attack::HeaderFlood, Transfer::Error::HeadersTooLarge },
+        { "header trickle", Attack::HeaderTrickle, Transfer::Error::HeaderDeadline },
     };
     const qint64 bounds[] = { 64 * 1024, 1024 * 1024, 64 * 1024 * 1024 };
     int n = 0;
@@ -366,7 +367,8 @@ TEST_F(TransferTest, EveryAttackIsCutAtItsBound)
                 server.setScript(path, script);
                 TransferRequest r = get(server.url(QString::fromStdString(path)), bound);
                 // Only the stall waits for the deadline; the others end long before theirs.
-                r.deadline = a.attack == Attack::StallMidBody ? 1.0 : 60.0;
+                r.deadline = a.attack == Attack::StallMidBody ? 0.5 : 60.0;
+                r.headerDeadline = a.attack == Attack::HeaderTrickle ? 0.3 : 30.0;
                 QTemporaryFile file;
                 if (toFile) {
                     ASSERT_TRUE(file.open());

@@ -55,11 +55,8 @@ public:
             return true;
         });
         VXNetworkActivityIndicator::init();
-        FakePromoServer::setBeforeStopHook([] {
-            VXAsyncHttpRequest::closeIdleConnections();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
+        // Each test starts with no address held back after an earlier test's header failures.
+        platform::Transfer::forgetHeldFailures();
     }
 
     ~PromoTestEnvironment()
@@ -69,7 +66,6 @@ public:
         resetShared();
         platform::AnalyticsClient::shared().setSink(nullptr);
         platform::UrlOpener::setHandler(nullptr);
-        FakePromoServer::setBeforeStopHook(nullptr);
         for (const auto& name : m_set)
             qunsetenv(name.constData());
     }

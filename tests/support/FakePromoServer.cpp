@@ -89,23 +89,8 @@ FakePromoServer::~FakePromoServer()
     stop();
 }
 
-namespace {
-std::function<void()>& beforeStopHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-}
-
-void FakePromoServer::setBeforeStopHook(std::function<void()> hook)
-{
-    beforeStopHook() = std::move(hook);
-}
-
 void FakePromoServer::stop()
 {
-    if (m_http.isServing() && beforeStopHook())
-        beforeStopHook()();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;

@@ -106,10 +106,6 @@ public:
 
     void stop();
 
-    // Runs at the start of every stop(): the HTTP client under test closes its idle kept-alive
-    // connections there, since the server would otherwise wait for a request on each of them.
-    static void setBeforeStopHook(std::function<void()> hook);
-
     // A loopback port where nothing listens (connections are refused).
     static int unusedPort();
     static QByteArray gzip(const QByteArray& data);

@@ -264,6 +264,11 @@ void HostileHttpServer::serve(int fd)
             while (sendText(lines)) { }
             break;
         }
+        case Attack::HeaderTrickle:
+            if (!sendText("HTTP/1.1 200 OK\r\n"))
+                break;
+            while (!clientGone(fd, 20) && sendText("X-Slow: y\r\n")) { }
+            break;
         }
     }
     ::shutdown(fd, SHUT_RDWR);

@@ -28,6 +28,7 @@ public:
         DeclaredBody,  // a Content-Length of declaredBytes, then all of those bytes
         StallMidBody,  // a Content-Length of declaredBytes, half of them, then silence
         HeaderFlood,   // a status line and header lines without end
+        HeaderTrickle, // a status line and one header line every 20 ms without end
     };
     struct Script {
         Attack attack = Attack::Good;

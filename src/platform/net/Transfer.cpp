@@ -332,6 +332,10 @@ void Transfer::sendMore()
     }
     if (m_bodyDone && !m_requestSent && m_socket->bytesToWrite() == 0) {
         m_requestSent = true;
+        // An upload takes the time its size needs on the person's line; the deadline bounds the
+        // answer, so it starts again once the last byte went out.
+        if (total > 0)
+            m_deadlineTimer->start(milliseconds(m_request.deadline > 0 ? m_request.deadline : defaultDeadline()));
         if (!m_reader->headersComplete()) {
             const double idle = m_request.idleTimeout > 0 ? m_request.idleTimeout : 60.0;
             const double wanted = m_request.headerDeadline > 0 ? m_request.headerDeadline : defaultHeaderDeadline();

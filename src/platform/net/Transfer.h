@@ -58,7 +58,8 @@ struct TransferRequest {
     // Seconds from the request's last byte sent until the answer's headers are complete; 0: the
     // setting's. Never longer than the idle time-out.
     double headerDeadline = 0;
-    // Seconds for the whole transfer, redirects included; 0: the setting's.
+    // Seconds for the whole transfer, redirects included; 0: the setting's. For a request with a
+    // body, from the moment its last byte went out: sending takes what the body's size needs.
     double deadline = 0;
     // Stop: a redirect ends the transfer with the redirect's status and headers.
     Redirects redirects = Redirects::Follow;

@@ -3,20 +3,18 @@
 #include "platform/core/Device.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/net/MultipartBody.h"
 #include "platform/net/SecretTransport.h"
+#include "platform/net/Transfer.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FacebookLoginReceiver.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/FacebookPublishDialog.h"
 
 #include <QCryptographicHash>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
@@ -25,7 +23,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 60000;
+constexpr double kTransferTimeoutSeconds = 60.0;
 
 QString endpoint(const QString& setting)
 {
@@ -80,21 +78,29 @@ QString item(const QUrlQuery& items, const QString& key)
     return items.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-FacebookError networkError(QNetworkReply* reply)
+// Every failure of the transfer is one of the connection: the service could not be reached, or
+// its answer did not come whole or within its bounds.
+FacebookError networkError(const Transfer& transfer)
 {
-    switch (reply->error()) {
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::UnknownNetworkError:
+    switch (transfer.error()) {
+    case Transfer::Error::HostNotFound:
+    case Transfer::Error::ConnectionRefused:
+    case Transfer::Error::ConnectionLost:
+    case Transfer::Error::IdleTimeout:
         return { FacebookClient::kErrorNotConnected, FacebookClient::kNetworkErrorDomain,
             QStringLiteral("The Internet connection appears to be offline.") };
     default:
-        return { reply->error(), FacebookClient::kNetworkErrorDomain, reply->errorString() };
+        return { FacebookClient::kErrorNotConnected, FacebookClient::kNetworkErrorDomain, QStringLiteral("The request was stopped.") };
     }
+}
+
+// A form in the body, each value percent-encoded.
+QByteArray formBody(const QVariantMap& values)
+{
+    QUrlQuery form;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        form.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString())));
+    return form.query(QUrl::FullyEncoded).toUtf8();
 }
 
 }
@@ -142,9 +148,11 @@ std::optional<FacebookError> FacebookClient::answerError(const QVariant& answer)
 void FacebookRequest::cancelConnection()
 {
     m_delegate = nullptr;
-    if (m_reply && !m_finished) {
+    if (m_transfer && !m_finished) {
         m_finished = true;
-        m_reply->abort();
+        Transfer* transfer = m_transfer;
+        transfer->abort();
+        transfer->deleteLater();
     }
 }
 
@@ -152,7 +160,6 @@ FacebookClient::FacebookClient(const QString& appId, SessionDelegate* delegate, 
     : QObject(parent)
     , m_appId(appId)
     , m_sessionDelegate(delegate)
-    , m_network(new QNetworkAccessManager(this))
     , m_loginTimer(new QTimer(this))
     , m_dialogPoster(std::make_unique<DialogPoster>())
 {
@@ -316,23 +323,23 @@ void FacebookClient::exchangeCode(const QString& code, const QString& redirect, 
     form.addQueryItem("grant_type", "authorization_code");
     form.addQueryItem("code", QString::fromLatin1(QUrl::toPercentEncoding(code)));
     form.addQueryItem("code_verifier", QString::fromLatin1(QUrl::toPercentEncoding(verifier)));
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    TransferRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.carriesSecret = true;
+    request.idleTimeout = kTransferTimeoutSeconds;
+    request.maximumBodyBytes = kMaxAnswerBytes;
+    request.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
+    request.body = TransferBody(form.query(QUrl::FullyEncoded).toUtf8());
     m_exchanging = true;
-    QNetworkReply* reply = m_network->post(request, form.query(QUrl::FullyEncoded).toUtf8());
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
+    auto* transfer = new Transfer(std::move(request), this);
+    connect(transfer, &Transfer::finished, this, [this, transfer] {
+        transfer->deleteLater();
         m_exchanging = false;
-        const QByteArray body = reply->readAll();
-        const std::optional<QVariant> answer = decodeAnswer(body);
+        const std::optional<QVariant> answer = decodeAnswer(transfer->body());
         const QVariantMap map = answer ? answer->toMap() : QVariantMap();
         const QString token = map.value("access_token").toString();
-        if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
+        if (transfer->hasFailed() || token.isEmpty()) {
             Log::print("facebook: the log-in code was not exchanged for a token\n");
             dropReceiver(FacebookLoginReceiver::Outcome::Failed);
             loginFailed(false);
@@ -348,6 +355,7 @@ void FacebookClient::exchangeCode(const QString& code, const QString& redirect, 
         if (m_sessionDelegate)
             m_sessionDelegate->fbDidLogin();
     });
+    transfer->start();
 }
 
 void FacebookClient::cancelLogin()
@@ -399,7 +407,7 @@ void FacebookClient::logout(SessionDelegate* delegate)
     endLogin();
     m_accessToken.clear();
     m_expirationDate = QDateTime();
-    m_network->setCookieJar(new QNetworkCookieJar(m_network));
+    // Nothing else to forget: the transfers keep no cookies.
     if (delegate)
         delegate->fbDidLogout();
 }
@@ -435,9 +443,11 @@ FacebookRequest* FacebookClient::startRequest(const QUrl& url, const QVariantMap
     if (!m_accessToken.isEmpty())
         sent.insert("access_token", m_accessToken);
 
-    QNetworkRequest http(url);
-    http.setTransferTimeout(kTransferTimeoutMs);
-    QNetworkReply* reply = nullptr;
+    TransferRequest http;
+    http.url = url;
+    http.carriesSecret = true;
+    http.idleTimeout = kTransferTimeoutSeconds;
+    http.maximumBodyBytes = kMaxAnswerBytes;
     const bool configured = url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
     if (!configured || !SecretTransport::mayCarrySecret(url)) {
         // Not configured, or the token would travel in the clear: fails like a dead network, after
@@ -462,60 +472,48 @@ FacebookRequest* FacebookClient::startRequest(const QUrl& url, const QVariantMap
         for (auto it = sent.cbegin(); it != sent.cend(); ++it)
             query.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString())));
         withQuery.setQuery(query);
-        http.setUrl(withQuery);
-        reply = m_network->get(http);
+        http.url = withQuery;
     } else if (multipart) {
-        auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        MultipartBody body("form-data");
         for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
-            QHttpPart part;
-            if (it.value().typeId() == QMetaType::QByteArray) {
-                const QString type = params.value("contentType").toString();
-                part.setHeader(QNetworkRequest::ContentTypeHeader, type.isEmpty() ? QStringLiteral("application/octet-stream") : type);
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                    QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()));
-                part.setBody(it.value().toByteArray());
-            } else {
-                part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
-                part.setBody(it.value().toString().toUtf8());
-            }
-            body->append(part);
+            if (it.value().typeId() == QMetaType::QByteArray)
+                body.addFormFile(it.key(), it.key(), params.value("contentType").toString().toUtf8(), it.value().toByteArray());
+            else
+                body.addFormField(it.key(), it.value().toString().toUtf8());
         }
-        reply = m_network->post(http, body);
-        body->setParent(reply);
+        http.method = "POST";
+        http.headers.push_back({ "Content-Type", body.contentType() });
+        http.body = body.body();
     } else {
-        QUrlQuery form;
-        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
-            form.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString())));
-        http.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        reply = m_network->post(http, form.query(QUrl::FullyEncoded).toUtf8());
+        http.method = "POST";
+        http.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
+        http.body = TransferBody(formBody(sent));
     }
-    request->m_reply = reply;
+    auto* transfer = new Transfer(std::move(http), this);
+    request->m_transfer = transfer;
     m_running.push_back(request);
 
     FacebookRequest* raw = request.get();
     QObject* receiver = context ? context : this;
-    connect(reply, &QNetworkReply::uploadProgress, receiver, [raw, reply](qint64 written, qint64 total) {
-        if (raw->m_reply == reply && !raw->m_finished && raw->m_delegate && total > 0)
+    connect(transfer, &Transfer::uploadProgress, receiver, [raw, transfer](qint64 written, qint64 total) {
+        if (raw->m_transfer == transfer && !raw->m_finished && raw->m_delegate && total > 0)
             raw->m_delegate->requestDidSendBodyData(raw, written, total);
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes)
-            reply->abort();
-    });
     std::weak_ptr<FacebookRequest> weak = request;
-    connect(reply, &QNetworkReply::finished, this, [this, weak, reply] {
-        reply->deleteLater();
+    connect(transfer, &Transfer::finished, this, [this, weak, transfer] {
+        transfer->deleteLater();
         std::shared_ptr<FacebookRequest> r = weak.lock();
-        std::erase_if(m_running, [reply](const auto& x) { return x->m_reply == reply; });
+        std::erase_if(m_running, [transfer](const auto& x) { return x->m_transfer == transfer; });
         if (r)
-            finishRequest(r, reply);
+            finishRequest(r, *transfer);
     });
+    transfer->start();
     if (delegate)
         delegate->requestLoading(raw);
     return raw;
 }
 
-void FacebookClient::finishRequest(const std::shared_ptr<FacebookRequest>& request, QNetworkReply* reply)
+void FacebookClient::finishRequest(const std::shared_ptr<FacebookRequest>& request, const Transfer& transfer)
 {
     if (request->m_finished)
         return; // cancelled: silent
@@ -523,24 +521,18 @@ void FacebookClient::finishRequest(const std::shared_ptr<FacebookRequest>& reque
     FacebookRequest::Delegate* delegate = request->m_delegate;
     if (!delegate || (request->m_hasContext && !request->m_context))
         return;
-    const QByteArray body = reply->readAll();
-    const std::optional<QVariant> answer = decodeAnswer(body);
+    if (transfer.hasFailed()) {
+        delegate->requestDidFailWithError(request.get(), networkError(transfer));
+        return;
+    }
+    const std::optional<QVariant> answer = decodeAnswer(transfer.body());
     if (answer) {
         if (std::optional<FacebookError> error = answerError(*answer)) {
             delegate->requestDidFailWithError(request.get(), *error);
             return;
         }
     }
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
-        // Aborted by the size limit or the transfer time-out, not by the caller.
-        delegate->requestDidFailWithError(request.get(), { kErrorNotConnected, kNetworkErrorDomain, QStringLiteral("The request was stopped.") });
-        return;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        delegate->requestDidFailWithError(request.get(), networkError(reply));
-        return;
-    }
+    const int status = transfer.status();
     if (status < 200 || status > 299) {
         delegate->requestDidFailWithError(request.get(), { status, kErrorDomain, QStringLiteral("The server answered %1.").arg(status) });
         return;

@@ -15,8 +15,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 class QWidget;
 
@@ -33,6 +31,7 @@ class QWidget;
 
 namespace platform {
 
+class Transfer;
 
 struct FacebookError {
     int code = 0;
@@ -67,7 +66,7 @@ private:
     Delegate* m_delegate = nullptr;
     QPointer<QObject> m_context;
     bool m_hasContext = false;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<Transfer> m_transfer;
     bool m_finished = false;
 };
 
@@ -185,7 +184,7 @@ public:
 private:
     FacebookRequest* startRequest(const QUrl& url, const QVariantMap& params, const QString& httpMethod, bool multipart,
         FacebookRequest::Delegate* delegate, QObject* context);
-    void finishRequest(const std::shared_ptr<FacebookRequest>& request, QNetworkReply* reply);
+    void finishRequest(const std::shared_ptr<FacebookRequest>& request, const Transfer& transfer);
     FacebookLoginReceiver::Outcome takeReturn(const QUrl& url);
     void exchangeCode(const QString& code, const QString& redirect, const QString& verifier);
     // Forgets the pending log-in and lets the receiver tell the browser the outcome.
@@ -200,7 +199,6 @@ private:
     SessionDelegate* m_sessionDelegate = nullptr;
     QString m_accessToken;
     QDateTime m_expirationDate;
-    QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<FacebookLoginReceiver> m_receiver;
     QString m_pendingState;
     QString m_pendingRedirect;

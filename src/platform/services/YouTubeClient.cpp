@@ -1,15 +1,13 @@
 #include "platform/services/YouTubeClient.h"
 
 #include "platform/core/Settings.h"
+#include "platform/net/MultipartBody.h"
 #include "platform/net/SecretTransport.h"
+#include "platform/net/Transfer.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -36,9 +34,9 @@ YouTubeClient::ErrorInfo endpointRefused(const QUrl& url)
 }
 
 // No answer from the service: the transport's own words, marked for the caller to say it plainly.
-YouTubeClient::ErrorInfo unreachable(QNetworkReply* reply)
+YouTubeClient::ErrorInfo unreachable(const Transfer& transfer)
 {
-    return { { YouTubeClient::kDescriptionKey, reply->errorString() }, { YouTubeClient::kUnreachableKey, true } };
+    return { { YouTubeClient::kDescriptionKey, transfer.errorString() }, { YouTubeClient::kUnreachableKey, true } };
 }
 
 YouTubeClient::ErrorInfo httpFailure(int status)
@@ -46,12 +44,8 @@ YouTubeClient::ErrorInfo httpFailure(int status)
     return description(QStringLiteral("The video service answered with the status %1.").arg(status));
 }
 
-// No answer, or one cut off in transit (an HTTP error status alone is an answer).
-bool isTransportFailure(QNetworkReply* reply, int status)
-{
-    const QNetworkReply::NetworkError error = reply->error();
-    return status == 0 || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied);
-}
+// The service's answers are short texts and documents; more is not an answer.
+constexpr qint64 kMaximumAnswerBytes = 1024 * 1024;
 
 // A header value cannot carry line breaks or other control characters.
 QString withoutControls(const QString& text)
@@ -81,7 +75,7 @@ struct YouTubeClient::Ticket::State {
     QUrl feedUrl;
     ProgressHandler progress;
     FinishedHandler finished;
-    QPointer<QNetworkReply> reply;
+    QPointer<Transfer> transfer;
 };
 
 void YouTubeClient::Ticket::cancel()
@@ -93,11 +87,11 @@ void YouTubeClient::Ticket::cancel()
         return;
     m_state->progress = nullptr;
     m_state->finished = nullptr;
-    if (QNetworkReply* reply = m_state->reply) {
-        m_state->reply = nullptr;
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
+    if (Transfer* transfer = m_state->transfer) {
+        m_state->transfer = nullptr;
+        transfer->disconnect();
+        transfer->abort();
+        transfer->deleteLater();
     }
 }
 
@@ -107,7 +101,7 @@ YouTubeClient::UploadEntry YouTubeClient::UploadEntry::fromFile(const QString& p
 }
 
 YouTubeClient::YouTubeClient()
-    : m_network(std::make_unique<QNetworkAccessManager>())
+    : m_context(std::make_unique<QObject>())
 {
 }
 
@@ -283,26 +277,30 @@ void YouTubeClient::startLogin(const std::shared_ptr<Ticket>& ticket, int attemp
         finishLater(ticket, endpointRefused(url));
         return;
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(kTransferTimeoutMs);
-    const QByteArray body = "Email=" + QUrl::toPercentEncoding(m_username) + "&Passwd=" + QUrl::toPercentEncoding(m_password)
-        + "&service=youtube&source=" + QUrl::toPercentEncoding(QStringLiteral("zolto"));
-    QNetworkReply* reply = m_network->post(request, body);
-    ticket->m_state->reply = reply;
+    TransferRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.carriesSecret = true;
+    request.idleTimeout = kTransferTimeoutMs / 1000.0;
+    request.maximumBodyBytes = kMaximumAnswerBytes;
+    request.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
+    request.body = TransferBody("Email=" + QUrl::toPercentEncoding(m_username) + "&Passwd=" + QUrl::toPercentEncoding(m_password)
+        + "&service=youtube&source=" + QUrl::toPercentEncoding(QStringLiteral("zolto")));
+    auto* transfer = new Transfer(std::move(request), m_context.get());
+    ticket->m_state->transfer = transfer;
     const QString user = m_username, password = m_password;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, ticket, reply, attempt, user, password] {
-        reply->deleteLater();
+    QObject::connect(transfer, &Transfer::finished, transfer, [this, ticket, transfer, attempt, user, password] {
+        transfer->deleteLater();
         if (ticket->m_cancelled)
             return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray answer = reply->readAll();
-        if (isTransportFailure(reply, status)) {
+        const int status = transfer->status();
+        const QByteArray answer = transfer->body();
+        if (transfer->hasFailed()) {
             if (m_retryEnabled && attempt == 0) {
                 startLogin(ticket, 1);
                 return;
             }
-            finish(ticket, std::nullopt, unreachable(reply));
+            finish(ticket, std::nullopt, unreachable(*transfer));
             return;
         }
         const QByteArray token = loginToken(answer);
@@ -319,51 +317,47 @@ void YouTubeClient::startLogin(const std::shared_ptr<Ticket>& ticket, int attemp
         else
             finish(ticket, std::nullopt, status >= 200 && status < 300 ? description(kNoToken) : httpFailure(status));
     });
+    transfer->start();
 }
 
 void YouTubeClient::startUpload(const std::shared_ptr<Ticket>& ticket)
 {
     const UploadEntry& entry = ticket->m_state->entry;
-    auto file = std::make_unique<QFile>(entry.filePath);
-    if (entry.filePath.isEmpty() || !file->open(QIODevice::ReadOnly)) {
+    MultipartBody multipart("related");
+    multipart.addPart({ { "Content-Type", "application/atom+xml; charset=UTF-8" } }, atomEntryXml(entry.mediaGroup));
+    if (!multipart.addFilePart({ { "Content-Type", headerSafe(entry.mimeType) }, { "Content-Transfer-Encoding", "binary" } }, entry.filePath)) {
         finishLater(ticket, description(kFileUnreadable));
         return;
     }
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::RelatedType);
-    QHttpPart atom;
-    atom.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/atom+xml; charset=UTF-8"));
-    atom.setBody(atomEntryXml(entry.mediaGroup));
-    multipart->append(atom);
-    QHttpPart video;
-    video.setHeader(QNetworkRequest::ContentTypeHeader, headerSafe(entry.mimeType));
-    video.setRawHeader("Content-Transfer-Encoding", "binary");
-    file->setParent(multipart);
-    video.setBodyDevice(file.release());
-    multipart->append(video);
 
-    QNetworkRequest request(ticket->m_state->feedUrl);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setRawHeader("GData-Version", "2");
-    request.setRawHeader("Slug", encodedSlug(entry.slug));
+    TransferRequest request;
+    request.url = ticket->m_state->feedUrl;
+    request.method = "POST";
+    request.carriesSecret = true;
+    request.idleTimeout = kTransferTimeoutMs / 1000.0;
+    request.maximumBodyBytes = kMaximumAnswerBytes;
+    request.headers.push_back({ "Content-Type", multipart.contentType() });
+    request.headers.push_back({ "GData-Version", "2" });
+    request.headers.push_back({ "Slug", encodedSlug(entry.slug) });
     if (!m_developerKey.isEmpty())
-        request.setRawHeader("X-GData-Key", "key=" + headerSafe(m_developerKey));
+        request.headers.push_back({ "X-GData-Key", "key=" + headerSafe(m_developerKey) });
     if (!m_authToken.isEmpty())
-        request.setRawHeader("Authorization", "GoogleLogin auth=" + m_authToken);
-    QNetworkReply* reply = m_network->post(request, multipart);
-    multipart->setParent(reply);
-    ticket->m_state->reply = reply;
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [ticket](qint64 sent, qint64 total) {
+        request.secretHeaders.push_back({ "Authorization", "GoogleLogin auth=" + m_authToken });
+    request.body = multipart.body();
+    auto* transfer = new Transfer(std::move(request), m_context.get());
+    ticket->m_state->transfer = transfer;
+    QObject::connect(transfer, &Transfer::uploadProgress, transfer, [ticket](qint64 sent, qint64 total) {
         if (!ticket->m_cancelled && ticket->m_state->progress && total > 0 && sent >= 0)
             ticket->m_state->progress(quint64(sent), quint64(total));
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, ticket, reply] {
-        reply->deleteLater();
+    QObject::connect(transfer, &Transfer::finished, transfer, [this, ticket, transfer] {
+        transfer->deleteLater();
         if (ticket->m_cancelled)
             return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray answer = reply->readAll();
-        if (isTransportFailure(reply, status)) {
-            finish(ticket, std::nullopt, unreachable(reply));
+        const int status = transfer->status();
+        const QByteArray answer = transfer->body();
+        if (transfer->hasFailed()) {
+            finish(ticket, std::nullopt, unreachable(*transfer));
             return;
         }
         if (status == 401)
@@ -378,6 +372,7 @@ void YouTubeClient::startUpload(const std::shared_ptr<Ticket>& ticket)
         const QString code = errorCodeFromAnswer(answer);
         finish(ticket, std::nullopt, code.isEmpty() ? httpFailure(status) : ErrorInfo { { kErrorKey, code } });
     });
+    transfer->start();
 }
 
 void YouTubeClient::finish(const std::shared_ptr<Ticket>& ticket, const std::optional<Entry>& entry, const ErrorInfo& error)
@@ -385,7 +380,7 @@ void YouTubeClient::finish(const std::shared_ptr<Ticket>& ticket, const std::opt
     if (ticket->m_cancelled || ticket->m_finished)
         return;
     ticket->m_finished = true;
-    ticket->m_state->reply = nullptr;
+    ticket->m_state->transfer = nullptr;
     FinishedHandler finished = std::move(ticket->m_state->finished);
     ticket->m_state->progress = nullptr;
     if (finished)
@@ -394,7 +389,7 @@ void YouTubeClient::finish(const std::shared_ptr<Ticket>& ticket, const std::opt
 
 void YouTubeClient::finishLater(const std::shared_ptr<Ticket>& ticket, const ErrorInfo& error)
 {
-    QTimer::singleShot(0, m_network.get(), [this, ticket, error] { finish(ticket, std::nullopt, error); });
+    QTimer::singleShot(0, m_context.get(), [this, ticket, error] { finish(ticket, std::nullopt, error); });
 }
 
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class QObject;
 
 // The video service's upload client: an account log-in with user name and password (answering a
 // token), then the video inserted into the user's upload feed as a multipart/related body (the
@@ -125,7 +125,8 @@ private:
     void finish(const std::shared_ptr<Ticket>& ticket, const std::optional<Entry>& entry, const ErrorInfo& error);
     void finishLater(const std::shared_ptr<Ticket>& ticket, const ErrorInfo& error);
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // Parent of the running transfers (they go with the client) and context of the late calls.
+    std::unique_ptr<QObject> m_context;
     QString m_username;
     QString m_password;
     QString m_developerKey;

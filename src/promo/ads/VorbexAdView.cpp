@@ -176,7 +176,7 @@ void VorbexAdView::getNewAdImage(const QString& url, int requestId)
     }
     auto request = VXAsyncHttpRequest::create(url, "GET");
     request->setIsContentTypeJSON(false);
-    request->setMaximumBodySize(VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("AdMaximumImageBytes"), kDefaultMaximumImageBytes));
+    request->setMaximumBodySize(platform::Transfer::boundSetting(QStringLiteral("AdMaximumImageBytes"), kDefaultMaximumImageBytes));
     request->setRequestId(requestId);
     request->setTimeoutInterval(kRequestTimeout);
     request->setCallback(static_cast<const platform::RunLoopOwner*>(this), [this](VXAsyncHttpRequest& r) { gotNewAdImage(r); });

@@ -396,12 +396,12 @@ bool VXAppsGrid::updateAppsGridFromFile()
 
 qint64 VXAppsGrid::maximumAnswerBytes()
 {
-    return VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GridMaximumAnswerBytes"), kDefaultMaximumAnswerBytes);
+    return platform::Transfer::boundSetting(QStringLiteral("GridMaximumAnswerBytes"), kDefaultMaximumAnswerBytes);
 }
 
 qint64 VXAppsGrid::maximumIconBytes()
 {
-    return VXAsyncHttpRequest::maximumBodySizeSetting(QStringLiteral("GridMaximumIconBytes"), kDefaultMaximumIconBytes);
+    return platform::Transfer::boundSetting(QStringLiteral("GridMaximumIconBytes"), kDefaultMaximumIconBytes);
 }
 
 bool VXAppsGrid::isUsableAnswer(const QJsonObject& answer)

@@ -5,18 +5,12 @@
 #include "platform/core/Settings.h"
 #include "promo/grid/VXAppsGridItem.h"
 #include "promo/http/VXHttpProxyHelper.h"
-#include "promo/http/VXTransferSockets.h"
 #include "promo/util/VXNetworkActivityIndicator.h"
 #include "promo/util/VXURLUtils.h"
 
 #include <QCoreApplication>
-#include <QHostInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -27,8 +21,6 @@ namespace zolto {
 
 namespace {
 
-constexpr qsizetype kInitialBufferCapacity = 10240;
-constexpr qint64 kReadBufferSize = 256 * 1024;
 const char* const kNoBodyPlaceholder = "nobody";
 
 // Class-level state; main thread only.
@@ -49,38 +41,6 @@ bool isMainThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
-}
-
-// Destroying Qt's manager waits up to 5 s for its network thread, which a server flooding headers
-// keeps busy: the running transfers' connections are cut first.
-class NetworkManager final : public QNetworkAccessManager {
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-    ~NetworkManager() override { VXAsyncHttpRequest::cutRunningConnections(); }
-};
-
-QNetworkAccessManager* networkManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new NetworkManager(QCoreApplication::instance());
-    return manager;
-}
-
-bool isWebScheme(const QString& scheme)
-{
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-// An HTTP error status is a completed transfer: Qt reports it as an error too, with the status
-// present and an error code of the content, protocol or server class that the status maps to.
-bool isCompletedWithStatus(QNetworkReply::NetworkError error, const QVariant& status)
-{
-    if (error == QNetworkReply::NoError)
-        return true;
-    if (!status.isValid() || status.toInt() < 400)
-        return false;
-    return int(error) >= 200 || error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 }
@@ -105,46 +65,10 @@ std::shared_ptr<VXAsyncHttpRequest> VXAsyncHttpRequest::createWithStringURL(cons
 VXAsyncHttpRequest::VXAsyncHttpRequest(const QString& url, const QString& httpMethod)
     : m_urlStr(url)
     , m_httpMethod(httpMethod)
-    , m_maximumBodySize(defaultMaximumBodySize())
-    , m_deadlineInterval(defaultDeadline())
-    , m_headerDeadlineInterval(defaultHeaderDeadline())
+    , m_maximumBodySize(platform::Transfer::defaultMaximumBodyBytes())
+    , m_deadlineInterval(platform::Transfer::defaultDeadline())
+    , m_headerDeadlineInterval(platform::Transfer::defaultHeaderDeadline())
 {
-}
-
-qint64 VXAsyncHttpRequest::defaultMaximumBodySize()
-{
-    return maximumBodySizeSetting(QStringLiteral("HttpMaximumBodyBytes"), kDefaultMaximumBodySize);
-}
-
-qint64 VXAsyncHttpRequest::maximumBodySizeSetting(const QString& setting, qint64 fallback)
-{
-    const qint64 bytes = platform::Settings::shared().integer(setting, fallback);
-    return bytes > 0 ? bytes : fallback;
-}
-
-namespace {
-double secondsSetting(const char* name, double fallback)
-{
-    bool ok = false;
-    const double seconds = platform::Settings::shared().value(QString::fromLatin1(name)).toDouble(&ok);
-    return ok && std::isfinite(seconds) && seconds > 0 ? seconds : fallback;
-}
-}
-
-double VXAsyncHttpRequest::defaultDeadline()
-{
-    return secondsSetting("HttpDeadlineSeconds", kDefaultDeadline);
-}
-
-double VXAsyncHttpRequest::defaultHeaderDeadline()
-{
-    return secondsSetting("HttpHeaderDeadlineSeconds", kDefaultHeaderDeadline);
-}
-
-void VXAsyncHttpRequest::setHeaderDeadlineInterval(double seconds)
-{
-    if (std::isfinite(seconds) && seconds > 0)
-        m_headerDeadlineInterval = seconds;
 }
 
 double VXAsyncHttpRequest::headerDeadlineInterval() const
@@ -165,9 +89,15 @@ void VXAsyncHttpRequest::setDeadlineInterval(double seconds)
         m_deadlineInterval = seconds;
 }
 
+void VXAsyncHttpRequest::setHeaderDeadlineInterval(double seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        m_headerDeadlineInterval = seconds;
+}
+
 VXAsyncHttpRequest::~VXAsyncHttpRequest()
 {
-    releaseReply();
+    releaseTransfer();
 }
 
 void VXAsyncHttpRequest::setCallback(Callback callback)
@@ -230,7 +160,6 @@ void VXAsyncHttpRequest::addEqualRequest(std::shared_ptr<VXAsyncHttpRequest> req
 bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
 {
     m_receivedData = QByteArray();
-    m_receivedData.reserve(kInitialBufferCapacity);
     m_hasReceivedData = true;
     VXNetworkActivityIndicator::on();
     m_counted = true;
@@ -244,243 +173,78 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
         return true;
     }
 
-    QNetworkRequest request(url);
-    const double timeoutMs = std::isfinite(m_timeoutInterval) ? m_timeoutInterval * 1000.0 : kDefaultTimeout * 1000.0;
-    request.setTransferTimeout(int(std::clamp(timeoutMs, 1.0, 2147483647.0)));
-    // Every redirect is looked at before it is followed (onRedirected).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        m_redirectDisabled ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::UserVerifiedRedirectPolicy);
-    if (!m_base64Auth.isEmpty()) {
-        if (VXURLUtils::mayCarryCredentials(m_urlStr))
-            setBasicAuthHeader(request, m_base64Auth);
-        else
-            platform::Log::print("VXAsyncHttpRequest: credentials withheld from a plain-http request\n");
-    }
+    platform::TransferRequest request;
+    request.url = url;
+    request.method = m_httpMethod.toUtf8();
+    request.idleTimeout = std::isfinite(m_timeoutInterval) && m_timeoutInterval > 0 ? m_timeoutInterval : kDefaultTimeout;
+    request.headerDeadline = headerDeadlineInterval();
+    request.deadline = m_deadlineInterval;
+    request.maximumBodyBytes = m_maximumBodySize;
+    request.redirects = m_redirectDisabled ? platform::TransferRequest::Redirects::Stop : platform::TransferRequest::Redirects::Follow;
+    request.redirectFilter = m_redirectFilter;
+    if (!m_base64Auth.isEmpty())
+        setBasicAuthHeader(request, m_base64Auth);
     if (m_isContentTypeJSON) {
-        request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("Content-Type", "application/json");
+        request.headers.push_back({ "Accept", "application/json" });
+        request.headers.push_back({ "Content-Type", "application/json" });
     }
     if (m_acceptEncodingGZip) {
-        // Qt asks for gzip itself and inflates the answer only when Accept-Encoding is its own, so
-        // only the user agent is set here.
-        request.setRawHeader("User-Agent", userAgentWithGzip().toUtf8());
+        request.headers.push_back({ "Accept-Encoding", "gzip, deflate" });
+        request.headers.push_back({ "User-Agent", userAgentWithGzip().toUtf8() });
     }
-    QByteArray data = body ? body->toUtf8() : QByteArray();
-    QNetworkReply* reply = body || m_httpMethod != "GET"
-        ? networkManager()->sendCustomRequest(request, m_httpMethod.toUtf8(), data)
-        : networkManager()->get(request);
-    m_connection = reply;
-    notePeer(url);
+    if (body)
+        request.body = platform::TransferBody(body->toUtf8());
+    auto* transfer = new platform::Transfer(std::move(request));
+    m_transfer = transfer;
     std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
-    auto connectReply = [&](auto signal, auto handler) {
-        m_replyConnections.push_back(QObject::connect(reply, signal, reply, [weak, handler](auto&&... args) {
-            if (auto self = weak.lock())
-                (self.get()->*handler)(args...);
-        }));
-    };
-    connectReply(&QNetworkReply::readyRead, &VXAsyncHttpRequest::onReadyRead);
-    connectReply(&QNetworkReply::finished, &VXAsyncHttpRequest::onFinished);
-    connectReply(&QNetworkReply::requestSent, &VXAsyncHttpRequest::onRequestSent);
-    connectReply(&QNetworkReply::metaDataChanged, &VXAsyncHttpRequest::onMetaDataChanged);
-    connectReply(&QNetworkReply::redirected, &VXAsyncHttpRequest::onRedirected);
-    // Qt's own buffer is bounded too: without it a fast endless answer piles up in Qt's queue
-    // faster than it reaches the limit check below. A request with a body starts a turn later.
-    applyReadBufferSize(1);
-    // The idle time-out only counts silence; these bound the whole transfer and the wait for the
-    // answer's headers. The timers belong to the reply, so they die with it.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    m_replyConnections.push_back(QObject::connect(deadline, &QTimer::timeout, reply, [weak] {
+    QObject::connect(transfer, &platform::Transfer::finished, transfer, [weak] {
         if (auto self = weak.lock())
-            self->failTransfer(QString::fromLatin1(kDeadlineError), QNetworkReply::TimeoutError);
-    }));
-    deadline->start(int(std::clamp(m_deadlineInterval * 1000.0, 1.0, 2147483647.0)));
-    m_headerTimer = new QTimer(reply);
-    m_headerTimer->setSingleShot(true);
-    m_replyConnections.push_back(QObject::connect(m_headerTimer, &QTimer::timeout, reply, [weak] {
-        if (auto self = weak.lock())
-            self->failTransfer(QString::fromLatin1(kHeaderDeadlineError), QNetworkReply::TimeoutError);
-    }));
-    return true;
-}
-
-void VXAsyncHttpRequest::applyReadBufferSize(int hops)
-{
-    if (!m_connection)
-        return;
-    m_connection->setReadBufferSize(std::min<qint64>(m_maximumBodySize + 1, kReadBufferSize));
-    if (hops <= 0)
-        return;
-    std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
-    QMetaObject::invokeMethod(m_connection, [weak, hops] {
-        if (auto self = weak.lock())
-            self->applyReadBufferSize(hops - 1);
-    }, Qt::QueuedConnection);
-}
-
-void VXAsyncHttpRequest::notePeer(const QUrl& url)
-{
-    m_hopScheme = url.scheme().toLower();
-    m_hopHost = url.host();
-    m_peerAddresses.clear();
-    m_peerPort = quint16(url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80));
-    QHostAddress literal;
-    if (literal.setAddress(url.host()))
-        m_peerAddresses = { literal };
-}
-
-void VXAsyncHttpRequest::learnPeerAddresses()
-{
-    if (!m_peerAddresses.isEmpty() || m_hopHost.isEmpty())
-        return;
-    // The request went out, so Qt has looked the name up: this answer comes from its cache at once
-    // (no lookup is left pending) and is only needed should the connection have to be cut.
-    std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
-    const QString host = m_hopHost;
-    QHostInfo::lookupHost(host, m_connection.data(), [weak, host](const QHostInfo& info) {
-        auto self = weak.lock();
-        if (self && self->m_hopHost == host)
-            self->m_peerAddresses = info.addresses();
+            self->onTransferFinished();
     });
-}
-
-void VXAsyncHttpRequest::onRequestSent()
-{
-    if (m_completed || !m_connection || !m_headerTimer)
-        return;
-    m_headersReceived = false;
-    m_headerTimer->start(int(std::clamp(headerDeadlineInterval() * 1000.0, 1.0, 2147483647.0)));
-    learnPeerAddresses();
-}
-
-void VXAsyncHttpRequest::onMetaDataChanged()
-{
-    if (m_completed || !m_connection)
-        return;
-    m_headersReceived = true;
-    if (m_headerTimer)
-        m_headerTimer->stop();
-    // Qt drops a header block past its own bounds without a word and reads on as if it had none;
-    // a real server always sends some headers.
-    if (m_connection->rawHeaderList().isEmpty())
-        failTransfer(QString::fromLatin1(kHeadersTooLargeError), QNetworkReply::ProtocolFailure);
-}
-
-void VXAsyncHttpRequest::onRedirected(const QUrl& url)
-{
-    if (m_completed || !m_connection)
-        return;
-    const QString to = url.scheme().toLower();
-    const bool downgrade = m_hopScheme == QLatin1String("https") && to != QLatin1String("https");
-    if (!url.isValid() || url.host().isEmpty() || !isWebScheme(to) || downgrade
-        || (m_redirectFilter && !m_redirectFilter(url))) {
-        platform::Log::print("VXAsyncHttpRequest: redirect to %s refused\n", qPrintable(url.toString()));
-        m_headersReceived = true; // the redirect's own headers came: its connection is fine
-        failTransfer(QString::fromLatin1(kRedirectRefusedError), QNetworkReply::InsecureRedirectError);
-        return;
-    }
-    notePeer(url);
-    emit m_connection->redirectAllowed();
-    // Qt follows a turn later and starts the new transfer one more turn after that.
-    applyReadBufferSize(2);
-}
-
-void VXAsyncHttpRequest::cutConnections()
-{
-    VXTransferSockets::shutDownConnectionsTo(m_peerAddresses, m_peerPort);
-}
-
-void VXAsyncHttpRequest::cutRunningConnections()
-{
-    for (const auto& [key, request] : registry().registered) {
-        if (request->m_connection)
-            request->cutConnections();
-    }
+    transfer->start();
+    return true;
 }
 
 void VXAsyncHttpRequest::failToStart(const QString& reason)
 {
     m_httpError = reason;
-    m_httpErrorCode = QNetworkReply::ProtocolUnknownError;
+    m_httpErrorCode = int(platform::Transfer::Error::InvalidAddress);
     // Never call back from inside sendRequest: the caller may not be ready for it.
     std::shared_ptr<VXAsyncHttpRequest> self = shared_from_this();
     QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { self->doCallbackCall(); }, Qt::QueuedConnection);
 }
 
-void VXAsyncHttpRequest::failTransfer(const QString& reason, int errorCode)
+void VXAsyncHttpRequest::onTransferFinished()
 {
-    if (m_completed || m_redirectDidCallback || !m_connection)
+    platform::Transfer* transfer = m_transfer;
+    if (m_completed || !transfer)
         return;
-    QVariant status = m_connection->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        m_httpStatus = status.toInt();
-    if (isHTTPSuccess())
-        m_httpStatus = -1;
-    m_httpError = reason;
-    m_httpErrorCode = errorCode;
-    platform::Log::print("VXAsyncHttpRequest: %s: %s\n", qPrintable(m_urlStr), qPrintable(reason));
-    // Still waiting for the headers, Qt's network thread may be stuck reading them and would take
-    // the abort only once the server stops; past the headers it reads in bounded steps.
-    if (!m_headersReceived)
-        cutConnections();
-    releaseReply();
-    doCallbackCall();
-}
-
-void VXAsyncHttpRequest::onReadyRead()
-{
-    if (m_completed || m_redirectDidCallback || !m_connection)
-        return;
-    // A declared length past the limit fails before anything is read; an undeclared one is
-    // counted as it arrives. The part that fits is kept, as after any cut transfer.
-    const QVariant declared = m_connection->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 room = m_maximumBodySize - m_receivedData.size();
-    if ((declared.isValid() && declared.toLongLong() > m_maximumBodySize) || m_connection->bytesAvailable() > room) {
-        m_receivedData.append(m_connection->read(std::max<qint64>(room, 0)));
-        failTransfer(QString::fromLatin1(kBodyTooLargeError), QNetworkReply::UnknownContentError);
-        return;
-    }
-    m_receivedData.append(m_connection->readAll());
-}
-
-void VXAsyncHttpRequest::onFinished()
-{
-    if (m_completed || m_redirectDidCallback || !m_connection)
-        return;
-    QNetworkReply* reply = m_connection;
-    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        m_httpStatus = status.toInt();
-    if (reply->isOpen() && reply->bytesAvailable() > 0) {
-        onReadyRead();
-        if (m_completed)
-            return;
-    }
-    QNetworkReply::NetworkError error = reply->error();
-    if (m_redirectDisabled && m_httpStatus >= 300 && m_httpStatus <= 399) {
-        m_redirectDidCallback = true;
-    } else if (!isCompletedWithStatus(error, status)) {
+    m_httpStatus = transfer->status();
+    // After a failure the part that arrived is kept (within the bound).
+    m_receivedData = transfer->body();
+    if (!transfer->hasFailed()) {
+        if (m_redirectDisabled && m_httpStatus >= 300 && m_httpStatus <= 399)
+            m_redirectDidCallback = true;
+    } else {
         if (isHTTPSuccess())
             m_httpStatus = -1;
-        m_httpError = reply->errorString();
-        m_httpErrorCode = int(error);
+        m_httpError = transfer->errorString();
+        m_httpErrorCode = int(transfer->error());
     }
-    releaseReply();
+    releaseTransfer();
     doCallbackCall();
 }
 
-void VXAsyncHttpRequest::releaseReply()
+void VXAsyncHttpRequest::releaseTransfer()
 {
-    if (!m_connection)
+    if (!m_transfer)
         return;
-    QNetworkReply* reply = m_connection;
-    m_connection = nullptr;
-    for (const QMetaObject::Connection& connection : m_replyConnections)
-        QObject::disconnect(connection);
-    m_replyConnections.clear();
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    platform::Transfer* transfer = m_transfer;
+    m_transfer = nullptr;
+    transfer->disconnect();
+    // The connection closes now; the object goes once its own signal has returned.
+    transfer->abort();
+    transfer->deleteLater();
 }
 
 void VXAsyncHttpRequest::doCallbackCall()
@@ -549,10 +313,10 @@ int VXAsyncHttpRequest::maximumConcurrentRequests()
     return registry().maximum;
 }
 
-void VXAsyncHttpRequest::setBasicAuthHeader(QNetworkRequest& request, const QString& base64hash)
+void VXAsyncHttpRequest::setBasicAuthHeader(platform::TransferRequest& request, const QString& base64hash)
 {
     if (!base64hash.isNull())
-        request.setRawHeader("Authorization", "Basic " + base64hash.toUtf8());
+        request.secretHeaders.push_back({ "Authorization", "Basic " + base64hash.toUtf8() });
 }
 
 QString VXAsyncHttpRequest::userAgent()
@@ -575,11 +339,6 @@ void VXAsyncHttpRequest::checkForPendingRequests()
         next->m_requestBody.reset();
         next->makeRequestWithBody(body);
     }
-}
-
-void VXAsyncHttpRequest::closeIdleConnections()
-{
-    networkManager()->clearConnectionCache();
 }
 
 int VXAsyncHttpRequest::activeCount()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/net/Transfer.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -11,10 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkReply;
-class QNetworkRequest;
-class QNetworkAccessManager;
-class QTimer;
 class QUrl;
 
 // One asynchronous HTTP request of the promotion library. The caller creates it, configures it and
@@ -22,14 +19,9 @@ class QUrl;
 // library drops its reference afterwards. At most 10 transfers run at once, the rest wait in a
 // first-in first-out queue, and a request equal to a registered one (method, time-out, JSON flag,
 // body, URL, credentials, redirect rule) rides on it instead of making its own transfer.
-// Every transfer is bounded: a body larger than maximumBodySize(), a transfer still running at the
-// overall deadline, an answer whose headers are not complete within the header deadline after the
-// request went out, or a header block past what Qt reads (100 fields, 256 KiB) fails the way a
-// network failure does (the idle time-out only counts silence, so a server trickling an endless
-// answer or an endless header block would otherwise grow the app without end). Past a bound the
-// connection is cut at once, whatever the method; Qt's own buffer stays bounded the same way for
-// every method and after redirects. Redirects are followed unless disabled, never from https to
-// http, and only to addresses a redirect filter accepts when one is set.
+// The transfer itself is platform::Transfer, which holds every bound (the body's size, the
+// header block, the wait for the headers, the whole transfer) and the redirect and credential
+// rules; past a bound the request fails the way a network failure does.
 // Main thread only: the class-level registry and counters have no lock. Callbacks run on the main
 // thread from the Qt event loop, never from inside sendRequest().
 
@@ -43,17 +35,12 @@ public:
 
     static constexpr double kDefaultTimeout = 60.0;
     static constexpr int kDefaultMaximumConcurrentRequests = 10;
-    // Defaults of the settings "HttpMaximumBodyBytes" and "HttpDeadlineSeconds".
-    static constexpr qint64 kDefaultMaximumBodySize = 4 * 1024 * 1024;
-    static constexpr double kDefaultDeadline = 120.0;
-    // Default of the setting "HttpHeaderDeadlineSeconds"; never longer than the request's time-out.
-    static constexpr double kDefaultHeaderDeadline = 10.0;
     // The error texts of the bounds.
-    static constexpr const char* kBodyTooLargeError = "answer larger than allowed";
-    static constexpr const char* kDeadlineError = "transfer took longer than allowed";
-    static constexpr const char* kHeaderDeadlineError = "answer headers took longer than allowed";
-    static constexpr const char* kHeadersTooLargeError = "answer headers larger than allowed";
-    static constexpr const char* kRedirectRefusedError = "redirect to an address that is not allowed";
+    static constexpr const char* kBodyTooLargeError = platform::Transfer::kBodyTooLargeError;
+    static constexpr const char* kDeadlineError = platform::Transfer::kDeadlineError;
+    static constexpr const char* kHeaderDeadlineError = platform::Transfer::kHeaderDeadlineError;
+    static constexpr const char* kHeadersTooLargeError = platform::Transfer::kHeadersTooLargeError;
+    static constexpr const char* kRedirectRefusedError = platform::Transfer::kRedirectRefusedError;
 
     // useProxy rewrites the URL to the fallback host while host fallback is active.
     static std::shared_ptr<VXAsyncHttpRequest> create(const QString& url, const QString& httpMethod, bool useProxy);
@@ -126,24 +113,16 @@ public:
     // Class-level.
     static void setMaximumConcurrentRequests(int maximum);
     static int maximumConcurrentRequests();
-    static void setBasicAuthHeader(QNetworkRequest& request, const QString& base64hash);
+    // Adds "Authorization: Basic <hash>" when the hash is set, as a secret header (withheld where
+    // credentials may not go).
+    static void setBasicAuthHeader(platform::TransferRequest& request, const QString& base64hash);
     static QString userAgent();
     static QString userAgentWithGzip();
     static void checkForPendingRequests();
-    // Drops idle kept-alive connections (running transfers go on).
-    static void closeIdleConnections();
-    // Cuts the connections of every running transfer (Qt's manager is about to go).
-    static void cutRunningConnections();
     // Requests whose transfer runs (or failed to start and waits for its failure callback).
     static int activeCount();
     static int waitingCount();
     static int registeredCount();
-    // The defaults for new requests: the settings, else the constants above.
-    static qint64 defaultMaximumBodySize();
-    static double defaultDeadline();
-    static double defaultHeaderDeadline();
-    // A byte bound of one kind of download: the named setting when it is positive, else fallback.
-    static qint64 maximumBodySizeSetting(const QString& setting, qint64 fallback);
 
     // The key two equal requests share.
     QString requestHashWithBody(const std::optional<QString>& body) const;
@@ -155,42 +134,18 @@ private:
     bool makeRequestWithBody(const std::optional<QString>& body);
     void addEqualRequest(std::shared_ptr<VXAsyncHttpRequest> request);
     void failToStart(const QString& reason);
-    // Ends a running transfer as a network failure would.
-    void failTransfer(const QString& reason, int errorCode);
-    void onReadyRead();
-    void onFinished();
-    void onRequestSent();
-    void onMetaDataChanged();
-    void onRedirected(const QUrl& url);
-    // Hands Qt's network thread the read-buffer bound now and again after `hops` more turns of the
-    // main loop: Qt only passes it on once the transfer has started there, which for a request with
-    // a body and after a redirect happens a turn or two later.
-    void applyReadBufferSize(int hops);
-    // The server of the hop under way; its addresses once the request has gone out to it.
-    void notePeer(const QUrl& url);
-    void learnPeerAddresses();
-    // Makes Qt's network thread let go of this transfer's connection at once.
-    void cutConnections();
+    void onTransferFinished();
     void doCallbackCall();
-    void releaseReply();
+    void releaseTransfer();
 
     QString m_urlStr;
     QString m_httpMethod;
     double m_timeoutInterval = kDefaultTimeout;
-    qint64 m_maximumBodySize = kDefaultMaximumBodySize;
-    double m_deadlineInterval = kDefaultDeadline;
-    double m_headerDeadlineInterval = kDefaultHeaderDeadline;
+    qint64 m_maximumBodySize = 0;
+    double m_deadlineInterval = 0;
+    double m_headerDeadlineInterval = 0;
     RedirectFilter m_redirectFilter;
-    QPointer<QNetworkReply> m_connection;
-    QPointer<QTimer> m_headerTimer;        // runs from the request's sending to its headers
-    bool m_headersReceived = false;
-    QString m_hopScheme;                  // of the address the current hop asks
-    QString m_hopHost;
-    QList<QHostAddress> m_peerAddresses;  // that hop's server, once known
-    quint16 m_peerPort = 0;
-    // Only these are cut when the reply is let go: Qt's own connections on the reply must stay, or
-    // its transfer is never cleaned up.
-    std::vector<QMetaObject::Connection> m_replyConnections;
+    QPointer<platform::Transfer> m_transfer;
     QByteArray m_receivedData;
     bool m_hasReceivedData = false;
     QString m_httpError;

@@ -176,7 +176,7 @@ QString VXNews::shownUrlsFilePath()
 
 qint64 VXNews::maximumImageBytes()
 {
-    return VXAsyncHttpRequest::maximumBodySizeSetting(kVXNewsMaximumImageBytesSetting, kDefaultMaximumImageBytes);
+    return platform::Transfer::boundSetting(kVXNewsMaximumImageBytesSetting, kDefaultMaximumImageBytes);
 }
 
 std::optional<QVariantMap> VXNews::getNewsSplashDict()

@@ -1,15 +1,11 @@
 #include "promo/util/VXURLUtils.h"
 
 #include "platform/net/SecretTransport.h"
-#include "promo/http/VXAsyncHttpRequest.h"
+#include "platform/net/Transfer.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -126,61 +122,32 @@ std::optional<QByteArray> VXURLUtils::synchronousGet(const QString& url, const Q
             *error = { 0, QStringLiteral("invalid URL") };
         return std::nullopt;
     }
-    QNetworkAccessManager manager;
-    QNetworkRequest request(u);
-    request.setTransferTimeout(kSynchronousTimeoutMs);
+    // The same bounds as every other download; past one the download fails as a network failure.
+    platform::TransferRequest request;
+    request.url = u;
+    request.idleTimeout = kSynchronousTimeoutMs / 1000.0;
     if (!accept.isEmpty())
-        request.setRawHeader("Accept", accept);
-    if (!base64Auth.isEmpty() && mayCarryCredentials(url))
-        request.setRawHeader("Authorization", "Basic " + base64Auth.toUtf8());
-    QNetworkReply* reply = manager.get(request);
-    // The same bounds as the asynchronous requests: a body past the limit or a transfer past the
-    // deadline is a network failure.
-    const qint64 limit = VXAsyncHttpRequest::defaultMaximumBodySize();
-    QByteArray body;
-    QString boundError;
-    auto fail = [&](const char* reason) {
-        if (boundError.isEmpty())
-            boundError = QString::fromLatin1(reason);
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (!boundError.isEmpty())
-            return;
-        if (body.size() + reply->bytesAvailable() > limit)
-            fail(VXAsyncHttpRequest::kBodyTooLargeError);
-        else
-            body += reply->readAll();
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { fail(VXAsyncHttpRequest::kDeadlineError); });
-    deadline.start(int(std::min(VXAsyncHttpRequest::defaultDeadline() * 1000.0, 2147483647.0)));
+        request.headers.push_back({ "Accept", accept });
+    if (!base64Auth.isEmpty())
+        request.secretHeaders.push_back({ "Authorization", "Basic " + base64Auth.toUtf8() });
+    platform::Transfer transfer(std::move(request));
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (boundError.isEmpty() && body.size() + reply->bytesAvailable() > limit)
-        boundError = QString::fromLatin1(VXAsyncHttpRequest::kBodyTooLargeError);
-    if (boundError.isEmpty())
-        body += reply->readAll();
-    bool networkFailure = reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200);
-    std::optional<QByteArray> result;
-    if (!boundError.isEmpty()) {
+    QObject::connect(&transfer, &platform::Transfer::finished, &loop, &QEventLoop::quit);
+    transfer.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const int status = transfer.status();
+    if (transfer.hasFailed()) {
         if (error)
-            *error = { int(QNetworkReply::UnknownContentError), boundError };
-    } else if (networkFailure) {
-        if (error)
-            *error = { int(reply->error()), reply->errorString() };
-    } else if (status.toInt() < 200 || status.toInt() > 299) {
-        if (error)
-            *error = { -1000, QStringLiteral("HTTP status code %1.").arg(status.toInt()) };
-    } else {
-        result = body;
+            *error = { int(transfer.error()), transfer.errorString() };
+        return std::nullopt;
     }
-    delete reply;
-    return result;
+    if (status < 200 || status > 299) {
+        if (error)
+            *error = { -1000, QStringLiteral("HTTP status code %1.").arg(status) };
+        return std::nullopt;
+    }
+    return transfer.body();
 }
 
 std::optional<QString> VXURLUtils::jsonStringWithContentsOfURL(const QString& url, const QString& base64Auth,
