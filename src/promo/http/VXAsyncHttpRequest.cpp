@@ -194,7 +194,9 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
     }
     if (body)
         request.body = platform::TransferBody(body->toUtf8());
-    auto* transfer = new platform::Transfer(std::move(request));
+    // Owned by the application as well: should the process end with the request still running,
+    // the connection closes with the application, not after it.
+    auto* transfer = new platform::Transfer(std::move(request), QCoreApplication::instance());
     m_transfer = transfer;
     std::weak_ptr<VXAsyncHttpRequest> weak = weak_from_this();
     QObject::connect(transfer, &platform::Transfer::finished, transfer, [weak] {
