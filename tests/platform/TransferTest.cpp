@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -430,4 +435,50 @@ TEST_F(TransferTest, DestroyingATransferClosesItsConnectionAtOnce)
     EXPECT_EQ(Transfer::openConnections(), 0);
     spinEventsUntil([] { return false; }, 10);
     EXPECT_TRUE(server.waitUntilNoOpenAnswers(1000));
+}
+
+TEST_F(TransferTest, ASecureConnectionIsMadeOnlyToAServerTheSystemTrusts)
+{
+    // A certificate of the test's own for 127.0.0.1: refused until it is one the system trusts.
+    ASSERT_TRUE(QSslSocket::supportsSsl());
+    QTemporaryDir dir;
+    const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+    QProcess openssl;
+    openssl.start("openssl", { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                                 "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+    QFile keyFile(key), certFile(cert);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(certFile.readAll());
+    ASSERT_FALSE(certificate.isNull());
+
+    QSslServer server;
+    QSslConfiguration serverConfig = QSslConfiguration::defaultConfiguration();
+    serverConfig.setLocalCertificate(certificate);
+    serverConfig.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    server.setSslConfiguration(serverConfig);
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
+                if (socket->readAll().contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret");
+            });
+        }
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/token").arg(server.serverPort());
+
+    TransferRequest r = get(url);
+    r.carriesSecret = true;
+    auto untrusted = run(r);
+    EXPECT_EQ(untrusted->error(), Transfer::Error::SecureConnectionFailed) << untrusted->errorString().toStdString();
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    auto trusted = run(r);
+    EXPECT_FALSE(trusted->hasFailed()) << trusted->errorString().toStdString();
+    EXPECT_EQ(trusted->body(), "secret");
 }
