@@ -268,6 +268,41 @@ TEST_P(MailJourney, ADraftsFolderThatCannotBeWrittenIsWhatThePersonIsTold)
     EXPECT_TRUE(QFileInfo::exists(AnimRecording::sharedRecording().processedVideoPath())) << "the recording is kept";
 }
 
+// A long address the person typed that is not a mail address is quoted in the alert whole: it
+// wraps inside the word where it must, in a label with room for every line, instead of running
+// past both edges of the panel. The compose screen stays for the person to mend it.
+TEST_P(MailJourney, ALongAddressThatIsNotAMailAddressIsQuotedWholeInTheAlert)
+{
+    ProgramPath path;
+    AppJourney app(GetParam());
+    platform::MailComposeView* compose = launchAndCompose(app);
+    ASSERT_NE(compose, nullptr);
+    EXPECT_TRUE(app.waitForTransitions());
+    const QString typed = "averyveryverylongmailboxnamewithout..anybreakatall@averylongdomainnamewithoutbreaks.example";
+    ASSERT_TRUE(app.user().tap(compose->toField()));
+    app.user().typeText(typed);
+    ASSERT_EQ(compose->toField()->text(), typed);
+    ASSERT_TRUE(app.user().tap(compose->sendButton()));
+    ASSERT_TRUE(app.user().waitUntil([] { return !platform::AlertView::visibleAlerts().isEmpty(); }))
+        << app.user().visibleTexts().join(" | ").toStdString();
+    platform::AlertView* alert = platform::AlertView::visibleAlerts().last();
+    EXPECT_TRUE(app.user().seesText(platform::MailComposer::invalidRecipientMessage(typed)));
+    QLabel* label = alert->messageLabel();
+    EXPECT_TRUE(alert->panel()->rect().contains(label->geometry()));
+    const QRect needed = QFontMetrics(label->font()).boundingRect(QRect(0, 0, label->width(), 100000), Qt::AlignCenter | Qt::TextWrapAnywhere, label->text());
+    EXPECT_GE(label->height(), needed.height() - QFontMetrics(label->font()).height() / 2) << "room for every line";
+    QRectF shown;
+    const QStringList lines = platform::AlertView::shownLines(label, &shown);
+    EXPECT_TRUE(QRectF(label->rect()).contains(shown)) << shown.width() << " x " << shown.height() << " in " << label->width() << " x " << label->height();
+    EXPECT_TRUE(lines.join(QString()).contains(typed)) << lines.join(" / ").toStdString();
+    EXPECT_TRUE(app.waitForTransitions());
+    EXPECT_TRUE(app.saveScreenshot("mail-long-address"));
+
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+    EXPECT_TRUE(app.user().waitUntil([] { return platform::AlertView::visibleAlerts().isEmpty(); }));
+    EXPECT_TRUE(app.user().canSee(compose->sendButton())) << "the compose screen stays";
+}
+
 // A full disk when the mail is saved: every file the composer writes goes to /dev/full, so the
 // kernel itself answers "no space left on device" on the real write path. The person is told that
 // the disk is full and which folder the mail was going to, in an alert whose text lies whole
