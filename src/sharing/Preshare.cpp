@@ -11,6 +11,8 @@
 #include "sharing/VXBorderLabel.h"
 #include "timeline/AnimRecording.h"
 
+#include <algorithm>
+
 namespace zolto {
 
 Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* parent)
@@ -44,11 +46,14 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
 
     const int x = int((width() - buttonWidth(m_isIpad)) * 0.5);
     int y = firstRowY(m_isIpad, m_imageMode);
-    const int titleY = y - titleOffset(m_isIpad);
     const int step = rowStep(m_isIpad);
+    // The title's offset from the first row would centre it on the panel picture's top border:
+    // it sits just above the panel instead, below the Play button where there is one.
+    const int panelY = panelPictureY(m_isIpad, m_imageMode);
+    const int titleY = std::max(panelY - kTitleHeight, m_imageMode ? 0 : kPlayY + buttonHeight(m_isIpad));
 
     if (!m_imageMode)
-        m_btnPlay = makeButton(Strings::localized(kPlayTitle), ShareImages::deviceName(kPlayIcon, kPlayIconIpad), QPoint(x, 80), PreshareButtonTag::Play);
+        m_btnPlay = makeButton(Strings::localized(kPlayTitle), ShareImages::deviceName(kPlayIcon, kPlayIconIpad), QPoint(x, kPlayY), PreshareButtonTag::Play);
     if (mp4) {
         m_btnSharePhotos = makeButton(Strings::localized(kPhotosTitle), ShareImages::deviceName(kPhotosIcon, kPhotosIconIpad),
             QPoint(x, y), PreshareButtonTag::SharePhotos);
@@ -73,10 +78,9 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
     QImage panel = ShareImages::named(kPanelPicture, kPanelPictureIpad);
     QSize panelSize = ShareImages::pointSize(panel);
     m_panelPicture = new platform::ImageView(panel, this);
-    m_panelPicture->setGeometry(int((width() - panelSize.width()) * 0.5), panelPictureY(m_isIpad, m_imageMode), panelSize.width(),
-        panelSize.height());
+    m_panelPicture->setGeometry(int((width() - panelSize.width()) * 0.5), panelY, panelSize.width(), panelSize.height());
 
-    m_label = new VXBorderLabel(QRect(0, titleY, width(), 50), this);
+    m_label = new VXBorderLabel(QRect(0, titleY, width(), panelY - titleY), this);
     m_label->setText(Strings::localized(kTitle));
 
     // Pictures first, then the buttons on top in their order.

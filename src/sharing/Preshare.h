@@ -80,7 +80,8 @@ public:
     static int buttonHeight(bool ipad) { return ipad ? 68 : 48; }
     static int rowStep(bool ipad) { return buttonHeight(ipad) + 16; }
     static int firstRowY(bool ipad, bool imageMode) { return ipad ? (imageMode ? 220 : 250) : (imageMode ? 170 : 200); }
-    static int titleOffset(bool ipad) { return ipad ? 70 : 55; }
+    static constexpr int kTitleHeight = 50;
+    static constexpr int kPlayY = 80;
     static int panelPictureY(bool ipad, bool imageMode) { return ipad ? (imageMode ? 175 : 205) : (imageMode ? 140 : 170); }
     static QSize tabletSize() { return { 540, 620 }; }
 

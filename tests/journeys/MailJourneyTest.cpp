@@ -1,8 +1,8 @@
 // Mailing a recording as a person does: REC twice, Mail in the share menu, the compose screen with
 // its title, Send; then what the person is told, and the share menu back with the recording kept.
 // With a mail client on the machine (a stand-in xdg-email on PATH that records its argument
-// vector), with an xdg-email that finds no client, without one, and with no folder to keep the
-// mail in.
+// vector), with an xdg-email that finds no client, without one, with no folder to keep the mail in
+// and with a full disk.
 #include "journeys/AppJourney.h"
 #include "platform/services/MailComposer.h"
 #include "platform/ui/AlertView.h"
@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace zolto;
 using namespace zolto::test;
@@ -265,6 +266,81 @@ TEST_P(MailJourney, ADraftsFolderThatCannotBeWrittenIsWhatThePersonIsTold)
     ASSERT_TRUE(app.user().waitUntil([&] { return app.shareMenu() != nullptr; }, 5000)) << app.user().visibleTexts().join(" | ").toStdString();
     EXPECT_EQ(app.user().root()->window()->findChild<platform::MailComposeView*>(), nullptr);
     EXPECT_TRUE(QFileInfo::exists(AnimRecording::sharedRecording().processedVideoPath())) << "the recording is kept";
+}
+
+// A long address the person typed that is not a mail address is quoted in the alert whole: it
+// wraps inside the word where it must, in a label with room for every line, instead of running
+// past both edges of the panel. The compose screen stays for the person to mend it.
+TEST_P(MailJourney, ALongAddressThatIsNotAMailAddressIsQuotedWholeInTheAlert)
+{
+    ProgramPath path;
+    AppJourney app(GetParam());
+    platform::MailComposeView* compose = launchAndCompose(app);
+    ASSERT_NE(compose, nullptr);
+    EXPECT_TRUE(app.waitForTransitions());
+    const QString typed = "averyveryverylongmailboxnamewithout..anybreakatall@averylongdomainnamewithoutbreaks.example";
+    ASSERT_TRUE(app.user().tap(compose->toField()));
+    app.user().typeText(typed);
+    ASSERT_EQ(compose->toField()->text(), typed);
+    ASSERT_TRUE(app.user().tap(compose->sendButton()));
+    ASSERT_TRUE(app.user().waitUntil([] { return !platform::AlertView::visibleAlerts().isEmpty(); }))
+        << app.user().visibleTexts().join(" | ").toStdString();
+    platform::AlertView* alert = platform::AlertView::visibleAlerts().last();
+    EXPECT_TRUE(app.user().seesText(platform::MailComposer::invalidRecipientMessage(typed)));
+    QLabel* label = alert->messageLabel();
+    EXPECT_TRUE(alert->panel()->rect().contains(label->geometry()));
+    const QRect needed = QFontMetrics(label->font()).boundingRect(QRect(0, 0, label->width(), 100000), Qt::AlignCenter | Qt::TextWrapAnywhere, label->text());
+    EXPECT_GE(label->height(), needed.height() - QFontMetrics(label->font()).height() / 2) << "room for every line";
+    QRectF shown;
+    const QStringList lines = platform::AlertView::shownLines(label, &shown);
+    EXPECT_TRUE(QRectF(label->rect()).contains(shown)) << shown.width() << " x " << shown.height() << " in " << label->width() << " x " << label->height();
+    EXPECT_TRUE(lines.join(QString()).contains(typed)) << lines.join(" / ").toStdString();
+    EXPECT_TRUE(app.waitForTransitions());
+    EXPECT_TRUE(app.saveScreenshot("mail-long-address"));
+
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+    EXPECT_TRUE(app.user().waitUntil([] { return platform::AlertView::visibleAlerts().isEmpty(); }));
+    EXPECT_TRUE(app.user().canSee(compose->sendButton())) << "the compose screen stays";
+}
+
+// A full disk when the mail is saved: every file the composer writes goes to /dev/full, so the
+// kernel itself answers "no space left on device" on the real write path. The person is told that
+// the disk is full and which folder the mail was going to, in an alert whose text lies whole
+// inside it; its OK leads back to the share menu with the recording kept, and no half-written
+// mail is left behind.
+TEST_P(MailJourney, AFullDiskIsWhatThePersonIsTold)
+{
+    struct stat device;
+    ASSERT_TRUE(::stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode)) << "/dev/full is not the kernel's full device";
+    ProgramPath path; // no xdg-email on it: Save and Send both write into the drafts folder
+    AppJourney app(GetParam());
+    platform::MailComposeView* compose = launchAndCompose(app);
+    ASSERT_NE(compose, nullptr);
+    EXPECT_TRUE(app.waitForTransitions());
+
+    platform::MailComposer::setFaultDevice("/dev/full");
+    const bool tapped = app.user().tap(compose->saveButton());
+    platform::MailComposer::setFaultDevice({});
+    ASSERT_TRUE(tapped);
+    ASSERT_TRUE(app.user().waitUntil([] { return !platform::AlertView::visibleAlerts().isEmpty(); }))
+        << app.user().visibleTexts().join(" | ").toStdString();
+    platform::AlertView* alert = platform::AlertView::visibleAlerts().last();
+    const QString folder = platform::MailComposer::draftsFolderForDisplay();
+    EXPECT_TRUE(app.user().seesText(QStringLiteral("The mail cannot be saved: the disk that holds %1 is full.").arg(folder)));
+    EXPECT_FALSE(app.user().seesText("Unknown error"));
+    // The folder, a long word, is shown whole inside the alert.
+    QRectF shown;
+    const QStringList lines = platform::AlertView::shownLines(alert->messageLabel(), &shown);
+    EXPECT_TRUE(QRectF(alert->messageLabel()->rect()).contains(shown));
+    EXPECT_TRUE(alert->panel()->rect().contains(alert->messageLabel()->geometry()));
+    EXPECT_TRUE(lines.join(QString()).remove(' ').contains(QString(folder).remove(' '))) << lines.join(" / ").toStdString();
+    EXPECT_TRUE(app.waitForTransitions());
+    EXPECT_TRUE(app.saveScreenshot("mail-disk-full"));
+
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+    ASSERT_TRUE(app.user().waitUntil([&] { return app.shareMenu() != nullptr; }, 5000)) << app.user().visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(AnimRecording::sharedRecording().processedVideoPath())) << "the recording is kept";
+    EXPECT_EQ(QDir(platform::MailComposer::draftsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing half-written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MailJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -113,6 +114,66 @@ TEST(AlertView, ADelegateMayShowTheNextAlertWhileDismissedAndTheAlertFollowsItsH
     EXPECT_TRUE(second->rect().contains(second->panel()->geometry()));
     second->dismissWithClickedButtonIndex(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// An alert that quotes a long address (a mail address, a folder, a web address: words a line
+// cannot break between) wraps inside the word where it must: every text lies whole inside its
+// label, with room for all its lines, the labels inside the panel and clear of each other and of
+// the buttons; on a phone and a tablet at half, native and double size. Without the wrap the
+// address runs past both edges of the panel and its middle is all the person sees.
+TEST(AlertView, ALongAddressWrapsInsideThePanel)
+{
+    struct Text {
+        QString title, message;
+    } texts[] = {
+        { "Error", QString::fromUtf8("\u201Caveryveryverylongmailboxnamewithoutabreak@averylongdomainnamewithoutbreaks.example.com\u201D is "
+                                    "not a mail address. Write each address as name@example.com, separated by commas.") },
+        { "Error", "Mail was not sent. Error: The mail cannot be saved: the disk that holds "
+                   "/tmp/zolto-home-of-a-person-with-a-long-name-7f3a9c/Documents/Drafts is full." },
+        { "https://promo.example/campaigns/zoltoparrotkitchenspecialoffer2024",
+            "Open https://promo.example/campaigns/zoltoparrotkitchenspecialoffer2024?ref=newsletterandsourceapp\nin your browser?" },
+    };
+    struct Screen {
+        const char* name;
+        QSize size;
+        double scale;
+    } screens[] = {
+        { "phone-half", { 320, 480 }, 0.5 }, { "phone-native", { 320, 480 }, 1.0 }, { "phone-double", { 320, 480 }, 2.0 },
+        { "tablet-half", { 768, 1024 }, 0.5 }, { "tablet-native", { 768, 1024 }, 1.0 }, { "tablet-double", { 768, 1024 }, 2.0 },
+    };
+    for (const Screen& screen : screens) {
+        platform::ScaledWindow window(screen.size);
+        zolto::test::UserJourney user(window);
+        ASSERT_TRUE(user.showAt(screen.scale));
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            SCOPED_TRACE(QStringLiteral("%1, text %2").arg(screen.name).arg(i).toStdString());
+            QPointer<AlertView> alert = new AlertView(texts[i].title, texts[i].message, nullptr, "NO", { "YES" });
+            alert->show(window.rootView());
+            user.wait(1);
+            const QRect inner = alert->panel()->rect().adjusted(8, 8, -8, -8);
+            for (QLabel* label : { alert->titleLabel(), alert->messageLabel() }) {
+                EXPECT_TRUE(inner.contains(label->geometry())) << label->text().toStdString();
+                // Room for every line, even where a line can only break inside a word.
+                const QRect needed = QFontMetrics(label->font())
+                                         .boundingRect(QRect(0, 0, label->width(), 100000), Qt::AlignCenter | Qt::TextWrapAnywhere, label->text());
+                // (Rounding of the line heights aside: less than half a line.)
+                EXPECT_GE(label->height(), needed.height() - QFontMetrics(label->font()).height() / 2) << label->text().toStdString();
+                QRectF shown;
+                const QStringList lines = AlertView::shownLines(label, &shown);
+                EXPECT_TRUE(QRectF(label->rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(shown))
+                    << label->text().toStdString() << ": the text takes " << shown.width() << " x " << shown.height() << " in "
+                    << label->width() << " x " << label->height();
+                EXPECT_EQ(lines.join(QString()).remove(' '), QString(label->text()).remove(' ').remove('\n')) << "every character is shown";
+            }
+            EXPECT_LE(alert->titleLabel()->geometry().bottom(), alert->messageLabel()->geometry().top());
+            for (int b = 0; b < alert->numberOfButtons(); ++b)
+                EXPECT_LT(alert->messageLabel()->geometry().bottom(), alert->buttonAt(b)->geometry().top());
+            EXPECT_TRUE(alert->rect().contains(alert->panel()->geometry()));
+            user.saveScreenshot(QStringLiteral("alert-long-address-%1-%2").arg(i).arg(screen.name));
+            alert->dismissWithClickedButtonIndex(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 // The alert in front has the keyboard inside the scaled window: Return presses its default button,

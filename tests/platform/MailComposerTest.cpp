@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::MailComposer;
@@ -417,21 +418,97 @@ TEST(MailComposer, AnUnwritableFolderFails)
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
 
-// A folder without the right to write in it: the reason says so.
+// A folder that cannot be written: the reason names the cause and the place. The faults do not
+// depend on who runs the test (root writes into any folder): a file in the folder's place, or in
+// the place of a folder above it. Only a user other than root can meet a folder without the right
+// to write in it.
 TEST(MailComposer, AFolderThatCannotBeWrittenIsTheReasonGiven)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
-    zolto::test::TempHome home;
     qputenv("ZOLTO_SETTING_MAILLAUNCHER", "/nonexistent");
-    const QString drafts = MailComposer::draftsFolder();
-    ASSERT_TRUE(QDir().mkpath(drafts));
-    QFile(drafts).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    MailComposer composer;
-    EXPECT_FALSE(composer.canSendMail());
-    EXPECT_EQ(composer.unavailableReason(),
-        QStringLiteral("The mail cannot be saved: the folder %1 cannot be written.").arg(MailComposer::draftsFolderForDisplay()));
-    QFile(drafts).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    enum class Fault { FileInItsPlace, FileAboveIt, NoPermission };
+    for (Fault fault : { Fault::FileInItsPlace, Fault::FileAboveIt, Fault::NoPermission }) {
+        if (fault == Fault::NoPermission && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(int(fault));
+        zolto::test::TempHome home;
+        const QString drafts = MailComposer::draftsFolder();
+        const QString blocked = fault == Fault::FileAboveIt ? QFileInfo(drafts).path() : drafts;
+        QString why;
+        if (fault == Fault::NoPermission) {
+            ASSERT_TRUE(QDir().mkpath(drafts));
+            QFile(drafts).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            why = QStringLiteral("The mail cannot be saved: you have no permission to write in the folder %1.").arg(MailComposer::draftsFolderForDisplay());
+        } else {
+            QDir(blocked).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(blocked).path()));
+            QFile blocker(blocked);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            why = QStringLiteral("The mail cannot be saved: %1 is a file, not a folder.").arg(MailComposer::folderForDisplay(blocked));
+        }
+        MailComposer composer;
+        EXPECT_FALSE(composer.canSendMail());
+        EXPECT_EQ(composer.unavailableReason(), why);
+        // Saving anyway gives the same reason.
+        QString error;
+        EXPECT_EQ(MailComposer::saveDraft(videoMessage(), &error), MailComposer::Result::Failed);
+        EXPECT_EQ(error, why);
+        if (fault == Fault::NoPermission)
+            QFile(drafts).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
+}
+
+namespace {
+
+// Every file the composer writes goes to /dev/full for the life of this object: the kernel's own
+// "no space left on device" on the real write path.
+class FullDisk {
+public:
+    FullDisk() { MailComposer::setFaultDevice("/dev/full"); }
+    ~FullDisk() { MailComposer::setFaultDevice({}); }
+    static bool available()
+    {
+        struct stat status;
+        return ::stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode);
+    }
+};
+
+}
+
+// A full disk is named as such, with the folder the mail was going to, whether the person saved
+// or sent it; no half-written file stays behind.
+TEST(MailComposer, AFullDiskIsWhatThePersonIsTold)
+{
+    ASSERT_TRUE(FullDisk::available()) << "/dev/full is not the kernel's full device";
+    zolto::test::TempHome home;
+    struct Case {
+        const char* what;
+        bool send;
+        bool withClient;
+    } cases[] = { { "save", false, false }, { "send without a client", true, false }, { "send to a client", true, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("ZOLTO_SETTING_MAILLAUNCHER", c.withClient ? writeScript(home.path(), "xdg-email", "exit 0").toUtf8() : QByteArray("/nonexistent"));
+        const QString folder = c.withClient ? MailComposer::outboxFolder() : MailComposer::draftsFolder();
+        SendAnswer answer;
+        {
+            FullDisk full;
+            if (c.send) {
+                answer = sendAndWait(videoMessage());
+            } else {
+                answer.result = MailComposer::saveDraft(videoMessage(), &answer.error);
+            }
+        }
+        EXPECT_EQ(answer.result, MailComposer::Result::Failed);
+        EXPECT_EQ(answer.error, QStringLiteral("The mail cannot be saved: the disk that holds %1 is full.").arg(MailComposer::folderForDisplay(folder)));
+        EXPECT_FALSE(answer.error.contains("Unknown error"));
+        for (const QString& f : { MailComposer::outboxFolder(), MailComposer::draftsFolder() })
+            EXPECT_EQ(QDir(f).entryList(QDir::Files | QDir::Hidden), QStringList()) << "left in " << f.toStdString();
+        // With room again, the same mail is written.
+        QString error;
+        EXPECT_EQ(MailComposer::saveDraft(videoMessage(), &error), MailComposer::Result::Saved) << error.toStdString();
+        QDir(MailComposer::draftsFolder()).removeRecursively();
+    }
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
 

@@ -1,6 +1,7 @@
 // The news splash screen: layouts, texts, buttons and what each button does through the manager.
 #include "promo/NewsFixture.h"
 #include "promo/ScreenShots.h"
+#include "promo/SplashArt.h"
 #include "platform/core/PropertyList.h"
 #include "platform/services/MessageComposer.h"
 #include "promo/news/VXNewsViewController.h"
@@ -51,11 +52,11 @@ TEST(NewsSplash, LaysOutTheThreeForms)
         int closeInset;
     } cases[] = {
         { "phone", platform::DeviceProfile::Phone, false, { 320, 480 }, { 25, 242, 231, 35 }, { 18, 272, 270, 93 },
-            { 258, 235, 44, 44 }, { 26, 24, 194, 194 }, 365, 10 },
+            { 270, 224, 44, 44 }, { 26, 24, 194, 194 }, 365, 10 },
         { "phone-landscape", platform::DeviceProfile::PhoneRetina, true, { 480, 320 }, { 27, 33, 223, 33 },
-            { 251, 90, 205, 120 }, { 248, 25, 44, 44 }, { 27, 100, 194, 194 }, 197, 10 },
+            { 251, 90, 205, 120 }, { 264, 25, 44, 44 }, { 27, 100, 194, 194 }, 197, 10 },
         { "tablet", platform::DeviceProfile::Tablet, false, { 540, 620 }, { 40, 281, 381, 47 }, { 40, 346, 460, 95 },
-            { 420, 267, 75, 75 }, { 49, 42, 194, 194 }, 470, 15 },
+            { 435, 267, 75, 75 }, { 49, 42, 194, 194 }, 470, 15 },
     };
     for (const Case& c : cases) {
         ProfileScope profile(c.profile);
@@ -118,6 +119,46 @@ TEST(NewsSplash, ThePhonesTitleBannerIsWholeAboveTheDescription)
     const int firstLine = description.top() + int(screen.txtDescription()->document()->documentMargin());
     EXPECT_LE(textBottom, firstLine);
     EXPECT_TRUE(saveScreenShots(&screen, "news-splash-phone-descenders"));
+}
+
+// The "NEW" badge sits beside the end of the title's banner, clear of the banner and of the box
+// around the description, inside the screen, in all three layouts (the layout's own frames put it
+// over the banner's end, and on a phone over the box's corner too). The title's letters fit the
+// banner.
+TEST(NewsSplash, TheBadgeLiesClearOfTheBannerAndTheDescriptionsBox)
+{
+    PromoTestEnvironment env;
+    struct Case {
+        const char* name;
+        platform::DeviceProfile profile;
+        bool landscape;
+        const char* background;
+    } cases[] = {
+        { "phone", platform::DeviceProfile::Phone, false, "wealth-splash-background.png" },
+        { "phone-landscape", platform::DeviceProfile::PhoneRetina, true, "New-Splash-LANDSCAPE.png" },
+        { "tablet", platform::DeviceProfile::Tablet, false, "splash-advert-form.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileScope profile(c.profile);
+        VXAppsGrid::setLandscapeOrientation(c.landscape);
+        VXNewsViewController screen(splashItem({ { "title", "Meet Vessa, the parrot's new friend" } }), {});
+        const QImage background = VXResources::image(c.background);
+        ASSERT_FALSE(background.isNull());
+        const QRect title = screen.lblTitle()->geometry();
+        const SplashArt art = splashArt(background, title, screen.txtDescription()->geometry());
+        ASSERT_TRUE(art.banner.contains(title.center())) << "the banner lies behind the title";
+        const QRect badge = screen.badge()->geometry();
+        EXPECT_FALSE(badge.intersects(art.banner)) << "badge " << badge.x() << "," << badge.y() << " banner to x " << art.banner.right();
+        EXPECT_FALSE(badge.intersects(art.box)) << "badge to y " << badge.bottom() << " box from y " << art.box.top();
+        EXPECT_TRUE(screen.rect().contains(badge));
+        // Beside the banner's end: just past it, at the banner's height.
+        EXPECT_LE(badge.left() - art.banner.right(), 6);
+        EXPECT_TRUE(badge.top() < art.banner.bottom() && badge.bottom() > art.banner.top());
+        EXPECT_LE(QFontMetrics(screen.lblTitle()->font()).horizontalAdvance(screen.lblTitle()->text()), title.width());
+        EXPECT_TRUE(saveScreenShots(&screen, QStringLiteral("news-splash-badge-%1").arg(c.name)));
+    }
+    VXAppsGrid::setLandscapeOrientation(false);
 }
 
 TEST(NewsSplash, DefaultsWithoutButtonTextOrPicture)

@@ -39,14 +39,14 @@ TEST(Preshare, RowsFollowTheDeviceTheModeAndTheEncoding)
 {
     zolto::test::TempHome home;
     const RowCase cases[] = {
-        { false, false, true, 145, 170, 80, 200, 264, 328, 392 },
-        { false, false, false, 145, 170, 80, -1, 200, 264, 328 },
-        { false, true, true, 115, 140, -1, 170, 234, 298, -1 },
-        { false, true, false, 115, 140, -1, -1, 170, 234, -1 },
-        { true, false, true, 180, 205, 80, 250, 334, 418, 502 },
-        { true, false, false, 180, 205, 80, -1, 250, 334, 418 },
-        { true, true, true, 150, 175, -1, 220, 304, 388, -1 },
-        { true, true, false, 150, 175, -1, -1, 220, 304, -1 },
+        { false, false, true, 128, 170, 80, 200, 264, 328, 392 },
+        { false, false, false, 128, 170, 80, -1, 200, 264, 328 },
+        { false, true, true, 90, 140, -1, 170, 234, 298, -1 },
+        { false, true, false, 90, 140, -1, -1, 170, 234, -1 },
+        { true, false, true, 155, 205, 80, 250, 334, 418, 502 },
+        { true, false, false, 155, 205, 80, -1, 250, 334, 418 },
+        { true, true, true, 125, 175, -1, 220, 304, 388, -1 },
+        { true, true, false, 125, 175, -1, -1, 220, 304, -1 },
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "tablet " << c.tablet << " image " << c.imageMode << " mp4 " << c.mp4);
@@ -61,7 +61,8 @@ TEST(Preshare, RowsFollowTheDeviceTheModeAndTheEncoding)
         EXPECT_EQ(menu.size(), size);
         EXPECT_EQ(menu.isImageMode(), c.imageMode);
         EXPECT_EQ(menu.label()->text(), Preshare::kTitle);
-        EXPECT_EQ(menu.label()->geometry(), QRect(0, c.titleY, size.width(), 50));
+        // The title sits above the panel picture, below the Play button.
+        EXPECT_EQ(menu.label()->geometry(), QRect(0, c.titleY, size.width(), c.panelY - c.titleY));
         EXPECT_EQ(menu.panelPicture()->y(), c.panelY);
         EXPECT_EQ(menu.panelPicture()->x(), (size.width() - menu.panelPicture()->width()) / 2);
         EXPECT_EQ(menu.background()->pos(), QPoint(0, 0));

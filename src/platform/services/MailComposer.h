@@ -19,6 +19,8 @@ class QWidget;
 // characters, non-ASCII text as RFC 2047 encoded words, MIME with the attachments in base64) into
 // the outbox folder and hands it to the desktop's mail client through xdg-email, started with an
 // argument vector (never a shell) and a plain-text body; Save writes it into the drafts folder.
+// Files are written whole or not at all, and a failed write says why and where (a full disk, no
+// permission, a file in a folder's place), from the system's own error number.
 // "Sent" means the mail client took the message: xdg-email ended well, or still runs (it is the
 // client) after kHandOverWait. The person sends it from the client, and is told so. Without a mail
 // client, or when xdg-email refuses the message (it ends with an error when no client is set up),
@@ -101,6 +103,9 @@ public:
     static QString savedNotice(const QString& savedText);
     // A file name for an attachment: one path component without quotes or control characters.
     static QString safeFileName(const QString& name);
+    // Tests: the bytes of every file the composer writes go to this device instead (the file is
+    // still made and then removed), so "/dev/full" gives a real full disk; empty writes the files.
+    static void setFaultDevice(const QString& device);
 
     // A plain address (local@domain, a dot-atom local part, a domain of letters, digits and hyphens
     // or an international name) that cannot pass for a command-line option.

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -50,6 +52,64 @@ QImage buttonFace(QSize size, bool strong, bool held)
     return image;
 }
 
+// Lays a label's text out at a width: lines break between words and, inside a word too long for
+// a line (an address, a folder), where they must, so that no text runs past the label's edges. The
+// height the lines take.
+qreal layOutText(QTextLayout& layout, const QLabel& label, int width)
+{
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(label.font());
+    QTextOption option(label.alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        // Whole points per line, as the label's own text is laid out.
+        y += std::ceil(line.height());
+    }
+    layout.endLayout();
+    return y;
+}
+
+// Where the laid-out lines start from the label's top: centred up and down, as a label's text is.
+qreal textTop(const QLabel& label, qreal height)
+{
+    return (label.alignment() & Qt::AlignVCenter) ? (label.height() - height) / 2 : 0;
+}
+
+// The alert's texts: plain text that wraps inside a word when it must.
+class WrappingLabel final : public QLabel {
+public:
+    WrappingLabel(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout;
+        return int(std::ceil(layOutText(layout, *this, width)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QTextLayout layout;
+        const qreal height = layOutText(layout, *this, width());
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        layout.draw(&painter, QPointF(0, textTop(*this, height)));
+    }
+};
+
 }
 
 AlertView::AlertView(const QString& title, const QString& message, Delegate* delegate, const QString& cancelButtonTitle,
@@ -70,20 +130,16 @@ AlertView::AlertView(const QString& title, const QString& message, Delegate* del
     m_panel->setObjectName("AlertPanel");
     m_panel->setAttribute(Qt::WA_NoSystemBackground);
 
-    m_titleLabel = new QLabel(title, m_panel);
     // Alert texts may come from a server: never read as rich text.
-    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_titleLabel = new WrappingLabel(title, m_panel);
     m_titleLabel->setFont(Fonts::boldSystem(17));
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setWordWrap(true);
     m_titleLabel->setStyleSheet("color: white; background: transparent;");
     m_titleLabel->setVisible(!title.isEmpty());
 
-    m_messageLabel = new QLabel(message, m_panel);
-    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_messageLabel = new WrappingLabel(message, m_panel);
     m_messageLabel->setFont(Fonts::system(14));
     m_messageLabel->setAlignment(Qt::AlignCenter);
-    m_messageLabel->setWordWrap(true);
     m_messageLabel->setStyleSheet("color: white; background: transparent;");
     m_messageLabel->setVisible(!message.isEmpty());
 
@@ -122,6 +178,23 @@ int AlertView::escapeButtonIndex() const
     if (m_hasCancel)
         return 0;
     return m_buttons.size() == 1 ? 0 : -1;
+}
+
+QStringList AlertView::shownLines(const QLabel* label, QRectF* rect)
+{
+    QTextLayout layout;
+    const qreal height = layOutText(layout, *label, label->width());
+    const qreal top = textTop(*label, height);
+    QStringList lines;
+    QRectF taken;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines << layout.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+        taken |= line.naturalTextRect().translated(0, top);
+    }
+    if (rect)
+        *rect = taken;
+    return lines;
 }
 
 Button* AlertView::buttonAt(int index) const

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -14,7 +15,8 @@ class QLabel;
 // is one, then the other buttons in order. The tag tells a delegate's alerts apart. A tap on a
 // button tells the delegate (clicked, then dismissed) and removes the alert, which deletes itself.
 // The alert in front has the keyboard: Return presses its default button, Escape its cancel button;
-// the keyboard goes back to where it was when the alert goes. Main thread.
+// the keyboard goes back to where it was when the alert goes. Texts wrap between words, and inside
+// a word too long for a line (an address), so none runs past the panel. Main thread.
 
 namespace platform {
 
@@ -55,6 +57,10 @@ public:
     int escapeButtonIndex() const;
     Button* buttonAt(int index) const;
     QWidget* panel() const { return m_panel; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* messageLabel() const { return m_messageLabel; }
+    // The lines a text label of the alert shows, and the rectangle they take in it.
+    static QStringList shownLines(const QLabel* label, QRectF* rect = nullptr);
 
     // Shows the alert over the host view (the default host when none is given); without any host
     // the alert is a window of its own.

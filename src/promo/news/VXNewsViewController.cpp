@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace zolto {
 
@@ -26,6 +27,11 @@ const QColor kTitleColor(24, 64, 96);
 constexpr int kDescriptionFontSize = 17;
 constexpr int kButtonFontSize = 14;
 constexpr int kMinimumTitleFontSize = 8;
+// The background's banner behind the title reaches this far past the ends of the title's frame, and
+// its box around the description this far above and below the description's frame.
+constexpr int kBannerOverhang = 12;
+constexpr int kDescriptionBoxMargin = 2;
+constexpr int kBadgeGap = 2;
 
 QFont systemFont(int pixelSize, bool bold)
 {
@@ -169,6 +175,14 @@ void VXNewsViewController::viewDidLoad()
         m_btnDownload->setGeometry(245, 197, 228, action.height());
         m_btnClose->setGeometry(W - close.width() - 10, 10, close.width(), close.height());
     }
+    // The layout's frames put the badge over the end of the title's banner (and, on a phone, over
+    // the description's box): it moves past the banner's end and above the box.
+    const QRect title = m_lblTitle->geometry(), description = m_txtDescription->geometry();
+    QRect badgeFrame = badge->geometry();
+    badgeFrame.moveLeft(std::max(badgeFrame.left(), title.x() + title.width() + kBannerOverhang + kBadgeGap));
+    badgeFrame.moveBottom(std::min(badgeFrame.bottom(), description.top() - kDescriptionBoxMargin - kBadgeGap - 1));
+    badgeFrame.moveRight(std::min(badgeFrame.right(), W - 1));
+    badge->setGeometry(badgeFrame);
     m_btnUrl->setGeometry(getBtnImageRect());
     updateNewsItemDisplay();
 }
