@@ -16,10 +16,20 @@
 #include "promo/screens/VXAppsGridRowCell.h"
 #include "promo/screens/VXAppsGridViewController.h"
 #include "promo/util/VXResources.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/MemoryCredentialStore.h"
+#include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
 #include "scene/RecordButton.h"
+#include "scene/ReachabilityObserver.h"
 #include "scene/ScenePromotionScreens.h"
+#include "scene/ShareMenuHost.h"
 #include "sharing/Preshare.h"
+#include "sharing/ShareMainView.h"
+#include "sharing/ShareTextField.h"
+#include "sharing/YouTubeUpload.h"
+#include "support/FakeYouTubeServer.h"
 #include "timeline/AnimRecording.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -214,5 +224,57 @@ TEST_P(TouchJourney, APressThatLeavesAControlIsNoTap)
     ASSERT_TRUE(user.tap(app.scene()->recordVideoButton()));
     EXPECT_TRUE(user.waitUntil([&] { return app.shareMenu() != nullptr; }, 5000));
 }
+
+// The YouTube form hides the keyboard when its empty part is tapped; pressed there and let go
+// outside the form (a tablet shows the form as a sheet with room around it), it leaves the field
+// being typed in as it was.
+class TouchFormJourney : public ::testing::TestWithParam<JourneyScreen> {
+protected:
+    void SetUp() override { platform::CredentialStore::setShared(std::make_unique<platform::MemoryCredentialStore>()); }
+    void TearDown() override { platform::CredentialStore::setShared(nullptr); }
+};
+
+TEST_P(TouchFormJourney, APressThatLeavesTheYouTubeFormKeepsTheFieldBeingTyped)
+{
+    AppJourney app(GetParam());
+    FakeYouTubeServer youtube;
+    app.setSetting("YOUTUBELOGINURL", youtube.loginUrl());
+    app.setSetting("YOUTUBEUPLOADFEEDURL", youtube.uploadFeedPattern());
+    ASSERT_TRUE(app.launch());
+    app.delegate().reachObserver()->internetReach()->setStatusOverride(platform::Reachability::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(app.recordAndOpenShareMenu(800));
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.tap(app.shareMenu()->button(Preshare::PreshareButtonTag::ShareYoutube)));
+    auto form = [&]() -> YouTubeUpload* {
+        ShareMainView* screen = app.scene()->shareMenuHost().shareMainView();
+        return screen ? screen->youTubeUpload() : nullptr;
+    };
+    ASSERT_TRUE(user.waitUntil([&] { return form() && user.canSee(form()->titleView()); }, 60000)) << "no YouTube form";
+    ASSERT_TRUE(user.tap(form()->titleView()));
+    ASSERT_TRUE(form()->titleView()->hasFocus());
+
+    const QRectF area = user.areaOf(form());
+    for (const Leave& how : { kSlip, kSlide }) {
+        SCOPED_TRACE(how.name);
+        ASSERT_TRUE(user.pressAndSlideOff(area, how.distance, how.inset));
+        user.wait(100);
+        EXPECT_TRUE(form()->titleView()->hasFocus()) << "a release outside the form hid the keyboard";
+    }
+    // Where the slip pressed is the form's empty part: a tap there hides the keyboard.
+    user.tapAt(user.insideEdge(area, kSlip.inset));
+    EXPECT_FALSE(form()->titleView()->hasFocus());
+    EXPECT_TRUE(user.canSee(form()->titleView())) << "the form stays";
+}
+
+static std::vector<JourneyScreen> tabletScreens()
+{
+    std::vector<JourneyScreen> tablets;
+    for (const JourneyScreen& s : allJourneyScreens())
+        if (s.tablet())
+            tablets.push_back(s);
+    return tablets;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablets, TouchFormJourney, ::testing::ValuesIn(tabletScreens()), journeyScreenTestName);
 
 INSTANTIATE_TEST_SUITE_P(Screens, TouchJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
