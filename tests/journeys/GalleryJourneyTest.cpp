@@ -1,8 +1,8 @@
 // The community video gallery as a person meets it: the gallery button on the scene opens the
-// server's lists; a tapped row plays its video on screen; like, dislike and report from a playing
-// row reach the server when the gallery closes and show in the table; the promotion prompt of a
-// playing row; the liked tab, also when it is empty; a phone build on a tablet waits for a tap on
-// the player.
+// server's lists; a tapped row plays its video on screen, a row pressed and left plays nothing;
+// like, dislike and report from a playing row reach the server when the gallery closes and show in
+// the table; the promotion prompt of a playing row; the liked tab, also when it is empty; a phone
+// build on a tablet waits for a tap on the player.
 #include "gallery/MediaInfoTableViewCell.h"
 #include "gallery/MediaList.h"
 #include "gallery/MediaPreviewViewController.h"

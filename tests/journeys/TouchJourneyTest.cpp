@@ -1,13 +1,19 @@
 // A press that leaves a control is no tap: a person who presses a control, slides off it and lets
 // go outside it has changed their mind, and the control must not act. One walk through the app
-// visits every control that acts on the release: each is pressed and left twice (a slip just over
-// its edge, and a slide well away from it), nothing may happen, and then a tap on it must act, which
-// also takes the walk to the next control. Controls that act at the touch-down by design (the
-// gallery button, the kitchen buttons, the share menu's rows, the close buttons of the grid, the
-// about screen and the news splash, the page control) and the parrot itself (its own touch
-// tracking) are not in the table.
+// visits every kind of control that acts on the release: each is pressed and left twice (a slip
+// from just inside its edge to just over it, and a slide from its middle to well away), nothing may
+// happen, and then a tap where the slip pressed must act (so that point is the control's, not
+// something lying over it), which also takes the walk to the next control. The YouTube form's empty
+// part is pressed and left the same way. The gallery's rows and buttons are in the gallery's
+// journeys. Controls that act at the touch-down by design (the gallery button, the kitchen buttons,
+// the share menu's rows, the gallery's tabs, votes and close button, the close buttons of the grid,
+// the about screen and the news splash, the about screen's row of buttons, the page control) and the
+// parrot itself (its own touch tracking) are not in the walk.
 #include "appconfig/VorbexAboutViewController.h"
 #include "journeys/AppJourney.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/MemoryCredentialStore.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MailComposeView.h"
@@ -16,13 +22,10 @@
 #include "promo/screens/VXAppsGridRowCell.h"
 #include "promo/screens/VXAppsGridViewController.h"
 #include "promo/util/VXResources.h"
-#include "platform/net/Reachability.h"
-#include "platform/services/CredentialStore.h"
-#include "platform/services/MemoryCredentialStore.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
-#include "scene/RecordButton.h"
 #include "scene/ReachabilityObserver.h"
+#include "scene/RecordButton.h"
 #include "scene/ScenePromotionScreens.h"
 #include "scene/ShareMenuHost.h"
 #include "sharing/Preshare.h"
