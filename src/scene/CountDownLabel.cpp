@@ -22,6 +22,9 @@ CountDownLabel::CountDownLabel(QWidget* parent)
 {
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TranslucentBackground);
+    // It lies over the record button's lower edge: a press there belongs to the button, as
+    // labels take no touches.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont f = font();
     f.setFamily("DejaVu Sans");
     f.setBold(true);

@@ -65,7 +65,8 @@ void ScenePromotionScreens::setUpAboutButton(QWidget* layoutButton)
     auto* button = new platform::Button(layoutButton->parentWidget());
     button->setObjectName(QStringLiteral("aboutButtonPicture"));
     button->setGeometry(layoutButton->geometry());
-    QObject::connect(button, &QAbstractButton::pressed, button, [this] { showAbout(); });
+    // On the release inside: a press that slides off the button opens nothing.
+    QObject::connect(button, &QAbstractButton::clicked, button, [this] { showAbout(); });
     m_aboutButton = button;
     // The layout's button keeps its place in the scene's layout; this one follows it.
     layoutButton->installEventFilter(this);
@@ -112,7 +113,8 @@ void ScenePromotionScreens::setUpGridButton(QWidget* layoutButton)
         button->setObjectName(QStringLiteral("gridButtonPicture"));
         button->setGeometry(gridButtonFrame());
         button->hide();
-        QObject::connect(button, &QAbstractButton::pressed, button, [this] { showGrid(); });
+        // On the release inside, like the about button.
+        QObject::connect(button, &QAbstractButton::clicked, button, [this] { showGrid(); });
         m_btnGrid = button;
     }
     VXAppsGrid::sharedAppsGrid().setDelegate(this);

@@ -59,7 +59,8 @@ void YouTubeUpload::loadViewWithDelegate(Delegate* delegate)
     background->setStyleSheet("QPushButton { background: transparent; border: none; }");
     background->setGeometry(rect());
     background->show();
-    connect(background, &QPushButton::released, this, [this] { closeKeyboardVideo(); });
+    // Only a tap: released() also fires when a press slides off the form.
+    connect(background, &QPushButton::clicked, this, [this] { closeKeyboardVideo(); });
     m_backgroundButton = background;
 
     addCentredImage(YouTubeUploadProgress::kLogo, YouTubeUploadProgress::kLogoIpad, ipad ? 30 : 28);

@@ -1,8 +1,8 @@
 // The community video gallery as a person meets it: the gallery button on the scene opens the
-// server's lists; a tapped row plays its video on screen; like, dislike and report from a playing
-// row reach the server when the gallery closes and show in the table; the promotion prompt of a
-// playing row; the liked tab, also when it is empty; a phone build on a tablet waits for a tap on
-// the player.
+// server's lists; a tapped row plays its video on screen, a row pressed and left plays nothing;
+// like, dislike and report from a playing row reach the server when the gallery closes and show in
+// the table; the promotion prompt of a playing row; the liked tab, also when it is empty; a phone
+// build on a tablet waits for a tap on the player.
 #include "gallery/MediaInfoTableViewCell.h"
 #include "gallery/MediaList.h"
 #include "gallery/MediaPreviewViewController.h"
@@ -383,6 +383,51 @@ TEST_P(GalleryJourney, VotesAndAReportShowInTheTableAndReachTheServer)
     EXPECT_EQ(rowIds(table()), (QStringList { "b", "c", "d" }));
 }
 
+// A press on a row that slides off it and lets go over the next row is no tap: nothing plays and the
+// server is not asked for a video, whether the finger slips just over the row's edge or slides well
+// away. A press and release on the row plays it. The report button of the playing row, pressed and
+// left, neither explains nor reports.
+TEST_P(GalleryJourney, APressThatLeavesARowPlaysNothing)
+{
+    AppJourney app(GetParam());
+    ASSERT_TRUE(serveGallery(app, { { "a" }, { "b" }, { "c" } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+    ASSERT_TRUE(user.waitUntil([&] { return row(2) && !row(1)->isSpinning(); })) << "the thumbnails arrive";
+
+    const struct {
+        const char* name;
+        double distance;
+        double inset;
+    } leaves[] = { { "a slip over the edge", 4, 3 }, { "a slide away", 40, 0 } };
+    for (const auto& leave : leaves) {
+        SCOPED_TRACE(leave.name);
+        ASSERT_TRUE(user.pressAndSlideOff(row(1), leave.distance, leave.inset));
+        user.wait(300);
+        EXPECT_EQ(app.server.requestCount(kClipPath), 0) << "the server was asked for a video";
+        EXPECT_EQ(table()->selectedMediaRow(), -1);
+        for (int i : { 0, 1, 2 })
+            EXPECT_EQ(row(i)->videoView(), nullptr) << "row " << i << " plays";
+    }
+
+    // Where the slip pressed is the row's: a tap there plays it.
+    user.tapAt(user.insideEdge(user.areaOf(row(1)), leaves[0].inset));
+    ASSERT_TRUE(user.waitUntil([&] { return app.server.requestCount(kClipPath) > 0; })) << "the server was not asked for the video";
+    ASSERT_TRUE(playing(app, 1));
+    EXPECT_EQ(table()->selectedMediaRow(), 1);
+
+    const QString hint = gallery::localized("Hold the button for 3 seconds to report this video as inappropriate.");
+    ASSERT_TRUE(user.pressAndSlideOff(row(1)->flagButton(), 4, 3));
+    user.wait(300);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty()) << "a release outside the report button explained it";
+    user.tapAt(user.insideEdge(user.areaOf(row(1)->flagButton()), 3));
+    ASSERT_TRUE(user.waitUntil([&] { return alertSaying(hint) != nullptr; }, 2000)) << "a short press explains";
+    ASSERT_TRUE(user.tap(alertSaying(hint)->buttonAt(0)));
+    EXPECT_TRUE(user.waitUntil([&] { return platform::AlertView::visibleAlerts().isEmpty(); }));
+    EXPECT_TRUE(row(1)->videoView()) << "the row plays on";
+}
+
 // The liked tab says when it is empty; a like fills it, a dislike there empties it again.
 TEST_P(GalleryJourney, TheLikedTabSaysWhenItIsEmpty)
 {
@@ -708,7 +753,14 @@ TEST_P(PhoneBuildOnTabletJourney, PlaysOnlyAfterATapOnThePlayer)
     EXPECT_EQ(app.server.requestCount(kClipPath), 0) << "the video started by itself";
     EXPECT_TRUE(user.canSee(player->playButton()));
 
-    ASSERT_TRUE(user.tap(player->playButton()));
+    // Pressed and left, the player's button starts nothing.
+    ASSERT_TRUE(user.pressAndSlideOff(player->playButton(), 4, 3));
+    user.wait(300);
+    EXPECT_EQ(app.server.requestCount(kClipPath), 0) << "a release outside the player's button started the video";
+
+    // Where it was pressed is the button's: a tap there plays.
+    ASSERT_TRUE(user.canSee(player->playButton()));
+    user.tapAt(user.insideEdge(user.areaOf(player->playButton()), 3));
     ASSERT_TRUE(user.waitUntil([&] { return app.server.requestCount(kClipPath) > 0; }));
     ASSERT_TRUE(playing(app, 0));
     EXPECT_TRUE(movesOnScreen(user, player));

@@ -70,7 +70,7 @@ TEST(GridEndToEnd, TheGridButtonOpensTheServersGridAndATileOpensItsApp)
             << "the grid button shows once its picture arrived";
         EXPECT_EQ(screens.gridButton()->geometry(), ScenePromotionScreens::gridButtonFrame());
 
-        emit screens.gridButton()->pressed();
+        screens.gridButton()->click();
         VXAppsGridViewController* grid = nullptr;
         ASSERT_TRUE(spinUntil([&] {
             grid = qobject_cast<VXAppsGridViewController*>(screens.gridViewController());

@@ -183,7 +183,7 @@ TEST_F(ScenePromotion, TheAboutButtonOpensTheAboutScreen)
     EXPECT_FALSE(about->isVisible());
     screens().toggleControls(true);
     EXPECT_TRUE(about->isVisible());
-    emit about->pressed();
+    about->click();
     EXPECT_NE(screens().vorbexAboutViewController(), nullptr);
     EXPECT_TRUE(scene->animationsPaused());
     screens().closeVorbexAbout();

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
+#include <algorithm>
+#include <iterator>
 
 namespace zolto::test {
 
@@ -170,6 +172,73 @@ void UserJourney::drag(QPointF from, QPointF to, int steps)
     wait(15);
     releaseAt(to);
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+// The edge of a rectangle with the most room between it and the screen's border: 0 left, 1 top,
+// 2 right, 3 bottom.
+int roomiestEdge(const QRectF& r, const QRectF& screen)
+{
+    const double room[] = { r.left() - screen.left(), r.top() - screen.top(), screen.right() - r.right(), screen.bottom() - r.bottom() };
+    return int(std::max_element(std::begin(room), std::end(room)) - std::begin(room));
+}
+
+// The middle of a rectangle's edge, moved by distance away from the rectangle (inwards when negative).
+QPointF beyondEdge(const QRectF& r, int edge, double distance)
+{
+    switch (edge) {
+    case 0:
+        return { r.left() - distance, r.center().y() };
+    case 1:
+        return { r.center().x(), r.top() - distance };
+    case 2:
+        return { r.right() + distance, r.center().y() };
+    default:
+        return { r.center().x(), r.bottom() + distance };
+    }
+}
+
+}
+
+QRectF UserJourney::areaOf(const QWidget* widget) const
+{
+    QWidget* top = root();
+    if (!widget || !top || (widget != top && !top->isAncestorOf(widget)))
+        return {};
+    return QRectF(QPointF(widget->mapTo(top, QPoint(0, 0))), QSizeF(widget->size()));
+}
+
+QPointF UserJourney::insideEdge(const QRectF& area, double inset) const
+{
+    if (inset <= 0 || !root())
+        return area.center();
+    return beyondEdge(area, roomiestEdge(area, QRectF(root()->rect())), -inset);
+}
+
+::testing::AssertionResult UserJourney::pressAndSlideOff(const QWidget* widget, double distance, double inset)
+{
+    auto seen = canSee(widget);
+    if (!seen)
+        return seen;
+    auto slid = pressAndSlideOff(areaOf(widget), distance, inset);
+    if (!slid)
+        return slid << " (" << widget->objectName().toStdString() << ")";
+    return slid;
+}
+
+::testing::AssertionResult UserJourney::pressAndSlideOff(const QRectF& area, double distance, double inset)
+{
+    QWidget* top = root();
+    if (!top)
+        return ::testing::AssertionFailure() << "no screen";
+    const QRectF screen(top->rect());
+    const QPointF from = insideEdge(area, inset);
+    const QPointF to = beyondEdge(area, roomiestEdge(area, screen), distance);
+    if (!area.contains(from) || area.contains(to) || !screen.contains(to))
+        return ::testing::AssertionFailure() << "no room to slide off by " << distance << " points";
+    drag(from, to, 6);
+    return ::testing::AssertionSuccess();
 }
 
 void UserJourney::pressKey(int key)

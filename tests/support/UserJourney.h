@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <gtest/gtest.h>
@@ -47,6 +48,18 @@ public:
     void releaseAt(QPointF points);
     // A drag from one point to another in steps, the event loop running between them.
     void drag(QPointF from, QPointF to, int steps = 8);
+    // The area of the screen a widget covers, in points (empty when it is not on the app's screen).
+    QRectF areaOf(const QWidget* widget) const;
+    // A point `inset` points inside the edge of an area that has the most room between it and the
+    // screen's border (the middle of that edge), or the area's middle when inset is 0.
+    QPointF insideEdge(const QRectF& area, double inset) const;
+    // What a person does who presses a control and thinks better of it: presses a widget the person
+    // can see at insideEdge(its area, inset), slides off it across that edge and lets go the given
+    // distance outside it. Fails (and presses nothing) when the widget cannot be seen or there is
+    // no room on the screen.
+    ::testing::AssertionResult pressAndSlideOff(const QWidget* widget, double distance, double inset = 0);
+    // The same for an area of the screen in points (a link in a text).
+    ::testing::AssertionResult pressAndSlideOff(const QRectF& area, double distance, double inset = 0);
     // A key pressed and released on the window in front.
     void pressKey(int key);
     // Text typed on the keyboard, key by key, into what has the focus (Latin-1 characters).

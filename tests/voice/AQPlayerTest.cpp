@@ -145,33 +145,61 @@ TEST_F(AQPlayerTest, AFailedStartLeavesNothingWaitingAndListeningGoesOn)
     EXPECT_FALSE(m_recorder.listeningPaused());
 }
 
+// The ways a sound the animation waits for fails to start: the output refuses to start, or the
+// player never gets a queue (a sound it cannot open or play). No start report follows either way.
 TEST_F(AQPlayerTest, AnAnimationWaitingForItsSoundGoesOnWhenTheStartFails)
 {
-    // The replay waits for its sound to start; the output refuses to start. The frames must go on
-    // at the next tick rather than stand on the first frame until the guard gives up.
-    ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,failstart=output"));
-    struct Starter : SoundAnimationDelegate {
-        AQPlayer* player = nullptr;
-        AQRecorder* recorder = nullptr;
-        void animationPlaySound(const QString&) override
-        {
-            player->CreateQueueForSoundProcessingBuffer(&recorder->soundProcessing(), recorder->recordFormat());
-            player->StartQueue(false);
-        }
-    } starter;
-    starter.player = &m_player;
-    starter.recorder = &m_recorder;
-    SoundAnimation animation;
-    animation.setImages({ m_dir.filePath("0.jpg"), m_dir.filePath("1.jpg"), m_dir.filePath("2.jpg") });
-    animation.setSoundNames({ QStringLiteral("voice") });
-    animation.setDelegate(&starter);
-    animation.setWaitForSoundSync(true);
-    animation.play(nullptr);
-    EXPECT_EQ(animation.animationFrameCount(), 1);
-    m_time.loop.advance(0.25);
-    EXPECT_FALSE(animation.waitingForSoundSync());
-    EXPECT_EQ(animation.animationFrameCount(), 3);
-    animation.setDelegate(nullptr);
+    std::vector<std::int16_t> tone(4410, 1000);
+    const QString fast = QDir(m_dir.path()).filePath("fast.wav");
+    ASSERT_TRUE(platform::AudioFile::write16Bit(fast, tone.data(), tone.size(), 44100));
+    const struct Case {
+        const char* name;
+        QString backend;
+        QString sound; // empty: the processed voice
+        bool queue;
+    } cases[] = {
+        { "the output refuses to start", "failstart=output", {}, true },
+        { "a sound of another rate: no queue", {}, fast, false },
+        { "a sound that is not there: no queue", {}, m_dir.filePath("missing.wav"), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::AudioBackend::configure("file:pace=untimed,out=" + m_out + (c.backend.isEmpty() ? "" : "," + c.backend)));
+        struct Starter : SoundAnimationDelegate {
+            AQPlayer* player = nullptr;
+            AQRecorder* recorder = nullptr;
+            QString sound;
+            platform::OSStatus status = platform::kAudioNoErr;
+            void animationPlaySound(const QString&) override
+            {
+                if (sound.isEmpty())
+                    player->CreateQueueForSoundProcessingBuffer(&recorder->soundProcessing(), recorder->recordFormat());
+                else
+                    player->CreateQueueForFile(sound);
+                status = player->StartQueue(false);
+            }
+        } starter;
+        starter.player = &m_player;
+        starter.recorder = &m_recorder;
+        starter.sound = c.sound;
+        SoundAnimation animation;
+        animation.setImages({ m_dir.filePath("0.jpg"), m_dir.filePath("1.jpg"), m_dir.filePath("2.jpg") });
+        animation.setSoundNames({ QStringLiteral("voice") });
+        animation.setDelegate(&starter);
+        animation.setWaitForSoundSync(true);
+        animation.play(nullptr);
+        EXPECT_EQ(m_player.IsInitialized(), c.queue);
+        EXPECT_NE(starter.status, platform::kAudioNoErr);
+        EXPECT_EQ(animation.animationFrameCount(), 1);
+        // The frames go on at the next tick rather than stand on the first frame until the guard
+        // gives up.
+        m_time.loop.advance(0.25);
+        EXPECT_FALSE(animation.waitingForSoundSync());
+        EXPECT_EQ(animation.animationFrameCount(), 3);
+        EXPECT_TRUE(m_events.empty()) << "no start was reported";
+        animation.setDelegate(nullptr);
+        m_player.DisposeQueue(true);
+    }
 }
 
 TEST_F(AQPlayerTest, ASoundOfAnotherRateIsRefusedAndLeavesTheNextQueuesAlone)

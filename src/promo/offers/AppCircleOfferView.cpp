@@ -18,11 +18,13 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zolto {
 
@@ -279,8 +281,13 @@ void AppCircleOfferView::setRoundedView(QWidget* view, double diameter)
 
 bool AppCircleOfferView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_adView && event->type() == QEvent::MouseButtonRelease) {
-        openTapJoyAdUrl();
+    if (watched == m_adView && event->type() == QEvent::MouseButtonPress) {
+        m_adPressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    } else if (watched == m_adView && event->type() == QEvent::MouseButtonRelease) {
+        // A press that slid off the ad and let go elsewhere is no tap.
+        const bool inside = m_adView->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (std::exchange(m_adPressed, false) && inside)
+            openTapJoyAdUrl();
         return true;
     }
     return QWidget::eventFilter(watched, event);

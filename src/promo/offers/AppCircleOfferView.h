@@ -108,6 +108,7 @@ private:
     QLabel* m_offerLblTitle = nullptr;
     platform::ImageView* m_offerIcon = nullptr;
     QPointer<QWidget> m_adView; // the service client's view, shown here while the offer is an ad
+    bool m_adPressed = false;   // a press began on the ad; only its release inside taps it
 };
 
 }

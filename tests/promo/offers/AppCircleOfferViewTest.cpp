@@ -250,10 +250,15 @@ TEST_F(AppCircleOfferViewTest, ADisplayAdTakesThePlaceOfTitleAndIcon)
     small->showOfferForTesting(adOffer);
     EXPECT_EQ(ad->pos(), QPoint(0, 190));
 
-    // Tapping the ad installs through the service's client.
+    // Tapping the ad installs through the service's client; a press that slides off the ad and
+    // lets go outside it does not.
     small->setCharacterStatus(status);
     screen.show();
     small->show();
+    QTest::mousePress(ad, Qt::LeftButton, {}, QPoint(160, 15));
+    QTest::mouseMove(ad, QPoint(160, 60));
+    QTest::mouseRelease(ad, Qt::LeftButton, {}, QPoint(160, 60));
+    EXPECT_TRUE(env.opened.empty()) << "a release outside the ad installed";
     QTest::mouseClick(ad, Qt::LeftButton);
     ASSERT_EQ(env.opened.size(), 1u);
     EXPECT_EQ(env.opened[0], QUrl("http://ads.invalid/click"));
