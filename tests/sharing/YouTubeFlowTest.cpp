@@ -244,7 +244,7 @@ TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWor
         if (c.message.isEmpty())
             EXPECT_FALSE(alert->message().isEmpty());
         else
-            EXPECT_EQ(alert->message(), c.message);
+            EXPECT_EQ(alert->message().toStdString(), c.message.toStdString());
         EXPECT_EQ(alert->tag(), c.tag);
         EXPECT_TRUE(screen->youTubeUpload()->isVisible());
         EXPECT_EQ(screen->youTubeUpload()->titleView()->text(), "Typed title");

@@ -138,7 +138,10 @@ FakeYouTubeServer::FakeYouTubeServer()
         std::lock_guard lock(m_mutex);
         ++m_answeredUploads;
         if (!complete) {
-            // Drop the connection without an answer.
+            // Drop the connection without an answer. The server writes a status line before it can
+            // drop it, and the failed read would make that a 400 the client sometimes takes for an
+            // answer; a status of 0 is none the client can take for one.
+            res.status = 0;
             res.set_content_provider(64, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
         }
