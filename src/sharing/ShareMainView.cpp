@@ -438,9 +438,9 @@ void ShareMainView::showMessage(const QString& text, const QString& phoneIcon, c
     // The message takes the place of the panel on screen; closing it brings that panel back (the
     // result panel of a mailed link stays).
     if (!m_message || m_message->isRemoved())
-        m_panelUnderMessage = panelOnScreen();
-    if (m_message && !m_message->isRemoved())
-        delete m_message.data(); // a closed one is already on its way out
+        m_panelUnderMessage = panelOnScreen(); // a closed message is already on its way out
+    else
+        delete m_message.data(); // the new one comes back to the panel the old one covered
     for (QWidget* panel : panels())
         panel->hide();
     auto* message = new ShareMessage(this);

@@ -1,8 +1,8 @@
 #include "platform/services/PhotoAlbum.h"
 
 #include "platform/core/Paths.h"
-#include "platform/services/MailComposer.h"
 #include "platform/core/RunLoop.h"
+#include "platform/services/MailComposer.h"
 
 #include <QDateTime>
 #include <QDir>
