@@ -9,6 +9,7 @@
 #include "promo/analytics/VXAnalitics.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "sharing/ConvertingVideoView.h"
+#include "sharing/FacebookBeforeUploadView.h"
 #include "sharing/FacebookUpload.h"
 #include "sharing/FacebookUploadFinished.h"
 #include "sharing/ShareImages.h"
@@ -392,12 +393,38 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView* aler
 // ---------------------------------------------------------------------------------------------
 // Panels and messages
 
+QList<QWidget*> ShareMainView::panels() const
+{
+    QList<QWidget*> all;
+    for (QWidget* panel : { static_cast<QWidget*>(m_convertingVideoView), static_cast<QWidget*>(m_youTubeUpload),
+             static_cast<QWidget*>(m_youTubeUploadProgress), static_cast<QWidget*>(m_uploadYouTubeFinished),
+             static_cast<QWidget*>(m_facebookBeforeUploadView), static_cast<QWidget*>(m_facebookBackground),
+             static_cast<QWidget*>(m_facebookUploadFinished) })
+        if (panel)
+            all << panel;
+    return all;
+}
+
+QWidget* ShareMainView::panelOnScreen() const
+{
+    for (QWidget* panel : panels())
+        if (!panel->isHidden())
+            return panel;
+    return nullptr;
+}
+
 void ShareMainView::showPanel(QWidget* panel)
 {
+    for (QWidget* other : panels())
+        if (other != panel)
+            other->hide();
+    if (m_message && !m_message->isRemoved()) {
+        panel->hide();
+        m_panelUnderMessage = panel;
+        return;
+    }
     panel->show();
     panel->raise();
-    if (m_message)
-        m_message->raise();
 }
 
 void ShareMainView::removeFacebookBackground()
@@ -408,10 +435,23 @@ void ShareMainView::removeFacebookBackground()
 void ShareMainView::showMessage(const QString& text, const QString& phoneIcon, const QString& tabletIcon,
     std::function<void()> continuation)
 {
-    if (m_message)
-        delete m_message.data();
+    // The message takes the place of the panel on screen; closing it brings that panel back (the
+    // result panel of a mailed link stays).
+    if (!m_message || m_message->isRemoved())
+        m_panelUnderMessage = panelOnScreen(); // a closed message is already on its way out
+    else
+        delete m_message.data(); // the new one comes back to the panel the old one covered
+    for (QWidget* panel : panels())
+        panel->hide();
     auto* message = new ShareMessage(this);
-    message->loadViews(Strings::localized(text), ShareImages::deviceName(phoneIcon, tabletIcon), std::move(continuation));
+    message->loadViews(Strings::localized(text), ShareImages::deviceName(phoneIcon, tabletIcon), [this, continuation = std::move(continuation)] {
+        if (QWidget* panel = m_panelUnderMessage.data()) {
+            m_panelUnderMessage = nullptr;
+            showPanel(panel);
+        }
+        if (continuation)
+            continuation();
+    });
     message->show();
     message->raise();
     m_message = message;
@@ -422,11 +462,11 @@ void ShareMainView::showMessage(const QString& text, const QString& phoneIcon, c
 
 void ShareMainView::saveToPhotos()
 {
-    auto done = m_lateCalls.bindOwned([this](const QString&, const QString& error) {
+    auto done = m_lateCalls.bindOwned([this](const QString& savedPath, const QString& error) {
         if (!error.isEmpty())
             errorSavingToPhotos(error); // a reason is shown as it comes
         else
-            doneSavingToPhotos();
+            doneSavingToPhotos(savedPath);
     });
     if (isShareImageMode()) {
         QImage image(m_imagePath);
@@ -449,12 +489,15 @@ void ShareMainView::errorSavingToPhotos(const QString& message)
     showAlert(Strings::localized(kCannotSaveToPhotos), message, Strings::localized(kOK), {}, kTagCannotSaveToPhotos);
 }
 
-void ShareMainView::doneSavingToPhotos()
+void ShareMainView::doneSavingToPhotos(const QString& savedPath)
 {
     logSharedEvent(QStringLiteral("library"));
     // The conversion is over: its label and full bar would show through the message.
     hideSavingToPhotos();
-    showMessage(isShareImageMode() ? kImageSaved : kVideoSaved, kPhotoProgressIcon, kPhotoProgressIconIpad, [this] { librarySaveSuccess(); });
+    // Where the file went, so that the person can find it.
+    const QString saved = Strings::localized(isShareImageMode() ? kImageSaved : kVideoSaved);
+    showMessage(platform::PhotoAlbum::savedNotice(saved, savedPath), kPhotoProgressIcon, kPhotoProgressIconIpad,
+        [this] { librarySaveSuccess(); });
 }
 
 void ShareMainView::librarySaveSuccess()

@@ -93,8 +93,10 @@ public:
     static inline const QString kCannotReadPhoto = QStringLiteral("Cannot read converted photo!");
     static inline const QString kNotCompatible = QStringLiteral("Converted video is not compatible with photos album!");
     static inline const QString kCannotSaveToPhotos = QStringLiteral("Cannot save to Photos.");
-    static inline const QString kImageSaved = QStringLiteral("Your image was saved to Photos.");
-    static inline const QString kVideoSaved = QStringLiteral("Your video was saved to Photos.");
+    // A desktop has no photo album: the file goes to the user's videos (or pictures) folder, and
+    // the message names that folder on a line of its own.
+    static inline const QString kImageSaved = QStringLiteral("Your image was saved to your pictures folder.");
+    static inline const QString kVideoSaved = QStringLiteral("Your video was saved to your videos folder.");
     static inline const QString kCannotSendMail = QStringLiteral("Cannot send email, your email client is not configured.");
     static inline const QString kMailVideoSubject = QStringLiteral("Chirra Zolto video");
     static inline const QString kMailSubjectBase = QStringLiteral("Chirra Zolto");
@@ -121,6 +123,9 @@ public:
         "Facebook cannot be reached right now. Nothing was shared. Check your internet connection and try again.");
     static inline const QString kYouTubeUnreachable = QStringLiteral(
         "YouTube cannot be reached right now. Check your internet connection and try again.");
+    // The whole video was handed over and the service has not answered yet.
+    static inline const QString kYouTubeWaitingForAnswer = QStringLiteral("Waiting for YouTube's answer...");
+    static inline const QString kFacebookWaitingForAnswer = QStringLiteral("Waiting for Facebook's answer...");
     // Analytics.
     static inline const QString kShareMenuCompletedEvent = QStringLiteral("ShareMenuCompleted");
     static inline const QString kFacebookLikeEvent = QStringLiteral("FacebookLike");
@@ -191,7 +196,8 @@ public:
     // The photo album.
     void saveToPhotos();
     void errorSavingToPhotos(const QString& message);
-    void doneSavingToPhotos();
+    // savedPath is the new file in the album's folder.
+    void doneSavingToPhotos(const QString& savedPath);
     void librarySaveSuccess();
 
     // Mail with the video (or the picture) attached.
@@ -345,7 +351,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Shows one panel and hides the others: they are all clear views over the same background, so
+    // two at once draw their texts and buttons over each other. While a message is up the panel
+    // waits under it and comes back when the message is closed.
     void showPanel(QWidget* panel);
+    QList<QWidget*> panels() const;
+    QWidget* panelOnScreen() const;
     void showMessage(const QString& text, const QString& phoneIcon, const QString& tabletIcon, std::function<void()> continuation);
     void removeFacebookBackground();
     // Back to the share menu for the share types the menu offers again after a finished step.
@@ -385,6 +396,8 @@ private:
     FacebookUpload* m_facebookBackground = nullptr;
     FacebookUploadFinished* m_facebookUploadFinished = nullptr;
     QPointer<ShareMessage> m_message;
+    // The panel the message took the place of.
+    QPointer<QWidget> m_panelUnderMessage;
     std::unique_ptr<EncodingJob> m_conversion;
     // Answers of the album and the mail composer: dropped only once the screen is gone (closing
     // cancels the screen's own delayed calls, not these).

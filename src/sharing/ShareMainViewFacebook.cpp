@@ -407,12 +407,17 @@ void ShareMainView::requestDidSendBodyData(platform::FacebookRequest* request, q
     if (total <= 0)
         return;
     const float f = float(double(written) / double(total));
+    const QString action = request->actionType();
     if (isShareImageMode())
         updateFacebookUploadProgress(f);
-    else if (request->actionType() == kActionUploadLimits)
+    else if (action == kActionUploadLimits)
         updateFacebookUploadProgress(f * 0.1f);
     else
         updateFacebookUploadProgress(0.1f + 0.9f * f);
+    // Every byte of the upload is handed over: the full bar alone would look stuck while the
+    // service takes its time to answer.
+    if (written >= total && (action == kActionVideoUpload || action == kActionPhotoUpload) && !m_facebookBackground->isHidden())
+        m_facebookBackground->facebookProgressLabel()->setText(Strings::localized(kFacebookWaitingForAnswer));
 }
 
 void ShareMainView::requestDidLoad(platform::FacebookRequest* request, const QVariant& result)

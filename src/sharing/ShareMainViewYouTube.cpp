@@ -144,6 +144,10 @@ void ShareMainView::uploadProgress(quint64 delivered, quint64 total)
 {
     const float progress = delivered > 0 && total > 0 ? float(double(delivered) / double(total)) : 0.0f;
     m_youTubeUploadProgress->progressView()->setProgress(progress);
+    // Every byte is handed over: the full bar alone would look stuck while the service takes its
+    // time to answer.
+    if (total > 0 && delivered >= total)
+        m_youTubeUploadProgress->showWaitingText(Strings::localized(kYouTubeWaitingForAnswer));
 }
 
 void ShareMainView::stopUploadClicked()

@@ -22,4 +22,14 @@ void YouTubeUploadProgress::loadViewWithDelegate(SharePanelTarget* target)
     });
 }
 
+void YouTubeUploadProgress::showWaitingText(const QString& text)
+{
+    if (!m_labelUpload)
+        return;
+    const int width = ShareImages::isIpad() ? 400 : 280;
+    const QRect label = m_labelUpload->geometry();
+    m_labelUpload->setGeometry((this->width() - width) / 2, label.y(), width, label.height());
+    m_labelUpload->setText(text);
+}
+
 }

@@ -16,6 +16,9 @@ public:
     using SharePanel::SharePanel;
 
     void loadViewWithDelegate(SharePanelTarget* target);
+    // Once the whole video is sent: the text in place of "Uploading video...", on a label as wide as
+    // the panel allows, the bar and the stop button as they are.
+    void showWaitingText(const QString& text);
 
     VXProgressBar* progressView() const { return m_progressView; }
     platform::Button* buttonStopUploading() const { return m_buttonStopUploading; }

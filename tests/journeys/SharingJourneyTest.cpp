@@ -1,18 +1,22 @@
-// Sharing a fresh recording as a person does, through the window: Photos saves it and says so; a
-// service without settings, and a Facebook log-in that is declined, abandoned and cancelled, or
-// left until it times out, each say what happened and bring the share menu back with the recording
-// kept, so that the same recording is shared again without a new encoding. The YouTube form and
-// the Facebook comment stay in reach while typing; a failed or unreachable upload says so in words
-// and Cancel keeps the recording.
+// Sharing a fresh recording as a person does, through the window: Photos saves it and says in which
+// folder; a service without settings, and a Facebook log-in that is declined, abandoned and
+// cancelled, or left until it times out, each say what happened and bring the share menu back with
+// the recording kept, so that the same recording is shared again without a new encoding. The
+// YouTube form and the Facebook comment stay in reach while typing; a failed or unreachable upload
+// says so in words and Cancel keeps the recording; an upload sent whole says it waits for the
+// service's answer, and its X still cancels. On a result screen the mail's message takes the
+// result's place, which comes back when the message is closed.
 #include "journeys/AppJourney.h"
 #include "platform/core/Settings.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FacebookClient.h"
+#include "platform/services/MailComposer.h"
 #include "platform/services/MemoryCredentialStore.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/MailComposeView.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
 #include "scene/ReachabilityObserver.h"
@@ -26,9 +30,12 @@
 #include "sharing/YouTubeUpload.h"
 #include "sharing/VXProgressBar.h"
 #include "sharing/FacebookUpload.h"
+#include "sharing/FacebookUploadFinished.h"
 #include "sharing/Preshare.h"
 #include "sharing/ShareMainView.h"
 #include "sharing/ShareMessage.h"
+#include "sharing/YouTubeUploadFinished.h"
+#include "sharing/YouTubeUploadProgress.h"
 #include "support/TempHome.h"
 #include "support/FakeFacebookServer.h"
 #include "support/FakeYouTubeServer.h"
@@ -154,6 +161,8 @@ protected:
             return ::testing::AssertionFailure() << "no message after Photos; shown: " << shown();
         if (!app.user().seesText(ShareMainView::kVideoSaved))
             return ::testing::AssertionFailure() << "the message does not say the video was saved; shown: " << shown();
+        if (!app.user().seesText(videosFolderShown()))
+            return ::testing::AssertionFailure() << "the message does not name the folder; shown: " << shown();
         if (app.user().seesText(ShareMainView::kConvertingVideo))
             return ::testing::AssertionFailure() << "\"Converting video...\" still shows under the message";
         if (int(QDir(m_videos).entryList({ "*.mp4" }).size()) != before + 1)
@@ -183,6 +192,8 @@ protected:
     }
 
     std::string shown() const { return app.user().visibleTexts().join(" | ").toStdString(); }
+    // The album's folder as the message names it.
+    QString videosFolderShown() const { return platform::MailComposer::folderForDisplay(m_videos); }
 
     AppJourney app { GetParam() };
     FakeFacebookServer facebook;
@@ -210,6 +221,9 @@ TEST_P(SharingJourney, PhotosSavesTheVideoSaysSoAndTheMenuComesBack)
     ShareMessage* message = sharingScreen()->shareMessage();
     EXPECT_TRUE(app.user().canSee(message));
     EXPECT_TRUE(app.user().seesText(ShareMainView::kVideoSaved)) << shown();
+    // A desktop has no Photos: the message says which folder the video went to.
+    EXPECT_TRUE(app.user().seesText(videosFolderShown())) << shown();
+    EXPECT_FALSE(app.user().seesText("Photos")) << shown();
     EXPECT_FALSE(app.user().seesText(ShareMainView::kConvertingVideo)) << "the conversion's label under the message";
     EXPECT_FALSE(app.user().canSee(sharingScreen()->convertingVideoView()->progressViewConvert())) << "the conversion's bar under the message";
     app.saveScreenshot("share-photos-saved");
@@ -546,6 +560,156 @@ TEST_P(SharingFaultsJourney, AnUnreachableYouTubeSaysSoInWords)
     EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
 }
 
+// The result screens and the slow answer of a service, with no mail client on the machine.
+class SharingResultJourney : public SharingFaultsJourney {
+protected:
+    void SetUp() override
+    {
+        SharingFaultsJourney::SetUp();
+        // Without a mail client a mail is saved into the drafts folder.
+        app.setSetting("MAILLAUNCHER", app.env.home.filePath("no-mail-client"));
+    }
+
+    // The YouTube form filled in with the fake's account, and its upload button.
+    ::testing::AssertionResult uploadToYouTube()
+    {
+        if (auto opened = openYouTubeForm(); !opened)
+            return opened;
+        for (auto [field, text] : { std::pair<const QWidget*, QString> { form()->usernameView(), "parrot@example.org" },
+                 std::pair<const QWidget*, QString> { form()->passwordView(), "secret" } }) {
+            if (auto tapped = app.user().tap(field); !tapped)
+                return tapped;
+            app.user().typeText(text);
+        }
+        return app.user().tap(form()->shareButton());
+    }
+
+    // The Facebook comment, and its upload button.
+    ::testing::AssertionResult uploadToFacebook()
+    {
+        if (auto opened = openFacebookComment(); !opened)
+            return opened;
+        return app.user().tap(comment()->shareButton());
+    }
+
+    // A result panel's Mail button, Send on the compose screen: the message that the mail was saved
+    // takes the panel's place, with nothing of the panel drawn under it. Closing the message brings
+    // the panel back, and its close button ends the sharing screen.
+    void mailFromTheResultAndBack(QWidget* panel, const QWidget* mailButton, const QWidget* closeButton, const QString& title,
+        const QString& screenshot)
+    {
+        ASSERT_TRUE(app.user().tap(mailButton));
+        platform::MailComposeView* compose = nullptr;
+        ASSERT_TRUE(app.user().waitUntil([&] {
+            compose = app.user().root()->window()->findChild<platform::MailComposeView*>();
+            return compose && app.user().canSee(compose->sendButton());
+        })) << "no compose screen; shown: " << shown();
+        ASSERT_TRUE(app.user().tap(compose->sendButton()));
+        ShareMessage* message = nullptr;
+        ASSERT_TRUE(app.user().waitUntil([&] {
+            message = sharingScreen() ? sharingScreen()->shareMessage() : nullptr;
+            return message && app.user().canSee(message->closeButton());
+        })) << "no message; shown: " << shown();
+        EXPECT_TRUE(app.user().seesText(ShareMainView::kMailSaved)) << shown();
+        EXPECT_TRUE(app.user().seesText(platform::MailComposer::draftsFolderForDisplay())) << shown();
+        EXPECT_TRUE(panel->isHidden()) << "the result panel is drawn under the message";
+        EXPECT_FALSE(app.user().seesText(title)) << shown();
+        EXPECT_FALSE(app.user().seesText(YouTubeUploadFinished::kShareLink)) << shown();
+        EXPECT_FALSE(mailButton->isVisible());
+        EXPECT_TRUE(app.waitForTransitions());
+        app.saveScreenshot(screenshot);
+
+        ASSERT_TRUE(app.user().tap(message->closeButton()));
+        ASSERT_TRUE(app.user().waitUntil([&] { return bool(app.user().canSee(closeButton)); })) << "the result did not come back; shown: " << shown();
+        EXPECT_TRUE(app.user().seesText(title)) << shown();
+        EXPECT_TRUE(app.user().canSee(mailButton));
+        EXPECT_FALSE(app.user().seesText(ShareMainView::kMailSaved)) << shown();
+
+        ASSERT_TRUE(app.user().tap(closeButton));
+        EXPECT_TRUE(app.user().waitUntil([&] { return sharingScreen() == nullptr; })) << "the sharing screen stays; shown: " << shown();
+        EXPECT_EQ(app.shareMenu(), nullptr) << "closing a result ends the share";
+    }
+};
+
+TEST_P(SharingResultJourney, TheMailMessageTakesTheYouTubeResultsPlaceWhichComesBackAfterIt)
+{
+    // The message was drawn over the result's title and buttons, its folder running into "Facebook".
+    FakeYouTubeServer youtube;
+    useYouTube(youtube);
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(uploadToYouTube());
+    YouTubeUploadFinished* result = sharingScreen()->uploadYouTubeFinished();
+    ASSERT_TRUE(app.user().waitUntil([&] { return bool(app.user().canSee(result->buttonSendViaEmail())); }, 20000)) << shown();
+    mailFromTheResultAndBack(result, result->buttonSendViaEmail(), result->buttonClose(), YouTubeUploadFinished::kTitle,
+        "share-youtube-result-mail-saved");
+}
+
+TEST_P(SharingResultJourney, TheMailMessageTakesTheFacebookResultsPlaceWhichComesBackAfterIt)
+{
+    facebook.installSettings();
+    app.setSetting("FACEBOOKVIDEOPAGEPREFIX", "https://video.example/watch?v=");
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(uploadToFacebook());
+    FacebookUploadFinished* result = sharingScreen()->facebookUploadFinished();
+    ASSERT_TRUE(app.user().waitUntil([&] { return result->buttonSendViaEmail() && app.user().canSee(result->buttonSendViaEmail()); }, 20000))
+        << shown();
+    mailFromTheResultAndBack(result, result->buttonSendViaEmail(), result->buttonClose(), FacebookUploadFinished::kTitle,
+        "share-facebook-result-mail-saved");
+}
+
+TEST_P(SharingResultJourney, AYouTubeUploadSentWholeSaysItWaitsForTheAnswerAndStopKeepsTheRecording)
+{
+    // The full bar sat under "Uploading video..." until the service answered or a minute had passed.
+    FakeYouTubeServer youtube;
+    useYouTube(youtube);
+    youtube.setHoldAnswer(true);
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(uploadToYouTube());
+    const Files files = encodingFiles();
+    ASSERT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
+    YouTubeUploadProgress* progress = sharingScreen()->youTubeUploadProgress();
+    ASSERT_TRUE(app.user().waitUntil(
+        [&] { return youtube.isHoldingAnswer() && app.user().seesText(ShareMainView::kYouTubeWaitingForAnswer); }, 20000))
+        << shown();
+    EXPECT_FALSE(app.user().seesText(YouTubeUploadProgress::kUploadingText)) << shown();
+    EXPECT_FLOAT_EQ(progress->progressView()->progress(), 1.0f);
+    app.saveScreenshot("share-youtube-waiting-for-answer");
+
+    // The stop button still stops: the form comes back as typed, and its close button leads to the
+    // menu with the recording.
+    ASSERT_TRUE(app.user().tap(progress->buttonStopUploading()));
+    ASSERT_TRUE(app.user().waitUntil([&] { return bool(app.user().canSee(form()->closeButton())); })) << shown();
+    EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), files));
+}
+
+TEST_P(SharingResultJourney, AFacebookUploadSentWholeSaysItWaitsForTheAnswerAndCancelKeepsTheRecording)
+{
+    facebook.installSettings();
+    facebook.queueAnswer(FakeFacebookServer::kVideosPath, { 200, QByteArray("{\"id\":\"") + FakeFacebookServer::kVideoId.c_str() + "\"}", true });
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(uploadToFacebook());
+    const Files files = encodingFiles();
+    ASSERT_EQ(files.count("AR_Video.mp4"), 1u) << describe(files);
+    FacebookUpload* progress = sharingScreen()->facebookBackground();
+    ASSERT_TRUE(app.user().waitUntil(
+        [&] { return facebook.heldCount() == 1 && app.user().seesText(ShareMainView::kFacebookWaitingForAnswer); }, 20000))
+        << shown();
+    EXPECT_FALSE(app.user().seesText("Uploading video...")) << shown();
+    EXPECT_FLOAT_EQ(progress->progressViewFacebookUpload()->progress(), 1.0f);
+    app.saveScreenshot("share-facebook-waiting-for-answer");
+
+    // The X still cancels: the comment comes back, and its close button leads to the menu with the
+    // recording.
+    ASSERT_TRUE(app.user().tap(progress->facebookCancelUploadButton()));
+    ASSERT_TRUE(app.user().waitUntil([&] { return comment() && app.user().canSee(comment()->closeButton()); })) << shown();
+    EXPECT_FALSE(app.user().seesText(ShareMainView::kFacebookWaitingForAnswer)) << shown();
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(comment()->closeButton(), files));
+    facebook.release();
+    EXPECT_EQ(facebook.requestCount(FakeFacebookServer::kVideosPath), 1) << "sent again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, SharingJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
 INSTANTIATE_TEST_SUITE_P(Screens, FacebookLoginJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
 INSTANTIATE_TEST_SUITE_P(Screens, SharingFaultsJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);
+INSTANTIATE_TEST_SUITE_P(Screens, SharingResultJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);

@@ -626,7 +626,7 @@ TEST_F(RecordingTest, SaveVideoEncodesARealMP4IntoTheVideosFolderAndReturnsToThe
         },
         120));
     ASSERT_TRUE(t.loop.runPostedUntil([&] { return screen->shareMessage() != nullptr; }, 10));
-    EXPECT_EQ(screen->shareMessage()->label()->text(), ShareMainView::kVideoSaved);
+    EXPECT_TRUE(screen->shareMessage()->label()->text().startsWith(ShareMainView::kVideoSaved));
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_GT(progress.size(), 2u);
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);

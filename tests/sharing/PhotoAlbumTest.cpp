@@ -84,3 +84,27 @@ TEST_F(PhotoAlbumTest, UnusableFilesAndFoldersAreRefusedWithAReason)
     t.loop.runPosted();
     EXPECT_FALSE(reported.isEmpty());
 }
+
+TEST_F(PhotoAlbumTest, TheSavedNoticeNamesTheFolderTheFileWentTo)
+{
+    const QString home = QDir::homePath();
+    struct Case {
+        QString savedPath;
+        QString expected;
+    };
+    const Case cases[] = {
+        { home + "/Videos/AR_Video-1.mp4", "Saved.\n~/Videos" },
+        { home + "/Filme/Zolto/AR_Video-1.mp4", "Saved.\n~/Filme/Zolto" },
+        { "/srv/media/AR_Video-1.mp4", "Saved.\n/srv/media" },
+        { QString(), "Saved." },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::PhotoAlbum::savedNotice("Saved.", c.savedPath), c.expected) << c.savedPath.toStdString();
+
+    // A real save: the notice names the album's folder.
+    QString video = writeFile(source.filePath("AR_Video.mp4"), QByteArray(100, 'v'));
+    QString error;
+    const QString saved = platform::PhotoAlbum::copyVideo(video, &error);
+    ASSERT_FALSE(saved.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(platform::PhotoAlbum::savedNotice("Saved.", saved).endsWith(QDir::cleanPath(videos.filePath("Videos"))));
+}

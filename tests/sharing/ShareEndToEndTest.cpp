@@ -2,6 +2,7 @@
 // progress on the conversion panel and lands an MP4 in the album that libavformat reads back; Mail
 // then takes the same file without a new encoding.
 #include "platform/core/Device.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalPresenter.h"
@@ -136,7 +137,7 @@ TEST(ShareEndToEnd, PhotosConvertsWithProgressThenMailTakesTheSameVideo)
     ASSERT_TRUE(scene.screen);
     ShareMessage* message = screen->shareMessage();
     ASSERT_NE(message, nullptr) << (platform::AlertView::visibleAlerts().isEmpty() ? "" : platform::AlertView::visibleAlerts()[0]->message().toStdString());
-    EXPECT_EQ(message->label()->text(), ShareMainView::kVideoSaved);
+    EXPECT_EQ(message->label()->text(), platform::PhotoAlbum::savedNotice(ShareMainView::kVideoSaved, QDir(home.filePath("Videos")).filePath("AR_Video.mp4")));
     EXPECT_TRUE(screen->convertingVideoView()->isHidden()) << "the message does not lie over the conversion's label and bar";
     QStringList saved = QDir(home.filePath("Videos")).entryList({ "*.mp4" });
     ASSERT_EQ(saved.size(), 1);

@@ -21,11 +21,13 @@
 #include "sharing/FacebookUploadFinished.h"
 #include "sharing/ShareLabel.h"
 #include "sharing/ShareMainView.h"
+#include "sharing/ShareMessage.h"
 #include "sharing/ShareTextView.h"
 #include "sharing/SharingSessionData.h"
 #include "sharing/VXProgressBar.h"
 #include "sharing/YouTubeUploadFinished.h"
 #include "support/FakeFacebookServer.h"
+#include "support/FakeMailComposer.h"
 #include "support/ManualRunLoop.h"
 #include "support/SpinUntil.h"
 #include "support/TempHome.h"
@@ -236,19 +238,27 @@ TEST_F(ShareFacebook, LogsInInTheBrowserThenUploadsWithCommentAndProgress)
     EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(ShareFacebook, TheProgressBarShowsATenthRightAfterTheLimitCheck)
+TEST_F(ShareFacebook, TheProgressBarShowsATenthRightAfterTheLimitCheckAndTheWholeBodyWaitsForTheAnswer)
 {
-    writeVideo(100000);
+    writeVideo(8 * 1024 * 1024);
     logInBefore();
     server.queueAnswer(FakeFacebookServer::kVideosPath, { 200, "{\"id\":\"5\"}", true });
     ShareMainView* screen = open(ShareType::Facebook);
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     screen->uploadVideoToFacebook();
-    EXPECT_EQ(screen->facebookBackground()->facebookProgressLabel()->text(), "Checking user upload limit...");
-    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
-    EXPECT_EQ(screen->facebookBackground()->facebookProgressLabel()->text(), "Uploading video...");
-    EXPECT_GE(screen->facebookBackground()->progressViewFacebookUpload()->progress(), 0.1f);
+    ShareLabel* label = screen->facebookBackground()->facebookProgressLabel();
+    VXProgressBar* bar = screen->facebookBackground()->progressViewFacebookUpload();
+    EXPECT_EQ(label->text(), "Checking user upload limit...");
+    ASSERT_TRUE(runUntil([&] { return label->text() != "Checking user upload limit..."; }));
+    EXPECT_EQ(label->text(), "Uploading video...");
+    EXPECT_GE(bar->progress(), 0.1f);
+    EXPECT_LT(bar->progress(), 1.0f);
+    // Every byte sent: the service's answer is what the person waits for now.
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1 && label->text() == ShareMainView::kFacebookWaitingForAnswer; }))
+        << label->text().toStdString();
+    EXPECT_FLOAT_EQ(bar->progress(), 1.0f);
+    EXPECT_TRUE(visible(screen->facebookBackground()->facebookCancelUploadButton()));
     server.release();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
 }
@@ -448,7 +458,10 @@ TEST_F(ShareFacebook, CancellingTheUploadRestartsTheFlowSilently)
     screen->startFacebookFlow();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     screen->facebookBeforeUploadView()->shareVideo();
-    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    // Cancelled while it waits for the answer to a body sent whole.
+    ASSERT_TRUE(runUntil([&] {
+        return server.heldCount() == 1 && screen->facebookBackground()->facebookProgressLabel()->text() == ShareMainView::kFacebookWaitingForAnswer;
+    }));
     QTest::mouseClick(screen->facebookBackground()->facebookCancelUploadButton(), Qt::LeftButton);
     server.release();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
@@ -461,6 +474,49 @@ TEST_F(ShareFacebook, CancellingTheUploadRestartsTheFlowSilently)
     for (QObject* child : screen->children())
         commentPanels += dynamic_cast<FacebookBeforeUploadView*>(child) != nullptr;
     EXPECT_EQ(commentPanels, 1);
+}
+
+TEST_F(ShareFacebook, TheMailMessageTakesTheResultPanelsPlaceWhichComesBackAfterIt)
+{
+    zolto::test::FakeMailComposer::Installed mail;
+    writeVideo(5000);
+    logInBefore();
+    ShareMainView* screen = open(ShareType::Facebook);
+    screen->startFacebookFlow();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
+    screen->facebookBeforeUploadView()->shareVideo();
+    FacebookUploadFinished* result = screen->facebookUploadFinished();
+    ASSERT_TRUE(runUntil([&] { return visible(result) && visible(result->buttonSendViaEmail()); }));
+    QTest::mouseClick(result->buttonSendViaEmail(), Qt::LeftButton);
+    ASSERT_EQ(mail->messages.size(), 1);
+    mail->answer(platform::MailComposer::Result::Saved);
+    ASSERT_NE(screen->shareMessage(), nullptr);
+    EXPECT_FALSE(visible(result)) << "the result panel under the message";
+    time.loop.advance(0.5);
+    QTest::mouseClick(screen->shareMessage()->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(visible(result)) << "the result panel comes back";
+    EXPECT_EQ(scene.closed + scene.menu, 0);
+    QTest::mouseClick(result->buttonClose(), Qt::LeftButton);
+    EXPECT_EQ(scene.closed, 1);
+}
+
+TEST_F(ShareFacebook, AfterAPostedYouTubeVideoTheFacebookResultTakesTheYouTubeResultsPlace)
+{
+    logInBefore();
+    setLikeLink("https://fb.example/pages/%@/like");
+    server.setIsFanAnswer("true");
+    record.setShareType(ShareType::YouTubeVideoToFacebook);
+    record.setYtTitle("Zolto sings");
+    record.setYoutubeVideoUrl("https://video.example/watch?v=1");
+    record.setIsSingleSignOnActive(true);
+    ShareMainView* screen = open(ShareType::SingleSignOnResume);
+    screen->viewDidLoad();
+    EXPECT_TRUE(visible(screen->uploadYouTubeFinished()));
+    ASSERT_TRUE(facebook->currentDialog() && facebook->currentDialog()->view());
+    facebook->currentDialog()->view()->shareButton()->click();
+    ASSERT_TRUE(runUntil([&] { return visible(screen->facebookUploadFinished()); }));
+    EXPECT_FALSE(visible(screen->uploadYouTubeFinished())) << "two results drawn over each other";
+    EXPECT_FALSE(visible(screen->facebookUploadFinished()->buttonSendViaEmail())) << "no Facebook video to mail";
 }
 
 TEST_F(ShareFacebook, TheFeedDialogPostsTheYouTubeVideoAndEndsInThreeWays)

@@ -3,6 +3,7 @@
 #include "FinishedVideo.h"
 #include "platform/core/Device.h"
 #include "platform/services/MemoryCredentialStore.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -134,7 +135,10 @@ TEST_F(ShareScreen, AResumeTakesTheRecordAndDispatchesWithoutConverting)
             }
             ShareMessage* message = screen->shareMessage();
             ASSERT_NE(message, nullptr);
-            EXPECT_EQ(message->label()->text(), c.album ? ShareMainView::kVideoSaved : ShareMainView::kMailSent);
+            // The album's message names the folder the video went to.
+            EXPECT_EQ(message->label()->text(),
+                c.album ? platform::PhotoAlbum::savedNotice(ShareMainView::kVideoSaved, QDir(home.filePath("Videos")).filePath("AR_Video.mp4"))
+                        : ShareMainView::kMailSent);
             QTest::mouseClick(message->closeButton(), Qt::LeftButton);
             EXPECT_EQ(scene.menu, 1); // the menu comes back for the same recording
         }

@@ -12,7 +12,10 @@
 #include "promo/PromoTestEnvironment.h"
 #include "promo/grid/VXAppsGridItem.h"
 #include "promo/util/VXURLUtils.h"
+#include "sharing/ShareLabel.h"
 #include "sharing/ShareMainView.h"
+#include "sharing/ShareMessage.h"
+#include "sharing/SharePanel.h"
 #include "sharing/ShareTextField.h"
 #include "sharing/ShareTextView.h"
 #include "sharing/SharingSessionData.h"
@@ -241,7 +244,7 @@ TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWor
         if (c.message.isEmpty())
             EXPECT_FALSE(alert->message().isEmpty());
         else
-            EXPECT_EQ(alert->message(), c.message);
+            EXPECT_EQ(alert->message().toStdString(), c.message.toStdString());
         EXPECT_EQ(alert->tag(), c.tag);
         EXPECT_TRUE(screen->youTubeUpload()->isVisible());
         EXPECT_EQ(screen->youTubeUpload()->titleView()->text(), "Typed title");
@@ -283,6 +286,81 @@ TEST_F(YouTubeFlow, StoppingMidUploadReturnsToTheFormAndNothingFollows)
     EXPECT_FALSE(finishedShown());
     EXPECT_EQ(lastAlert(), nullptr);
     EXPECT_TRUE(record.youtubeVideoUrl().isEmpty());
+}
+
+TEST_F(YouTubeFlow, OnceTheWholeVideoIsSentItSaysItWaitsForTheAnswerAndStopStillReturnsToTheForm)
+{
+    openForm(4 * 1024 * 1024);
+    fill("parrot@example.org", "secret", "Kept title");
+    yt.setUploadStall(512 * 1024);
+    yt.setHoldAnswer(true);
+    upload();
+    YouTubeUploadProgress* panel = screen->youTubeUploadProgress();
+    ASSERT_TRUE(spinUntil([&] { return yt.isStalled(); }, 10000));
+    EXPECT_EQ(panel->labelUpload()->text(), YouTubeUploadProgress::kUploadingText) << "still sending";
+    yt.release();
+    ASSERT_TRUE(spinUntil([&] { return yt.isHoldingAnswer() && panel->labelUpload()->text() == ShareMainView::kYouTubeWaitingForAnswer; }, 10000))
+        << panel->labelUpload()->text().toStdString();
+    EXPECT_FLOAT_EQ(panel->progressView()->progress(), 1.0f);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->buttonStopUploading()->isVisible());
+    EXPECT_TRUE(screen->rect().contains(panel->labelUpload()->geometry())) << "the wider label stays inside the panel";
+
+    QTest::mouseClick(panel->buttonStopUploading(), Qt::LeftButton);
+    EXPECT_FALSE(screen->isUploading());
+    EXPECT_TRUE(screen->youTubeUpload()->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(screen->youTubeUpload()->titleView()->text(), "Kept title");
+    yt.release();
+    ASSERT_TRUE(spinUntil([&] { return yt.uploadCount() == 1; }, 10000));
+    drainPostedEvents();
+    EXPECT_FALSE(finishedShown());
+    EXPECT_EQ(lastAlert(), nullptr);
+
+    // The next try says again that it is sending.
+    yt.setHoldAnswer(false);
+    yt.setUploadStall(0);
+    ShareMainView::userWasAskedToRateApplication(true);
+    upload();
+    EXPECT_EQ(screen->youTubeUploadProgress()->labelUpload()->text(), YouTubeUploadProgress::kUploadingText);
+    ASSERT_TRUE(spinUntil([&] { return finishedShown(); }, 10000));
+}
+
+TEST_F(YouTubeFlow, TheMailMessageTakesTheResultPanelsPlaceWhichComesBackAfterIt)
+{
+    struct Case {
+        platform::MailComposer::Result result;
+        QString told;
+    };
+    const Case cases[] = {
+        { platform::MailComposer::Result::Saved, ShareMainView::kMailSaved },
+        { platform::MailComposer::Result::Sent, ShareMainView::kMailSent },
+    };
+    openForm();
+    ShareMainView::userWasAskedToRateApplication(true);
+    fill("parrot@example.org", "secret", "My parrot");
+    upload();
+    ASSERT_TRUE(spinUntil([&] { return finishedShown(); }, 10000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.result));
+        QTest::mouseClick(screen->uploadYouTubeFinished()->buttonSendViaEmail(), Qt::LeftButton);
+        mail->answer(c.result);
+        ShareMessage* message = screen->shareMessage();
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(message->label()->text().startsWith(c.told)) << message->label()->text().toStdString();
+        EXPECT_FALSE(finishedShown()) << "the result panel under the message";
+        for (QObject* child : screen->children()) {
+            if (auto* panel = dynamic_cast<SharePanel*>(child)) {
+                EXPECT_TRUE(panel->isHidden()) << panel->metaObject()->className();
+            }
+        }
+        time.loop.advance(0.5);
+        QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+        EXPECT_TRUE(finishedShown()) << "the result panel comes back";
+        EXPECT_EQ(scene.menu + scene.closed, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(YouTubeFlow, TheFormRefusesMissingInputWithItsWarning)

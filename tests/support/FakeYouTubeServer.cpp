@@ -103,10 +103,12 @@ FakeYouTubeServer::FakeYouTubeServer()
         QByteArray body;
         std::size_t stallAfter;
         bool stallCut;
+        bool holdAnswer;
         {
             std::lock_guard lock(m_mutex);
             stallAfter = m_stallAfter;
             stallCut = m_stallCut;
+            holdAnswer = m_holdAnswer;
             m_released = false;
         }
         bool complete = reader([&](const char* data, std::size_t length) {
@@ -124,10 +126,22 @@ FakeYouTubeServer::FakeYouTubeServer()
             }
             return true;
         });
+        if (complete && holdAnswer) {
+            // Every byte is in; the answer waits.
+            std::unique_lock lock(m_mutex);
+            m_released = false;
+            m_holding = true;
+            m_wake.wait(lock, [this] { return m_released || m_stopping; });
+            m_holding = false;
+            complete = !m_stopping;
+        }
         std::lock_guard lock(m_mutex);
         ++m_answeredUploads;
         if (!complete) {
-            // Drop the connection without an answer.
+            // Drop the connection without an answer. The server writes a status line before it can
+            // drop it, and the failed read would make that a 400 the client sometimes takes for an
+            // answer; a status of 0 is none the client can take for one.
+            res.status = 0;
             res.set_content_provider(64, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
         }
@@ -285,6 +299,18 @@ bool FakeYouTubeServer::isStalled() const
 {
     std::lock_guard lock(m_mutex);
     return m_stalled;
+}
+
+void FakeYouTubeServer::setHoldAnswer(bool hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_holdAnswer = hold;
+}
+
+bool FakeYouTubeServer::isHoldingAnswer() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_holding;
 }
 
 void FakeYouTubeServer::release()

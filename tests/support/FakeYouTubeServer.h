@@ -21,8 +21,8 @@ class Server;
 // the upload feed (a multipart/related post: the Atom entry, then the video; answers 201 with the
 // created entry), and the created entry's self link (GET, the entry with its player and thumbnail).
 // Scriptable: a log-in error code, an upload error code or raw answer, an upload that stalls after
-// some bytes until release() (for cancelling mid-upload) or is cut there, and the self link's
-// answer. Every upload is logged. Thread-safe; stop() or the destructor ends a stalled upload.
+// some bytes until release() (for cancelling mid-upload) or is cut there, an upload read to the end
+// whose answer is held until release() (a service slow to answer), and the self link's answer. Every upload is logged. Thread-safe; stop() or the destructor ends a stalled upload.
 
 namespace zolto::test {
 
@@ -79,6 +79,11 @@ public:
     void setUploadStall(std::size_t afterBytes, bool cut = false);
     // Whether an upload is waiting at its stall now.
     bool isStalled() const;
+    // The next uploads are read to the end, then their answer waits until release() (on stop() the
+    // connection is dropped without one).
+    void setHoldAnswer(bool hold);
+    // Whether an upload has been read whole and its answer is held now.
+    bool isHoldingAnswer() const;
     void release();
 
     int loginCount() const;
@@ -111,6 +116,8 @@ private:
     RawAnswer m_entryAnswer { 0, {}, {} };
     std::size_t m_stallAfter = 0;
     bool m_stallCut = false;
+    bool m_holdAnswer = false;
+    bool m_holding = false;
     int m_logins = 0;
     int m_entryFetches = 0;
     bool m_entryAuthorization = false;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
+#include "platform/services/MailComposer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,6 +49,13 @@ QString PhotoAlbum::picturesFolder()
     if (!pictures.isEmpty())
         return pictures;
     return QDir::home().filePath("Pictures");
+}
+
+QString PhotoAlbum::savedNotice(const QString& savedText, const QString& savedPath)
+{
+    if (savedPath.isEmpty())
+        return savedText;
+    return savedText + QLatin1Char('\n') + MailComposer::folderForDisplay(QFileInfo(savedPath).absolutePath());
 }
 
 QString PhotoAlbum::copyVideo(const QString& path, QString* error)

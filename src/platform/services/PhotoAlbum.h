@@ -29,6 +29,10 @@ public:
     static QString picturesFolder();
     static void saveImage(const QImage& image, Completion completion);
 
+    // What the person is told of a saved file: savedText with the folder the file went to on a line
+    // of its own, written the way the mail drafts notice writes its folder.
+    static QString savedNotice(const QString& savedText, const QString& savedPath);
+
 private:
     static QString copyInto(const QString& path, const QString& folder, QString* error);
 };
