@@ -484,6 +484,8 @@ FacebookRequest* FacebookClient::startRequest(const QUrl& url, const QVariantMap
         http.method = "POST";
         http.headers.push_back({ "Content-Type", body.contentType() });
         http.body = body.body();
+        // The service takes in the whole upload before it answers: its answer may be slow to start.
+        http.headerDeadline = http.idleTimeout;
     } else {
         http.method = "POST";
         http.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });

@@ -344,6 +344,8 @@ void YouTubeClient::startUpload(const std::shared_ptr<Ticket>& ticket)
     if (!m_authToken.isEmpty())
         request.secretHeaders.push_back({ "Authorization", "GoogleLogin auth=" + m_authToken });
     request.body = multipart.body();
+    // The service takes in the whole video before it answers: its answer may be slow to start.
+    request.headerDeadline = request.idleTimeout;
     auto* transfer = new Transfer(std::move(request), m_context.get());
     ticket->m_state->transfer = transfer;
     QObject::connect(transfer, &Transfer::uploadProgress, transfer, [ticket](qint64 sent, qint64 total) {
