@@ -54,6 +54,7 @@ LAYOUT = {
 }
 
 QUIET_SECONDS = 3.0
+IDLE_SECONDS = 3.0  # as the server reports it
 AFTER_SECONDS = 5.0
 MB = 1024 * 1024
 
@@ -183,13 +184,18 @@ def hostile_state(events):
     return still, finished, idle, last
 
 
-def open_seconds(events):
-    """How long at least one hostile answer was open: the union of request-to-end spans."""
+def flowing_seconds(events):
+    """How long at least one hostile answer was flowing: the union of the spans from each request
+    until the app closed the connection or took all of it, or last took anything before it went
+    idle (an idle connection may stay open much longer)."""
     starts = {e["id"]: e["at"] for e in events if e.get("event") == "request" and watched(e)}
     ends = {}
     for e in events:
-        if e.get("id") in starts and e.get("event") in ("done", "idle") and e["id"] not in ends:
-            ends[e["id"]] = e["at"]
+        if e.get("id") in starts and e["id"] not in ends:
+            if e.get("event") == "done":
+                ends[e["id"]] = e["at"]
+            elif e.get("event") == "idle":
+                ends[e["id"]] = max(starts[e["id"]], e["at"] - IDLE_SECONDS)
     spans = sorted((starts[i], ends.get(i, time.monotonic())) for i in starts)
     total, current = 0.0, None
     for begin, end in spans:
@@ -458,7 +464,7 @@ class Run:
             for e in finished.values():
                 ends[e["end"]] = ends.get(e["end"], 0) + 1
             if idle:
-                ends["idle"] = len(idle)
+                ends["idle, left open"] = len(idle)
             first = min(hostile, key=lambda e: e["id"], default=None)
             first_seconds = None
             if first is not None:
@@ -470,7 +476,7 @@ class Run:
                 "requests": len(hostile), "sent": sum(sent.values()) / MB,
                 "largest": max(sent.values(), default=0) / MB,
                 "cpu": cpu_end - cpu_start, "window": end - start, "cpu_after": cpu_after - cpu_end,
-                "open": open_seconds(events),
+                "flowing": flowing_seconds(events),
                 "ends": ends,
                 "kinds": {k: len([e for e in hostile if e["kind"] == k]) for k in sorted({e["kind"] for e in hostile})},
             }
@@ -513,7 +519,7 @@ FIGURES = [
     ("before", "RSS before, MB", "%.0f"),
     ("peak", "peak RSS (VmHWM), MB", "%.0f"),
     ("after", "RSS %g s after, MB" % AFTER_SECONDS, "%.0f"),
-    ("open", "answers open, s", "%.2f"),
+    ("flowing", "answers flowing, s", "%.2f"),
     ("cpu", "CPU in attack, s", "%.2f"),
     ("window", "attack window, s", "%.1f"),
     ("cpu_after", "CPU in the %g s after, s" % AFTER_SECONDS, "%.2f"),
