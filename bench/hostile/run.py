@@ -12,7 +12,8 @@ server and times it until the process is gone.
 The attack starts at the trigger: the tap on the first row (gallery videos), the first grid request
 (header flood, endless pictures: the icons follow the grid answer at once, the thumbnails the tap on
 the gallery button). It is over when every hostile answer has ended (the app closed the connection
-or took the whole answer) or has been idle for a few seconds, and no new one came for 3 s.
+or took the whole answer) or has been idle for a few seconds, and for 3 s after the last of these
+no new one came (a retry follows the end of the answer before it).
 """
 
 import argparse
@@ -165,20 +166,23 @@ def requests(events, kind=None, hostile=None):
 
 
 def hostile_state(events):
-    """(ids of hostile answers still open, ids finished, time of the last hostile request)."""
+    """(ids of hostile answers still open, ids finished, ids idle, time of the last hostile event).
+    The last event, not the last request: a retry follows the end of the answer before it."""
     opened, finished, idle, last = {}, {}, set(), None
     for e in events:
         if not watched(e) and e.get("event") in ("request", "done"):
             continue
         if e.get("event") == "request":
             opened[e["id"]] = e
-            last = e["at"]
         elif e.get("event") == "done":
             finished[e["id"]] = e
         elif e.get("event") == "idle":
             idle.add(e["id"])
         elif e.get("event") == "resumed":
             idle.discard(e["id"])
+        else:
+            continue
+        last = e["at"]
     idle -= set(finished)
     still = [i for i in opened if i not in finished and i not in idle]
     return still, finished, idle, last
