@@ -7,8 +7,8 @@
 // What a bounded download may cost, seen from outside the client: the server manages to hand the
 // kernel the body's bound, plus what the kernel's buffers hold on the way (the server's send
 // buffer and the client's receive buffer), plus the one read the client takes past the bound.
-// The client asks for a receive buffer the size of a small bound, which the kernel clamps to
-// net.core.rmem_max and doubles; a large download keeps the kernel's own tuning, up to the third
+// The client asks for a receive buffer the size of a small bound (a quarter of a megabyte at
+// most), which the kernel clamps to net.core.rmem_max and doubles; a large download keeps the kernel's own tuning, up to the third
 // value of net.ipv4.tcp_rmem. Also the process's resident memory, for the memory checks.
 
 namespace zolto::test {
@@ -27,9 +27,10 @@ inline qint64 clientKernelBuffer(qint64 bound)
 {
     constexpr qint64 kSmallBound = 4 * 1024 * 1024;
     constexpr qint64 kMinimumReceiveBuffer = 64 * 1024;
+    constexpr qint64 kMaximumSmallReceiveBuffer = 256 * 1024;
     if (bound <= kSmallBound) {
         const qint64 rmemMax = std::max<qint64>(readProcNumber("/proc/sys/net/core/rmem_max", 0), 4096);
-        return 2 * std::min(std::max(bound, kMinimumReceiveBuffer), rmemMax);
+        return 2 * std::min(std::clamp(bound, kMinimumReceiveBuffer, kMaximumSmallReceiveBuffer), rmemMax);
     }
     return std::max<qint64>(readProcNumber("/proc/sys/net/ipv4/tcp_rmem", 2), 6 * 1024 * 1024);
 }

@@ -26,9 +26,10 @@ constexpr qint64 kWriteWatermark = 256 * 1024;
 constexpr qint64 kWriteChunk = 64 * 1024;
 // Small bounds also keep the kernel's receive buffer small, so that a server cannot push
 // megabytes into it that the app then throws away; large downloads keep the kernel's own tuning
-// for speed.
+// for speed. A quarter of a megabyte still carries several megabytes a second over a slow line.
 constexpr qint64 kSmallBound = 4 * 1024 * 1024;
 constexpr qint64 kMinimumReceiveBuffer = 64 * 1024;
+constexpr qint64 kMaximumSmallReceiveBuffer = 256 * 1024;
 
 int g_openConnections = 0; // the owner's thread; the app has one network thread, the main one
 
@@ -291,7 +292,7 @@ void Transfer::onConnected()
         return;
     if (m_maximumBodyBytes <= kSmallBound) {
         m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-            int(std::max(kMinimumReceiveBuffer, m_maximumBodyBytes)));
+            int(std::clamp(m_maximumBodyBytes, kMinimumReceiveBuffer, kMaximumSmallReceiveBuffer)));
     }
     if (!m_request.secretHeaders.isEmpty() && !sendsSecretHeaders())
         Log::print("transfer: credentials withheld from %s\n", qPrintable(m_url.toDisplayString(QUrl::RemoveQuery)));
