@@ -2,6 +2,7 @@
 // by length, chunks and the connection's end, interim answers, and the bounds of the header block.
 #include "platform/net/ContentDecoder.h"
 #include "platform/net/HttpResponseReader.h"
+#include "support/Deflate.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -48,21 +49,6 @@ Outcome read(const QByteArray& bytes, qsizetype piece, bool closeAtEnd, bool bod
     out.failure = reader.failure();
     out.status = reader.status();
     out.consumed = at;
-    return out;
-}
-
-QByteArray gzip(const QByteArray& data, int windowBits)
-{
-    z_stream z {};
-    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
     return out;
 }
 
@@ -151,11 +137,11 @@ TEST(ContentDecoder, InflatesEachCodingInBoundedPiecesAndRefusesDamage)
         QByteArray bytes;
         bool ok;
     } cases[] = {
-        { "gzip", "gzip", gzip(plain, 16 + MAX_WBITS), true },
-        { "zlib-framed deflate", "deflate", gzip(plain, MAX_WBITS), true },
-        { "raw deflate", "Deflate", gzip(plain, -MAX_WBITS), true },
+        { "gzip", "gzip", zolto::test::deflated(plain, 16 + MAX_WBITS), true },
+        { "zlib-framed deflate", "deflate", zolto::test::deflated(plain, MAX_WBITS), true },
+        { "raw deflate", "Deflate", zolto::test::deflated(plain, -MAX_WBITS), true },
         { "damaged", "gzip", QByteArray("\x1f\x8b\x08\x00garbage-garbage-garbage"), false },
-        { "cut short", "gzip", gzip(plain, 16 + MAX_WBITS).left(1000), false },
+        { "cut short", "gzip", zolto::test::deflated(plain, 16 + MAX_WBITS).left(1000), false },
     };
     for (const auto& c : cases) {
         for (qsizetype piece : { qsizetype(1), qsizetype(4096), c.bytes.size() }) {
@@ -184,7 +170,7 @@ TEST(ContentDecoder, InflatesEachCodingInBoundedPiecesAndRefusesDamage)
 
 TEST(ContentDecoder, ABombStopsAtTheFirstPieceTheSinkRefuses)
 {
-    const QByteArray bomb = gzip(QByteArray(64 * 1024 * 1024, '\0'), 16 + MAX_WBITS);
+    const QByteArray bomb = zolto::test::deflated(QByteArray(64 * 1024 * 1024, '\0'), 16 + MAX_WBITS);
     ASSERT_LT(bomb.size(), 128 * 1024);
     ContentDecoder decoder(ContentDecoder::Coding::Gzip);
     qint64 taken = 0;

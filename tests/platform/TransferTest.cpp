@@ -3,6 +3,7 @@
 // attacks them, counted from the server's side.
 #include "platform/net/MultipartBody.h"
 #include "platform/net/Transfer.h"
+#include "support/Deflate.h"
 #include "support/HostileHttpServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/SpinUntil.h"
@@ -57,21 +58,6 @@ TransferRequest get(const QString& url, qint64 bound = 1024 * 1024)
     return r;
 }
 
-QByteArray gzipped(const QByteArray& data)
-{
-    z_stream z {};
-    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override { Transfer::forgetHeldFailures(); }
@@ -98,7 +84,7 @@ TEST_F(TransferTest, SendsTheRequestAndReadsTheAnswer)
     });
     http.server().Get("/gz", [](const httplib::Request&, httplib::Response& res) {
         // A type the server does not compress by itself, so the bytes go as they are.
-        res.set_content(std::string(gzipped(QByteArray(100000, 'g')).toStdString()), "application/octet-stream");
+        res.set_content(std::string(zolto::test::deflated(QByteArray(100000, 'g'), 16 + MAX_WBITS).toStdString()), "application/octet-stream");
         res.set_header("Content-Encoding", "gzip");
     });
     http.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {

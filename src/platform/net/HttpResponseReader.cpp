@@ -226,14 +226,8 @@ qsizetype HttpResponseReader::feedBody(const char* data, qsizetype size, const B
         m_state = State::Done;
         return 0;
     case BodyFraming::Length: {
-        const qsizetype take = qsizetype(std::min<qint64>(m_remaining, size));
-        m_bodyWireBytes += take;
-        m_remaining -= take;
-        if (take > 0 && !sink(data, take)) {
-            fail(Failure::Stopped);
-            return size;
-        }
-        if (m_remaining == 0)
+        const qsizetype take = takeCounted(data, size, sink);
+        if (m_state != State::Failed && m_remaining == 0)
             m_state = State::Done;
         return take;
     }
@@ -248,17 +242,23 @@ qsizetype HttpResponseReader::feedBody(const char* data, qsizetype size, const B
     return size;
 }
 
+qsizetype HttpResponseReader::takeCounted(const char* data, qsizetype size, const BodySink& sink)
+{
+    const qsizetype take = qsizetype(std::min<qint64>(m_remaining, size));
+    m_bodyWireBytes += take;
+    m_remaining -= take;
+    if (take > 0 && !sink(data, take)) {
+        fail(Failure::Stopped);
+        return size;
+    }
+    return take;
+}
+
 qsizetype HttpResponseReader::feedChunked(const char* data, qsizetype size, const BodySink& sink)
 {
     if (m_chunkState == ChunkState::Data) {
-        const qsizetype take = qsizetype(std::min<qint64>(m_remaining, size));
-        m_bodyWireBytes += take;
-        m_remaining -= take;
-        if (take > 0 && !sink(data, take)) {
-            fail(Failure::Stopped);
-            return size;
-        }
-        if (m_remaining == 0)
+        const qsizetype take = takeCounted(data, size, sink);
+        if (m_state != State::Failed && m_remaining == 0)
             m_chunkState = ChunkState::DataEnd;
         return take;
     }

@@ -67,6 +67,8 @@ private:
     qsizetype feedHead(const char* data, qsizetype size);
     qsizetype feedBody(const char* data, qsizetype size, const BodySink& sink);
     qsizetype feedChunked(const char* data, qsizetype size, const BodySink& sink);
+    // Body bytes of a known count (the declared length or the chunk under way) to the sink.
+    qsizetype takeCounted(const char* data, qsizetype size, const BodySink& sink);
     // Appends to the line under way up to its end; answers bytes taken, sets complete at a line end.
     qsizetype takeLine(const char* data, qsizetype size, qsizetype bound, bool& complete);
     bool parseStatusLine(const QByteArray& line);
