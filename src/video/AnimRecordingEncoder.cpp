@@ -471,8 +471,9 @@ bool AnimRecordingEncoder::runMP4Path()
     for (const QByteArray& a : storage)
         argv.push_back(a.constData());
     QString error;
+    // A cancelled encoding (the app quits) stops between frames instead of finishing the video.
     const int status = main_ffmpeg(int(argv.size()), argv.data(), [this](int frames) { updateProgress(frames); }, {},
-        &error, waitForAudio, audioReady);
+        &error, waitForAudio, audioReady, [this] { return isCancelled(); });
     if (converted.valid())
         converted.wait();
     if (!conversionError.isEmpty())
