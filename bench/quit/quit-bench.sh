@@ -13,9 +13,10 @@
 # goes to a fake video service that stops reading after its first 64 KiB, the gallery plays a clip
 # from a fake promotion server (bench/quit/quit_servers.cpp). After each run the script also looks
 # for what an interrupted encoding or mail left behind ("left" column: "-" when nothing was left that
-# looks finished without being so). QUIT_BENCH_SHOTS=DIR keeps a screenshot of each run whose state
-# was not reached. ZOLTO_APP names another copy of the app to measure (for a
-# before-and-after: the binary with its encoding module beside it and a "bundle" folder or link).
+# looks finished without being so). ZOLTO_APP_BEFORE names an earlier copy of the app (the binary
+# with its encoding module beside it and a "bundle" folder or link): each run is then a pair, that
+# app and then this one, and the summary gives both. QUIT_BENCH_SHOTS=DIR keeps a screenshot of each run whose state
+# was not reached. ZOLTO_APP names another copy of the app to measure instead of the build's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -116,7 +117,7 @@ launch() { # profile audio
   profile="$1"
   home="$(mktemp -d "$work/home.XXXX")"
   # An earlier launch left a day-old grid, so this one asks the server (and gets the gallery).
-  mkdir -p "$home/Documents" "$home/Videos" "$home/Pictures"
+  mkdir -p "$home/Documents"
   printf '{}' >"$home/Documents/Grid2.json"
   touch -d 2001-01-02 "$home/Documents/Grid2.json"
   local audio
@@ -124,8 +125,8 @@ launch() { # profile audio
     file) audio="file:in=$work/speech.wav,out=$home/speaker.wav,pace=realtime" ;;
     device) audio="device" ;;
   esac
-  env "${settings[@]}" ZOLTO_HOME="$home" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_VIDEOS_DIR="$home/Videos" XDG_PICTURES_DIR="$home/Pictures" ZOLTO_LOG=1 ZOLTO_DEVICE="$profile" ZOLTO_AUDIO="$audio" \
+  # HOME stays: the sound server's client finds the server and its cookie through it.
+  env "${settings[@]}" ZOLTO_HOME="$home" ZOLTO_LOG=1 ZOLTO_DEVICE="$profile" ZOLTO_AUDIO="$audio" \
     "$app" >"$home/app.log" 2>&1 &
   pid=$!
   wid=""
@@ -146,7 +147,7 @@ tap() { # name
 
 wait_for_file() { # path seconds
   local i
-  for i in $(seq $(( $2 * 20 ))); do [ -e "$1" ] && return 0; sleep 0.05; done
+  for i in $(seq $(( $2 * 100 ))); do [ -e "$1" ] && return 0; sleep 0.01; done
   return 1
 }
 
@@ -243,9 +244,17 @@ leftovers() {
 }
 
 # --- the runs ------------------------------------------------------------------------------------
+# With ZOLTO_APP_BEFORE, every run is a pair: that app, then the one measured, back to back.
+variants=(app)
+declare -A app_of=([app]="$app")
+if [ -n "${ZOLTO_APP_BEFORE:-}" ]; then
+  variants=(before after)
+  app_of=([before]="$ZOLTO_APP_BEFORE" [after]="$app")
+fi
 results="$work/results"
 : >"$results"
-printf '%-7s %-7s %-13s %-6s %7s %6s  %s\n' profile audio state way ms status left
+row() { printf '%-7s %-7s %-13s %-6s %-6s %7s %6s  %s\n' "$@"; }
+row profile audio state way app ms status left
 IFS=, read -r -a profile_list <<<"$profiles"
 IFS=, read -r -a audio_list <<<"$audios"
 IFS=, read -r -a way_list <<<"$ways"
@@ -254,23 +263,27 @@ for p in "${profile_list[@]}"; do
     for s in "${states[@]}"; do
       for w in "${way_list[@]}"; do
         for _ in $(seq "$runs"); do
-          if ! launch "$p" "$a"; then kill -KILL "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; continue; fi
-          if ! enter "$s"; then
-            if [ -n "${QUIT_BENCH_SHOTS:-}" ]; then
-              mkdir -p "$QUIT_BENCH_SHOTS"
-              ffmpeg -v error -y -f x11grab -i "$display" -frames:v 1 "$QUIT_BENCH_SHOTS/$p-$a-$s-$w-$(date +%s).png" || true
+          for v in "${variants[@]}"; do
+            app="${app_of[$v]}"
+            if ! launch "$p" "$a"; then kill -KILL "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; continue; fi
+            # An alert in the way (no microphone, a failed share) means the state was not reached.
+            if ! enter "$s" || grep -q '^alert:' "$home/app.log"; then
+              if [ -n "${QUIT_BENCH_SHOTS:-}" ]; then
+                mkdir -p "$QUIT_BENCH_SHOTS"
+                ffmpeg -v error -y -f x11grab -i "$display" -frames:v 1 "$QUIT_BENCH_SHOTS/$p-$a-$s-$w-$v-$(date +%s).png" || true
+              fi
+              row "$p" "$a" "$s" "$w" "$v" "-" "-" "state not reached $(grep -m1 '^alert:' "$home/app.log" || true)"
+              kill -KILL "$pid" 2>/dev/null || true
+              wait "$pid" 2>/dev/null || true
+              continue
             fi
-            printf '%-7s %-7s %-13s %-6s %7s %6s  %s\n' "$p" "$a" "$s" "$w" "-" "-" "state not reached"
-            kill -KILL "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-            continue
-          fi
-          quit "$w"
-          echo release >&"$servers_in" # a stalled upload of the app that went ends on the server too
-          left="$(leftovers)"
-          printf '%-7s %-7s %-13s %-6s %7s %6s  %s\n' "$p" "$a" "$s" "$w" "$ms" "$status" "$left"
-          echo "$p $a $s $w $ms" >>"$results"
-          rm -rf "$home"
+            quit "$w"
+            echo release >&"$servers_in" # a stalled upload of the app that went ends on the server too
+            left="$(leftovers)"
+            row "$p" "$a" "$s" "$w" "$v" "$ms" "$status" "$left"
+            echo "$p $a $s $w $v $ms" >>"$results"
+            rm -rf "$home"
+          done
         done
       done
     done
@@ -279,8 +292,8 @@ done
 
 echo
 echo "min/median/max ms"
-sort -k1,4 -k5n "$results" | awk '
-  { key = $1 " " $2 " " $3 " " $4; v[key, ++n[key]] = $5; if (!(key in seen)) { seen[key] = 1; order[++k] = key } }
+sort -k1,5 -k6n "$results" | awk '
+  { key = $1 " " $2 " " $3 " " $4 " " $5; v[key, ++n[key]] = $6; if (!(key in seen)) { seen[key] = 1; order[++k] = key } }
   END { for (i = 1; i <= k; i++) { key = order[i]; c = n[key];
           med = (c % 2) ? v[key, (c + 1) / 2] : (v[key, c / 2] + v[key, c / 2 + 1]) / 2;
-          printf "%-40s %6d %8.0f %6d  (%d runs)\n", key, v[key, 1], med, v[key, c], c } }'
+          printf "%-46s %6d %8.0f %6d  (%d runs)\n", key, v[key, 1], med, v[key, c], c } }'
