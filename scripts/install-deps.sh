@@ -15,7 +15,7 @@ packages=(
   libbenchmark-dev hyperfine time
   espeak-ng sox soundstretch ffmpeg pulseaudio pulseaudio-utils
   python3
-  xauth xvfb
+  xauth xvfb xdotool
   clang-14 libclang-rt-14-dev llvm-14
 )
 

@@ -13,10 +13,12 @@
 # goes to a fake video service that stops reading after its first 64 KiB, the gallery plays a clip
 # from a fake promotion server (bench/quit/quit_servers.cpp). After each run the script also looks
 # for what an interrupted encoding or mail left behind ("left" column: "-" when nothing was left that
-# looks finished without being so). ZOLTO_APP_BEFORE names an earlier copy of the app (the binary
-# with its encoding module beside it and a "bundle" folder or link): each run is then a pair, that
-# app and then this one, and the summary gives both. QUIT_BENCH_SHOTS=DIR keeps a screenshot of each run whose state
-# was not reached. ZOLTO_APP names another copy of the app to measure instead of the build's.
+# looks finished without being so).
+#
+# ZOLTO_APP names another copy of the app to measure instead of the build's. ZOLTO_APP_BEFORE names
+# an earlier copy (the binary with its encoding module beside it and a "bundle" folder or link):
+# each run is then a pair, that app and then this one, and the summary gives both.
+# QUIT_BENCH_SHOTS=DIR keeps a screenshot of each run whose state was not reached.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
