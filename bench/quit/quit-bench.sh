@@ -181,7 +181,8 @@ enter() { # state
     share-menu) record_and_open_menu 3 ;;
     conversion)
       # Quit once the transcoder writes (the frames are composed): the longest step of an encoding.
-      record_and_open_menu 10
+      # A long recording, so that the step lasts long enough to be caught on the phone too.
+      record_and_open_menu 20
       tap mail
       wait_for_file "$video.partial" 30 || return 1
       ;;

@@ -40,8 +40,8 @@ constexpr const char* kAVICodec = "MJPG";
 // Runs fn on the main thread and waits for it; directly when already there. Gives up waiting
 // when the application is shutting down or the run is cancelled, so an encoder thread cannot hang
 // the quit (which joins it). At the quit the main thread is busy joining the encoder and never
-// runs fn, and nothing wakes this wait, so the cancel is looked at often: each check is a short
-// sleep, and the quit waits no longer than one.
+// runs fn, and nothing wakes this wait, so the cancel is looked at often: the quit then waits no
+// longer than one short wait.
 void runOnMainThreadAndWait(std::function<void()> fn, const std::function<bool()>& cancelled)
 {
     constexpr auto kCancelCheck = std::chrono::milliseconds(2);
