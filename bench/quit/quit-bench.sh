@@ -34,7 +34,7 @@ while getopts "n:p:a:w:" opt; do
     p) profiles="$OPTARG" ;;
     a) audios="$OPTARG" ;;
     w) ways="$OPTARG" ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    *) sed -n '2,23p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -57,6 +57,7 @@ python=/usr/bin/python3
 work="$(mktemp -d)"
 pids=()
 cleanup() {
+  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null || true # an app left by an interrupted run
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "${servers_in:-}" ] && exec {servers_in}>&- || true
   wait 2>/dev/null || true
