@@ -28,7 +28,6 @@ int main(int argc, char** argv)
     // player, a sink), so nothing of the sound server's client is torn down from static
     // destructors behind the application's back.
     platform::AudioSession::resetShared();
-    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }
