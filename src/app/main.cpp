@@ -1,4 +1,5 @@
 // zolto: the parrot in its kitchen, as a desktop program.
+#include "platform/audio/AudioSession.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
 #include "platform/core/Log.h"
@@ -76,6 +77,9 @@ int main(int argc, char** argv)
     int status = app.exec();
     delegate->applicationWillTerminate();
     delegate.reset(); // before the run loop goes: the scene cancels its calls on it
+    // The sound server's client goes while the application object exists, not from a static.
+    platform::AudioSession::resetShared();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::RunLoop::setMain(nullptr);
     return status;
 }

@@ -585,6 +585,10 @@ int Run::execute(QString& error)
         const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 2);
         DecodePipeline pipeline(m_framePaths, width, height, std::min(threads, frames));
         for (int i = 0; i < frames; ++i) {
+            if (m_options.cancelled && m_options.cancelled()) {
+                fail(error, "the transcode was cancelled", AVERROR_EXIT);
+                return m_code;
+            }
             int code = 0;
             ff::Frame frame = pipeline.take(i, error, code);
             if (!frame) {

@@ -34,6 +34,9 @@ struct TranscodeOptions {
     // the rest goes straight to the file, so a long video is not held whole in memory. Not set:
     // the whole video is encoded before waitForAudio is called.
     std::function<bool()> audioReady;
+    // Asked before each frame (on the transcoding thread): yes ends the run at once as failed,
+    // leaving no output file. The app quitting must not wait for the rest of a video.
+    std::function<bool()> cancelled;
 };
 
 class VideoCodec {
@@ -46,7 +49,7 @@ public:
     // The module's one exported C function; it answers the module's single codec object.
     static constexpr const char* kEntryName = "zolto_video_codec";
     // Bumped whenever this interface changes, so a stale module is refused rather than misused.
-    static constexpr int kInterfaceVersion = 2;
+    static constexpr int kInterfaceVersion = 3;
 
     virtual ~VideoCodec() = default;
 

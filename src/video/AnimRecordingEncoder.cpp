@@ -39,9 +39,12 @@ constexpr const char* kAVICodec = "MJPG";
 
 // Runs fn on the main thread and waits for it; directly when already there. Gives up waiting
 // when the application is shutting down or the run is cancelled, so an encoder thread cannot hang
-// the quit (which joins it).
+// the quit (which joins it). At the quit the main thread is busy joining the encoder and never
+// runs fn, and nothing wakes this wait, so the cancel is looked at often: the quit then waits no
+// longer than one short wait.
 void runOnMainThreadAndWait(std::function<void()> fn, const std::function<bool()>& cancelled)
 {
+    constexpr auto kCancelCheck = std::chrono::milliseconds(2);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         fn();
@@ -53,7 +56,7 @@ void runOnMainThreadAndWait(std::function<void()> fn, const std::function<bool()
         fn();
         done->set_value();
     });
-    while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    while (finished.wait_for(kCancelCheck) != std::future_status::ready) {
         if (QCoreApplication::closingDown() || cancelled())
             return;
     }
@@ -471,8 +474,9 @@ bool AnimRecordingEncoder::runMP4Path()
     for (const QByteArray& a : storage)
         argv.push_back(a.constData());
     QString error;
+    // A cancelled encoding (the app quits) stops between frames instead of finishing the video.
     const int status = main_ffmpeg(int(argv.size()), argv.data(), [this](int frames) { updateProgress(frames); }, {},
-        &error, waitForAudio, audioReady);
+        &error, waitForAudio, audioReady, [this] { return isCancelled(); });
     if (converted.valid())
         converted.wait();
     if (!conversionError.isEmpty())

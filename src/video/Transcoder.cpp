@@ -245,7 +245,7 @@ int Transcoder::run(const Options& options, const Progress& progress, const Dura
 
 int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& progress,
     const Transcoder::Duration& duration, QString* error, const std::function<bool(QString& error)>& waitForAudio,
-    const std::function<bool()>& audioReady)
+    const std::function<bool()>& audioReady, const std::function<bool()>& cancelled)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -255,6 +255,7 @@ int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& p
     if (auto options = Transcoder::parseArguments(arguments, &text)) {
         options->waitForAudio = waitForAudio;
         options->audioReady = audioReady;
+        options->cancelled = cancelled;
         Transcoder transcoder;
         code = transcoder.run(*options, progress, duration);
         text = transcoder.lastError();

@@ -45,10 +45,11 @@ private:
 
 // The command-line form: runs one transcode as if started with argv. With waitForAudio, the sound
 // file named in argv may still be in the making when the call starts, and audioReady may say when
-// it is there (see Options). Returns 0 on success and a negative code on failure (the reason is
-// logged and, when error is given, put there).
+// it is there; cancelled stops the run between frames (see Options). Returns 0 on success and a
+// negative code on failure (the reason is logged and, when error is given, put there).
 int main_ffmpeg(int argc, const char* const* argv, const Transcoder::Progress& progress,
     const Transcoder::Duration& duration = {}, QString* error = nullptr,
-    const std::function<bool(QString& error)>& waitForAudio = {}, const std::function<bool()>& audioReady = {});
+    const std::function<bool(QString& error)>& waitForAudio = {}, const std::function<bool()>& audioReady = {},
+    const std::function<bool()>& cancelled = {});
 
 }

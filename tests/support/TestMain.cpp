@@ -1,5 +1,6 @@
 // The main() of every test program: the offscreen platform unless told otherwise, a QApplication
 // for widget tests, the bundle of the build, then GoogleTest.
+#include "platform/audio/AudioSession.h"
 #include "platform/core/Bundle.h"
 #include "support/TempHome.h"
 
@@ -21,5 +22,12 @@ int main(int argc, char** argv)
 #endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // The sound output goes while the application object still exists: the shared audio session
+    // (a device watch on the sound server) and whatever a test left for deferred deletion (a
+    // player, a sink), so nothing of the sound server's client is torn down from static
+    // destructors behind the application's back.
+    platform::AudioSession::resetShared();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

@@ -286,6 +286,55 @@ TEST(Transcoder, WritesTheVideoAsItGoesOnceTheSoundIsReady)
     EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4.partial"));
 }
 
+// A cancel (the app quits) stops the run before the next frame, whether the video is still held
+// or already going to the file, and leaves neither the video nor its partial file; an older video
+// does not pass for this run's either.
+TEST(Transcoder, ACancelledRunStopsBetweenFramesAndLeavesNoVideo)
+{
+    QTemporaryDir tmp;
+    const struct {
+        const char* what;
+        int soundReadyAt; // frames encoded when the sound is ready: 0 = at once, -1 = never before the end
+    } cases[] = { { "sound ready from the start", 0 }, { "video still held", -1 }, { "video going to the file", 2 } };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = tmp.filePath(QString("case%1/vxarc").arg(n++));
+        auto options = withTheSoundStillInTheMaking(dir);
+        ASSERT_TRUE(options);
+        if (c.soundReadyAt == 0) {
+            ASSERT_TRUE(QFile::rename(dir + "/later.caf", dir + "/AR_Audio.caf"));
+        }
+        QFile older(dir + "/AR_Video.mp4");
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older video");
+        older.close();
+
+        int frames = 0;
+        bool partialWhenCancelled = false;
+        if (c.soundReadyAt == 0) {
+            options->waitForAudio = {};
+            options->audioReady = {};
+        } else {
+            options->waitForAudio = [&](QString&) { return QFile::rename(dir + "/later.caf", dir + "/AR_Audio.caf"); };
+            options->audioReady = [&] { return c.soundReadyAt >= 0 && frames >= c.soundReadyAt; };
+        }
+        options->cancelled = [&] {
+            if (frames < 5)
+                return false;
+            partialWhenCancelled = QFile::exists(dir + "/AR_Video.mp4.partial");
+            return true;
+        };
+        Transcoder transcoder;
+        EXPECT_NE(transcoder.run(*options, [&](int written) { frames = written; }), 0);
+        EXPECT_EQ(frames, 5) << "no frame after the cancel";
+        EXPECT_EQ(partialWhenCancelled, c.soundReadyAt >= 0) << "where the video was going";
+        EXPECT_TRUE(transcoder.lastError().contains("cancelled")) << qPrintable(transcoder.lastError());
+        EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4"));
+        EXPECT_FALSE(QFile::exists(dir + "/AR_Video.mp4.partial"));
+    }
+}
+
 TEST(Transcoder, FlatColoursComeOutOfTheVideoAsTheyWentIn)
 {
     // Frames at the video's own size take swscale's plain-copy path, larger ones are scaled; both
