@@ -406,28 +406,6 @@ TEST_P(ScreensJourney, TheTellAFriendBadgeComposesAMail)
 
 // ---- About screen ----
 
-// The page's link to the maker's web site, found in the page as the person sees it: the middle of
-// the link's text, in points of the screen; null when the page shows no such link.
-std::optional<QPointF> linkInPage(UserJourney& user, QTextBrowser* page, const QString& text)
-{
-    QTextDocument* document = page->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isAnchor() || !fragment.text().contains(text))
-                continue;
-            const QTextLayout* layout = block.layout();
-            const QRectF blockRect = document->documentLayout()->blockBoundingRect(block);
-            const int inBlock = fragment.position() - block.position() + fragment.length() / 2;
-            const QTextLine line = layout->lineForTextPosition(inBlock);
-            const QPointF at(blockRect.left() + line.cursorToX(inBlock), blockRect.top() + line.y() + line.height() / 2);
-            const QPoint inViewport = (at - QPointF(page->horizontalScrollBar()->value(), page->verticalScrollBar()->value())).toPoint();
-            return QPointF(page->viewport()->mapTo(user.root(), inViewport));
-        }
-    }
-    return std::nullopt;
-}
-
 // The about screen from its button: on a tablet a sheet that flips in; its Facebook and Twitter
 // buttons and the page's web-site link open in the browser, its close button goes back to the
 // listening parrot.
@@ -458,10 +436,10 @@ TEST_P(ScreensJourney, TheAboutScreenAndItsLinks)
 
     ASSERT_TRUE(user.tap(about->facebookButton()));
     ASSERT_TRUE(user.tap(about->twitterButton()));
-    const std::optional<QPointF> link = linkInPage(user, about->webView(), "web site");
+    const std::optional<QRectF> link = user.linkArea(about->webView(), "web site");
     ASSERT_TRUE(link) << "the configured link shows";
     ASSERT_TRUE(user.canSee(about->webView()));
-    user.tapAt(*link);
+    user.tapAt(link->center());
     EXPECT_EQ(openedUrls(app), (QStringList { "https://fb.example/vorbex", "https://tw.example/vorbex", "https://maker.example/apps" }));
     EXPECT_EQ(screens.vorbexAboutViewController(), about) << "the page stays";
 
@@ -528,7 +506,7 @@ TEST_P(ScreensJourney, TheAboutScreenShowsNoUnconfiguredLinks)
     VorbexAboutViewController* about = screensOf(app).vorbexAboutViewController();
     ASSERT_TRUE(about);
     ASSERT_TRUE(app.waitForTransitions());
-    EXPECT_FALSE(linkInPage(user, about->webView(), "web site"));
+    EXPECT_FALSE(user.linkArea(about->webView(), "web site"));
     const QString shown = user.visibleTexts().join("\n");
     EXPECT_FALSE(shown.contains("web site"));
     EXPECT_FALSE(shown.contains(".example"));

@@ -84,33 +84,6 @@ AlertView* frontAlert()
     return alerts.isEmpty() ? nullptr : alerts.last();
 }
 
-// The words of a link in a page as the person sees them, in points of the screen; null when the
-// page shows no such link.
-std::optional<QRectF> linkArea(UserJourney& user, QTextBrowser* page, const QString& text)
-{
-    QTextDocument* document = page->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isAnchor() || !fragment.text().contains(text))
-                continue;
-            const QTextLayout* layout = block.layout();
-            const QRectF blockRect = document->documentLayout()->blockBoundingRect(block);
-            const int first = fragment.position() - block.position() + int(fragment.text().indexOf(text));
-            const int last = first + int(text.size());
-            const QTextLine line = layout->lineForTextPosition(first);
-            if (layout->lineForTextPosition(last).lineNumber() != line.lineNumber())
-                continue;
-            const QRectF inPage(blockRect.left() + line.cursorToX(first), blockRect.top() + line.y(),
-                line.cursorToX(last) - line.cursorToX(first), line.height());
-            const QPointF scrolled(page->horizontalScrollBar()->value(), page->verticalScrollBar()->value());
-            const QPoint origin = page->viewport()->mapTo(user.root(), QPoint(0, 0));
-            return inPage.translated(QPointF(origin) - scrolled);
-        }
-    }
-    return std::nullopt;
-}
-
 // One control of the walk: where it is, what the person would see had it acted, and how the walk
 // goes on after the tap that made it act.
 struct Control {
@@ -180,7 +153,7 @@ TEST_P(TouchJourney, APressThatLeavesAControlIsNoTap)
         { "the about page's web-site link", {},
             [&]() -> std::optional<QRectF> {
                 VorbexAboutViewController* about = screens.vorbexAboutViewController();
-                return about ? linkArea(user, about->webView(), "web site") : std::nullopt;
+                return about ? user.linkArea(about->webView(), "web site") : std::nullopt;
             },
             opened,
             [&]() -> ::testing::AssertionResult {

@@ -10,7 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QWindow>
 #include <algorithm>
 #include <iterator>
@@ -207,6 +212,31 @@ QRectF UserJourney::areaOf(const QWidget* widget) const
     if (!widget || !top || (widget != top && !top->isAncestorOf(widget)))
         return {};
     return QRectF(QPointF(widget->mapTo(top, QPoint(0, 0))), QSizeF(widget->size()));
+}
+
+std::optional<QRectF> UserJourney::linkArea(const QTextBrowser* page, const QString& text) const
+{
+    const QTextDocument* document = page->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor() || !fragment.text().contains(text))
+                continue;
+            const QTextLayout* layout = block.layout();
+            const QRectF blockRect = document->documentLayout()->blockBoundingRect(block);
+            const int first = fragment.position() - block.position() + int(fragment.text().indexOf(text));
+            const int last = first + int(text.size());
+            const QTextLine line = layout->lineForTextPosition(first);
+            if (layout->lineForTextPosition(last).lineNumber() != line.lineNumber())
+                continue;
+            const QRectF inPage(blockRect.left() + line.cursorToX(first), blockRect.top() + line.y(),
+                line.cursorToX(last) - line.cursorToX(first), line.height());
+            const QPointF scrolled(page->horizontalScrollBar()->value(), page->verticalScrollBar()->value());
+            const QPoint origin = page->viewport()->mapTo(root(), QPoint(0, 0));
+            return inPage.translated(QPointF(origin) - scrolled);
+        }
+    }
+    return std::nullopt;
 }
 
 QPointF UserJourney::insideEdge(const QRectF& area, double inset) const

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 class QWidget;
@@ -18,6 +19,8 @@ class ScaledWindow;
 // coordinates, delivered to the window as the platform delivers them (through the application's
 // event processing, the graphics view and its proxy), keys to the window in front, and what the
 // person sees read back from the screen. Never calls a widget's own operation. Main thread.
+
+class QTextBrowser;
 
 namespace zolto::test {
 
@@ -50,6 +53,9 @@ public:
     void drag(QPointF from, QPointF to, int steps = 8);
     // The area of the screen a widget covers, in points (empty when it is not on the app's screen).
     QRectF areaOf(const QWidget* widget) const;
+    // The words of a link in a page as the person sees them, in points of the screen; none when the
+    // page shows no such link (or breaks it over two lines).
+    std::optional<QRectF> linkArea(const QTextBrowser* page, const QString& text) const;
     // A point `inset` points inside the edge of an area that has the most room between it and the
     // screen's border (the middle of that edge), or the area's middle when inset is 0.
     QPointF insideEdge(const QRectF& area, double inset) const;

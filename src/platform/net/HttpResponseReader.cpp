@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -94,6 +95,15 @@ qsizetype HttpResponseReader::takeLine(const char* data, qsizetype size, qsizety
     return take;
 }
 
+QByteArray HttpResponseReader::takeFinishedLine()
+{
+    QByteArray line = std::exchange(m_line, QByteArray());
+    line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
 qsizetype HttpResponseReader::feedHead(const char* data, qsizetype size)
 {
     bool complete = false;
@@ -106,11 +116,7 @@ qsizetype HttpResponseReader::feedHead(const char* data, qsizetype size)
     m_headerBytes += taken;
     if (!complete)
         return taken;
-    QByteArray line = m_line;
-    m_line.clear();
-    line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
+    const QByteArray line = takeFinishedLine();
     if (m_state == State::StatusLine) {
         // Blank lines before the status line are tolerated (RFC 9112 section 2.2).
         if (!line.isEmpty() && !parseStatusLine(line))
@@ -274,11 +280,7 @@ qsizetype HttpResponseReader::feedChunked(const char* data, qsizetype size, cons
         m_trailerBytes += taken;
     if (!complete)
         return taken;
-    QByteArray line = m_line;
-    m_line.clear();
-    line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
+    const QByteArray line = takeFinishedLine();
     switch (m_chunkState) {
     case ChunkState::Size:
         if (!parseChunkSize(line))

@@ -71,6 +71,8 @@ private:
     qsizetype takeCounted(const char* data, qsizetype size, const BodySink& sink);
     // Appends to the line under way up to its end; answers bytes taken, sets complete at a line end.
     qsizetype takeLine(const char* data, qsizetype size, qsizetype bound, bool& complete);
+    // The line just completed, without its line end; the next one starts empty.
+    QByteArray takeFinishedLine();
     bool parseStatusLine(const QByteArray& line);
     bool parseHeaderLine(const QByteArray& line);
     bool finishHeaders();
