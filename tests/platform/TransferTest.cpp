@@ -378,7 +378,9 @@ TEST_F(TransferTest, EveryAttackIsCutAtItsBound)
                 if (a.attack == Attack::DeclaredBody) {
                     EXPECT_EQ(t->bodyBytes(), 0) << "a declared length past the bound is refused before the body";
                 }
-                EXPECT_LT(zolto::test::residentKiB() - memoryBefore, (toFile ? 0 : bound / 1024) + 16 * 1024) << "KiB grown";
+                if (zolto::test::kResidentMemoryTellsWhatIsHeld) {
+                    EXPECT_LT(zolto::test::residentKiB() - memoryBefore, (toFile ? 0 : bound / 1024) + 16 * 1024) << "KiB grown";
+                }
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "promo/util/VXURLUtils.h"
 #include "support/FakePromoServer.h"
 #include "support/ManualRunLoop.h"
+#include "support/TransferBudget.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -60,19 +61,6 @@ QByteArray noisyPng(int size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// The process's resident memory in KiB (VmRSS), 0 when it cannot be read.
-qint64 residentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-    }
-    return 0;
 }
 
 // Spins until the predicate holds, noting the highest resident memory seen meanwhile.
@@ -279,7 +267,9 @@ TEST_F(HostileServerTest, HeaderBlocksFailAtTheirBoundsAndTheNextRequestGoesAtOn
         EXPECT_TRUE(next->isHTTPSuccess());
         // The server in this process builds its 22 MB of headers whole; the client takes a few
         // kilobytes of them.
-        EXPECT_LT(peak - memoryBefore, 128 * 1024) << "KiB grown";
+        if (kResidentMemoryTellsWhatIsHeld) {
+            EXPECT_LT(peak - memoryBefore, 128 * 1024) << "KiB grown";
+        }
     }
     server.release();
 }

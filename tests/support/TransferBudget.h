@@ -42,6 +42,14 @@ inline qint64 sentBudget(qint64 bound, qint64 serverSendBuffer)
     return bound + serverSendBuffer + clientKernelBuffer(bound) + kOneRead;
 }
 
+// Under the address sanitizer freed memory waits in its quarantine: resident memory tells nothing
+// of what the code under test holds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentMemoryTellsWhatIsHeld = false;
+#else
+inline constexpr bool kResidentMemoryTellsWhatIsHeld = true;
+#endif
+
 // The process's resident memory in KiB, and its peak so far.
 inline qint64 residentKiB(const char* field = "VmRSS:")
 {
