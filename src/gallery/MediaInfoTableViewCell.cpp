@@ -163,7 +163,6 @@ void GalleryPlayerView::download()
     platform::TransferRequest request;
     request.url = QUrl(m_mediaUrl.trimmed());
     request.maximumBodyBytes = platform::Transfer::boundSetting(QStringLiteral("GalleryMaximumVideoBytes"), kDefaultMaximumVideoBytes);
-    request.idleTimeout = VXAsyncHttpRequest::kDefaultTimeout;
     request.bodyDevice = m_file.get();
     // The player's own transfer: it goes with the player when the row lets it go.
     auto* download = new platform::Transfer(std::move(request), this);

@@ -146,7 +146,7 @@ TEST_F(TransferTest, FailuresToReachAServerAreNetworkFailures)
         SCOPED_TRACE(c.name);
         auto t = run(get(c.url));
         EXPECT_EQ(t->error(), c.error) << t->errorString().toStdString();
-        EXPECT_TRUE(t->isNetworkFailure());
+        EXPECT_TRUE(t->hasFailed());
         EXPECT_EQ(t->status(), 0);
     }
 }
@@ -368,7 +368,7 @@ TEST_F(TransferTest, EveryAttackIsCutAtItsBound)
                 const qint64 memoryBefore = zolto::test::residentKiB();
                 auto t = run(r);
                 EXPECT_EQ(t->error(), a.error) << t->errorString().toStdString();
-                EXPECT_TRUE(t->isNetworkFailure());
+                EXPECT_TRUE(t->hasFailed());
                 EXPECT_LE(t->bodyBytes(), bound);
                 EXPECT_LE(t->body().size(), toFile ? 0 : bound);
                 EXPECT_EQ(Transfer::openConnections(), 0);

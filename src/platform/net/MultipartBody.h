@@ -30,7 +30,6 @@ public:
     QByteArray contentType() const;
     // The whole body, closing delimiter included.
     TransferBody body() const;
-    const QByteArray& boundary() const { return m_boundary; }
 
 private:
     struct Part {

@@ -132,6 +132,7 @@ Transfer::Transfer(TransferRequest request, QObject* parent)
     , m_url(m_request.url)
     , m_method(m_request.method.isEmpty() ? QByteArray("GET") : m_request.method.toUpper())
     , m_maximumBodyBytes(m_request.maximumBodyBytes > 0 ? m_request.maximumBodyBytes : defaultMaximumBodyBytes())
+    , m_idleTimeout(std::isfinite(m_request.idleTimeout) && m_request.idleTimeout > 0 ? m_request.idleTimeout : kDefaultIdleTimeout)
     , m_idleTimer(new QTimer(this))
     , m_headerTimer(new QTimer(this))
     , m_deadlineTimer(new QTimer(this))
@@ -198,10 +199,7 @@ void Transfer::connectToServer()
     m_reportedSent = -1;
     m_bodyDone = false;
     m_requestSent = false;
-    if (!m_request.body.rewind()) {
-        failLater(Error::BodyUnreadable, m_request.body.errorText());
-        return;
-    }
+    m_request.body.rewind();
 
     const bool secure = m_url.scheme().toLower() == QLatin1String("https");
     QAbstractSocket* socket = nullptr;
@@ -338,9 +336,8 @@ void Transfer::sendMore()
         if (total > 0)
             m_deadlineTimer->start(milliseconds(m_request.deadline > 0 ? m_request.deadline : defaultDeadline()));
         if (!m_reader->headersComplete()) {
-            const double idle = m_request.idleTimeout > 0 ? m_request.idleTimeout : 60.0;
             const double wanted = m_request.headerDeadline > 0 ? m_request.headerDeadline : defaultHeaderDeadline();
-            m_headerTimer->start(milliseconds(std::min(wanted, idle)));
+            m_headerTimer->start(milliseconds(std::min(wanted, m_idleTimeout)));
         }
         emit requestSent();
     }
@@ -348,14 +345,13 @@ void Transfer::sendMore()
 
 void Transfer::restartIdleTimer()
 {
-    m_idleTimer->start(milliseconds(m_request.idleTimeout > 0 ? m_request.idleTimeout : 60.0));
+    m_idleTimer->start(milliseconds(m_idleTimeout));
 }
 
 void Transfer::onReadable()
 {
-    QPointer<Transfer> self(this);
-    const qint64 before = m_bodyBytes;
-    while (self && m_socket && !m_finished && m_socket->bytesAvailable() > 0) {
+    // Nothing here emits a signal: the transfer cannot be deleted under this loop.
+    while (m_socket && !m_finished && m_socket->bytesAvailable() > 0) {
         char chunk[kReadChunk];
         // Past the headers, never more than one byte beyond what the bound has room for: the byte
         // that shows the bound is broken.
@@ -368,8 +364,6 @@ void Transfer::onReadable()
         if (m_socket)
             m_socket->setReadBufferSize(readSize());
     }
-    if (self && !m_finished && m_bodyBytes != before)
-        emit downloadProgress(m_bodyBytes);
 }
 
 qint64 Transfer::readSize() const
@@ -440,9 +434,7 @@ bool Transfer::onHeaders()
         return false;
     }
     m_decoder = std::make_unique<ContentDecoder>(coding);
-    QPointer<Transfer> self(this);
-    emit headersReceived();
-    return self && !m_finished;
+    return true;
 }
 
 bool Transfer::takeBody(const char* data, qsizetype size)

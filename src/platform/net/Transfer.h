@@ -107,6 +107,7 @@ public:
     static constexpr double kDefaultDeadline = 120.0;
     static constexpr double kDefaultHeaderDeadline = 10.0;
     static constexpr int kMaximumRedirects = 10;
+    static constexpr double kDefaultIdleTimeout = 60.0;
     // How long a request for an address whose answer headers failed their bound fails at once.
     static constexpr double kHeaderFailureHoldSeconds = 60.0;
 
@@ -130,8 +131,6 @@ public:
     Error error() const { return m_error; }
     bool hasFailed() const { return m_error != Error::None; }
     QString errorString() const { return m_errorString; }
-    // Whether the error means the server could not be reached or its answer did not come whole.
-    bool isNetworkFailure() const { return m_error != Error::None; }
     // The last answer's status; 0 before any.
     int status() const { return m_status; }
     QByteArray header(const QByteArray& name) const;
@@ -139,10 +138,6 @@ public:
     const QByteArray& body() const { return m_body; }
     // Body bytes taken, in memory or into the device.
     qint64 bodyBytes() const { return m_bodyBytes; }
-    // The address asked last (after redirects).
-    const QUrl& url() const { return m_url; }
-    qint64 maximumBodyBytes() const { return m_maximumBodyBytes; }
-    bool isRequestSent() const { return m_requestSent; }
 
     // Connections open in this process now.
     static int openConnections();
@@ -153,9 +148,6 @@ signals:
     // Every byte of the request was handed to the network.
     void requestSent();
     void uploadProgress(qint64 sent, qint64 total);
-    // The final answer's headers came (redirects followed are not reported).
-    void headersReceived();
-    void downloadProgress(qint64 received);
     void finished();
 
 private:
@@ -186,6 +178,7 @@ private:
     QByteArray m_method;
     QString m_holdKey;
     qint64 m_maximumBodyBytes = 0;
+    double m_idleTimeout = kDefaultIdleTimeout;
     QPointer<QAbstractSocket> m_socket;
     QTimer* m_idleTimer = nullptr;
     QTimer* m_headerTimer = nullptr;

@@ -23,18 +23,12 @@ bool TransferBody::appendFile(const QString& path)
     return true;
 }
 
-bool TransferBody::rewind()
+void TransferBody::rewind()
 {
     m_index = 0;
     m_offset = 0;
     m_file.reset();
     m_error.clear();
-    return true;
-}
-
-bool TransferBody::atEnd() const
-{
-    return m_index >= m_pieces.size();
 }
 
 QByteArray TransferBody::read(qint64 maximum, bool* ok)

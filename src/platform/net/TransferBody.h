@@ -28,10 +28,9 @@ public:
     qint64 size() const { return m_size; }
 
     // Reading, from the start: rewind() then read() until it answers an empty array.
-    bool rewind();
+    void rewind();
     // At most maximum bytes of what comes next; empty at the end. False in ok on a read failure.
     QByteArray read(qint64 maximum, bool* ok);
-    bool atEnd() const;
     QString errorText() const { return m_error; }
 
 private:

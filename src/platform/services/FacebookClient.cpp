@@ -23,8 +23,6 @@ namespace platform {
 
 namespace {
 
-constexpr double kTransferTimeoutSeconds = 60.0;
-
 QString endpoint(const QString& setting)
 {
     QString value = Settings::shared().string(setting).trimmed();
@@ -327,7 +325,6 @@ void FacebookClient::exchangeCode(const QString& code, const QString& redirect, 
     request.url = url;
     request.method = "POST";
     request.carriesSecret = true;
-    request.idleTimeout = kTransferTimeoutSeconds;
     request.maximumBodyBytes = kMaxAnswerBytes;
     request.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
     request.body = TransferBody(form.query(QUrl::FullyEncoded).toUtf8());
@@ -446,7 +443,6 @@ FacebookRequest* FacebookClient::startRequest(const QUrl& url, const QVariantMap
     TransferRequest http;
     http.url = url;
     http.carriesSecret = true;
-    http.idleTimeout = kTransferTimeoutSeconds;
     http.maximumBodyBytes = kMaxAnswerBytes;
     const bool configured = url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
     if (!configured || !SecretTransport::mayCarrySecret(url)) {

@@ -281,7 +281,6 @@ void YouTubeClient::startLogin(const std::shared_ptr<Ticket>& ticket, int attemp
     request.url = url;
     request.method = "POST";
     request.carriesSecret = true;
-    request.idleTimeout = kTransferTimeoutMs / 1000.0;
     request.maximumBodyBytes = kMaximumAnswerBytes;
     request.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
     request.body = TransferBody("Email=" + QUrl::toPercentEncoding(m_username) + "&Passwd=" + QUrl::toPercentEncoding(m_password)
@@ -334,7 +333,6 @@ void YouTubeClient::startUpload(const std::shared_ptr<Ticket>& ticket)
     request.url = ticket->m_state->feedUrl;
     request.method = "POST";
     request.carriesSecret = true;
-    request.idleTimeout = kTransferTimeoutMs / 1000.0;
     request.maximumBodyBytes = kMaximumAnswerBytes;
     request.headers.push_back({ "Content-Type", multipart.contentType() });
     request.headers.push_back({ "GData-Version", "2" });

@@ -36,8 +36,6 @@ public:
     static inline const QString kFailureReasonKey = QStringLiteral("NSLocalizedFailureReason");
     // Set (true) when the service gave no answer: it could not be reached, or the transfer broke off.
     static inline const QString kUnreachableKey = QStringLiteral("unreachable");
-    // Silence on a transfer longer than this fails it.
-    static constexpr int kTransferTimeoutMs = 60000;
 
     struct MediaGroup {
         QString title;

@@ -165,16 +165,10 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
     m_counted = true;
     ++registry().active;
 
-    QUrl url(m_urlStr, QUrl::StrictMode);
-    QString scheme = url.scheme().toLower();
-    // Only web transfers: a server-supplied "file:" or "data:" address must not read local data.
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
-        failToStart(QStringLiteral("unsupported URL"));
-        return true;
-    }
-
+    // The transfer takes only web addresses (a server-supplied "file:" or "data:" address must not
+    // read local data); any other fails later, as a transfer that could not start.
     platform::TransferRequest request;
-    request.url = url;
+    request.url = QUrl(m_urlStr, QUrl::StrictMode);
     request.method = m_httpMethod.toUtf8();
     request.idleTimeout = std::isfinite(m_timeoutInterval) && m_timeoutInterval > 0 ? m_timeoutInterval : kDefaultTimeout;
     request.headerDeadline = headerDeadlineInterval();
@@ -207,15 +201,6 @@ bool VXAsyncHttpRequest::makeRequestWithBody(const std::optional<QString>& body)
     return true;
 }
 
-void VXAsyncHttpRequest::failToStart(const QString& reason)
-{
-    m_httpError = reason;
-    m_httpErrorCode = int(platform::Transfer::Error::InvalidAddress);
-    // Never call back from inside sendRequest: the caller may not be ready for it.
-    std::shared_ptr<VXAsyncHttpRequest> self = shared_from_this();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { self->doCallbackCall(); }, Qt::QueuedConnection);
-}
-
 void VXAsyncHttpRequest::onTransferFinished()
 {
     platform::Transfer* transfer = m_transfer;
@@ -231,7 +216,6 @@ void VXAsyncHttpRequest::onTransferFinished()
         if (isHTTPSuccess())
             m_httpStatus = -1;
         m_httpError = transfer->errorString();
-        m_httpErrorCode = int(transfer->error());
     }
     releaseTransfer();
     doCallbackCall();
@@ -269,7 +253,6 @@ void VXAsyncHttpRequest::doCallbackCall()
         other->m_receivedData = m_receivedData;
         other->m_hasReceivedData = m_hasReceivedData;
         other->m_httpError = m_httpError;
-        other->m_httpErrorCode = m_httpErrorCode;
         other->m_httpStatus = m_httpStatus;
         other->doCallbackCall();
     }

@@ -133,7 +133,6 @@ protected:
 private:
     bool makeRequestWithBody(const std::optional<QString>& body);
     void addEqualRequest(std::shared_ptr<VXAsyncHttpRequest> request);
-    void failToStart(const QString& reason);
     void onTransferFinished();
     void doCallbackCall();
     void releaseTransfer();
@@ -149,7 +148,6 @@ private:
     QByteArray m_receivedData;
     bool m_hasReceivedData = false;
     QString m_httpError;
-    int m_httpErrorCode = 0;
     QString m_base64Auth;
     int m_httpStatus = 0;
     bool m_isContentTypeJSON = true;

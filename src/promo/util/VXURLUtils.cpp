@@ -115,16 +115,10 @@ bool VXURLUtils::mayCarryCredentials(const QString& url)
 std::optional<QByteArray> VXURLUtils::synchronousGet(const QString& url, const QString& base64Auth,
     const QByteArray& accept, VXURLError* error)
 {
-    QUrl u(url);
-    QString scheme = u.scheme().toLower();
-    if (!u.isValid() || (scheme != "http" && scheme != "https")) {
-        if (error)
-            *error = { 0, QStringLiteral("invalid URL") };
-        return std::nullopt;
-    }
-    // The same bounds as every other download; past one the download fails as a network failure.
+    // The same bounds and rules as every other download (web addresses only); past a bound the
+    // download fails as a network failure.
     platform::TransferRequest request;
-    request.url = u;
+    request.url = QUrl(url);
     request.idleTimeout = kSynchronousTimeoutMs / 1000.0;
     if (!accept.isEmpty())
         request.headers.push_back({ "Accept", accept });
