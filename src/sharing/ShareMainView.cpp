@@ -385,8 +385,37 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView* aler
     case kTagFacebookLoginEnded:
         returnAfterFacebookLogin();
         break;
+    case kTagYouTubeUploadAlreadySent:
+        m_sentUploadQuestion = nullptr; // answered: a later press asks again
+        if (buttonIndex != 0)
+            stopYouTubeUpload();
+        break;
+    case kTagFacebookUploadAlreadySent:
+        m_sentUploadQuestion = nullptr;
+        if (buttonIndex != 0)
+            stopFacebookUpload();
+        break;
     default:
         break;
+    }
+}
+
+void ShareMainView::askAboutSentUpload(const QString& message, int tag)
+{
+    if (m_sentUploadQuestion)
+        return;
+    m_sentUploadQuestion = showAlert(Strings::localized(tag == kTagYouTubeUploadAlreadySent ? kYouTube : kFacebook),
+        Strings::localized(message), Strings::localized(kKeepWaiting), { Strings::localized(kStopWaiting) }, tag);
+}
+
+void ShareMainView::closeSentUploadQuestion()
+{
+    m_uploadSentWhole = false;
+    // The answer came: what it says replaces the question, which no longer has a choice to offer.
+    if (platform::AlertView* question = m_sentUploadQuestion.data()) {
+        m_sentUploadQuestion = nullptr;
+        question->setDelegate(nullptr);
+        question->dismissWithClickedButtonIndex(question->cancelButtonIndex());
     }
 }
 

@@ -81,6 +81,9 @@ public:
         kTagFacebookLoginEnded = 21,
         // Facebook could not be reached: back to the share menu.
         kTagFacebookUnreachable = 22,
+        // The stop button after the whole upload was sent: keep waiting for the answer, or stop.
+        kTagYouTubeUploadAlreadySent = 23,
+        kTagFacebookUploadAlreadySent = 24,
     };
 
     // Texts (also their localisation keys).
@@ -126,6 +129,18 @@ public:
     // The whole video was handed over and the service has not answered yet.
     static inline const QString kYouTubeWaitingForAnswer = QStringLiteral("Waiting for YouTube's answer...");
     static inline const QString kFacebookWaitingForAnswer = QStringLiteral("Waiting for Facebook's answer...");
+    // Stopping then no longer takes the upload back: the service may publish it all the same.
+    static inline const QString kYouTubeAlreadySent = QStringLiteral(
+        "Your video was already sent to YouTube, which has not answered yet. If you stop waiting, the video may still "
+        "appear on your YouTube channel; you can remove it there.");
+    static inline const QString kFacebookVideoAlreadySent = QStringLiteral(
+        "Your video was already sent to Facebook, which has not answered yet. If you stop waiting, the video may still "
+        "appear among your videos on Facebook; you can remove it there.");
+    static inline const QString kFacebookPictureAlreadySent = QStringLiteral(
+        "Your picture was already sent to Facebook, which has not answered yet. If you stop waiting, the picture may still "
+        "appear among your photos on Facebook; you can remove it there.");
+    static inline const QString kKeepWaiting = QStringLiteral("Keep waiting");
+    static inline const QString kStopWaiting = QStringLiteral("Stop waiting");
     // Analytics.
     static inline const QString kShareMenuCompletedEvent = QStringLiteral("ShareMenuCompleted");
     static inline const QString kFacebookLikeEvent = QStringLiteral("FacebookLike");
@@ -295,6 +310,7 @@ public:
     static inline const QString kActionStreamPublish = QStringLiteral("stream.publish");
     static inline const QString kFacebookPageIdSetting = QStringLiteral("FacebookPageId");
     static inline const QString kFacebookSiteLinkSetting = QStringLiteral("FacebookSiteLink");
+    static inline const QString kMakerWebSiteSetting = QStringLiteral("MakerWebSiteUrl");
     static inline const QString kFacebookVideoPageSetting = QStringLiteral("FacebookVideoPagePrefix");
     static const QStringList& facebookPermissions();
     // The scene's session object, shared by every sharing screen (not owned).
@@ -368,6 +384,13 @@ private:
     // After a log-in that gave no session: the YouTube result panel for a YouTube video going on to
     // Facebook, otherwise the share menu.
     void returnAfterFacebookLogin();
+    // The stop buttons once every byte of the upload was sent: the service has the file, so the
+    // person is told so and chooses between waiting for its answer and stopping. The answer
+    // closes the question.
+    void askAboutSentUpload(const QString& message, int tag);
+    void closeSentUploadQuestion();
+    void stopYouTubeUpload();
+    void stopFacebookUpload();
 
     ShareType m_shareType = ShareType::None;
     Delegate* m_delegate = nullptr;
@@ -380,6 +403,9 @@ private:
     bool m_started = false;
     bool m_dismissed = false;
     bool m_waitingForFacebookLogin = false;
+    // Every byte of the running upload was sent; its answer has not come yet.
+    bool m_uploadSentWhole = false;
+    QPointer<platform::AlertView> m_sentUploadQuestion;
     QString m_videoPath, m_imagePath;
     QString m_ytTitle, m_ytDescription, m_youtubeVideoUrl, m_youtubeVideoSwfUrl, m_youtubeVideoThumbUrl;
     QString m_facebookVideoUrl, m_fbDescription;
@@ -406,6 +432,8 @@ private:
     // The YouTube upload.
     YouTubeUpload* m_youTubeUpload = nullptr;
     std::shared_ptr<platform::YouTubeClient::Ticket> m_youTubeUploadTicket;
+    // Set while the uploaded video's entry is read again for its links: shows the result without them.
+    std::function<void()> m_finishUploadedVideo;
     QString m_ytUsername, m_ytPassword;
 };
 

@@ -89,6 +89,18 @@ QString setting(const QString& name)
     return platform::Settings::shared().string(name).trimmed();
 }
 
+// The post's link to the maker's web site: the one set for Facebook, else the one the about page
+// shows. Without either the post has no action link rather than one that leads nowhere.
+QVariantMap withActionLinks(QVariantMap params)
+{
+    QString site = setting(ShareMainView::kFacebookSiteLinkSetting);
+    if (site.isEmpty())
+        site = setting(ShareMainView::kMakerWebSiteSetting);
+    if (!site.isEmpty())
+        params.insert("action_links", '[' + orderedObject({ { "text", jsonString(kAppName) }, { "href", jsonString(site) } }) + ']');
+    return params;
+}
+
 // Video ids are digits (and underscores in composite ids); anything else makes no link, since the
 // link goes on into a mail.
 bool isSafeId(const QString& id)
@@ -386,6 +398,7 @@ void ShareMainView::uploadFacebookVideo()
     }
     bar->show();
     m_facebookBackground->facebookCancelUploadButton()->show();
+    m_uploadSentWhole = false;
     if (bytes.isEmpty() || !m_facebook) {
         // Nothing to send is a failed upload, not an empty post.
         platform::Log::print("sharing: the file to upload could not be read\n");
@@ -416,13 +429,17 @@ void ShareMainView::requestDidSendBodyData(platform::FacebookRequest* request, q
         updateFacebookUploadProgress(0.1f + 0.9f * f);
     // Every byte of the upload is handed over: the full bar alone would look stuck while the
     // service takes its time to answer.
-    if (written >= total && (action == kActionVideoUpload || action == kActionPhotoUpload) && !m_facebookBackground->isHidden())
+    if (written >= total && (action == kActionVideoUpload || action == kActionPhotoUpload) && !m_facebookBackground->isHidden()) {
+        m_uploadSentWhole = true;
         m_facebookBackground->facebookProgressLabel()->setText(Strings::localized(kFacebookWaitingForAnswer));
+    }
 }
 
 void ShareMainView::requestDidLoad(platform::FacebookRequest* request, const QVariant& result)
 {
     const QString action = request->actionType();
+    if (action == kActionVideoUpload || action == kActionPhotoUpload)
+        closeSentUploadQuestion();
     if (action == kActionUploadLimits) {
         // 64 bits: a limit of 2 GiB or more is no reason to refuse.
         const qint64 size = result.typeId() == QMetaType::QVariantMap ? result.toMap().value("size").toString().toLongLong() : 0;
@@ -448,6 +465,8 @@ void ShareMainView::requestDidLoad(platform::FacebookRequest* request, const QVa
 void ShareMainView::requestDidFailWithError(platform::FacebookRequest* request, const platform::FacebookError& error)
 {
     const QString action = request ? request->actionType() : (isShareImageMode() ? kActionPhotoUpload : kActionVideoUpload);
+    if (action == kActionVideoUpload || action == kActionPhotoUpload)
+        closeSentUploadQuestion();
     if (action == kActionIsFan) {
         // The upload is done: a failed like check only skips the prompt, it never logs in again
         // (which would upload the same video a second time).
@@ -505,6 +524,16 @@ void ShareMainView::cancelFacebookUpload()
         cancelFacebookLogin();
         return;
     }
+    if (m_uploadSentWhole) {
+        askAboutSentUpload(isShareImageMode() ? kFacebookPictureAlreadySent : kFacebookVideoAlreadySent, kTagFacebookUploadAlreadySent);
+        return;
+    }
+    stopFacebookUpload();
+}
+
+void ShareMainView::stopFacebookUpload()
+{
+    m_uploadSentWhole = false;
     // The cancel is silent: the flow starts again from here, once.
     if (m_facebook)
         if (platform::FacebookRequest* request = m_facebook->getRequest())
@@ -640,8 +669,6 @@ void ShareMainView::facebookStreamPublish()
         media << orderedObject({ { "type", jsonString("flash") }, { "imgsrc", textOrNone(m_youtubeVideoThumbUrl) },
             { "swfsrc", textOrNone(m_youtubeVideoSwfUrl) } });
     const QString description = withPromotion(m_ytDescription, isShareImageMode());
-    const QString actionLinks
-        = '[' + orderedObject({ { "text", jsonString(kAppName) }, { "href", jsonString(setting(kFacebookSiteLinkSetting)) } }) + ']';
     const QString attachment = orderedObject({ { "name", textOrNone(m_ytTitle) }, { "caption", textOrNone(m_youtubeVideoUrl) },
         { "description", textOrNone(description) }, { "media", media.isEmpty() ? QString() : '[' + media.join(',') + ']' },
         { "href", textOrNone(m_youtubeVideoUrl) } });
@@ -650,14 +677,11 @@ void ShareMainView::facebookStreamPublish()
         platform::Log::print("sharing: no Facebook session\n");
         return;
     }
-    m_facebook->dialog(kActionStreamPublish, { { "action_links", actionLinks }, { "attachment", attachment }, { "actionType", kActionPublishMedia } },
-        this, this);
+    m_facebook->dialog(kActionStreamPublish, withActionLinks({ { "attachment", attachment }, { "actionType", kActionPublishMedia } }), this, this);
 }
 
 void ShareMainView::facebookStreamPublishPostcard()
 {
-    const QString actionLinks
-        = '[' + orderedObject({ { "text", jsonString(kAppName) }, { "href", jsonString(setting(kFacebookSiteLinkSetting)) } }) + ']';
     const QString attachment = orderedObject({ { "name", jsonString(kAppName + " " + kPostcard) }, { "caption", jsonString(QString()) },
         { "description", jsonString(withPromotion(m_fbDescription, true)) } });
     if (!m_facebook) {
@@ -665,8 +689,7 @@ void ShareMainView::facebookStreamPublishPostcard()
         platform::Log::print("sharing: no Facebook session\n");
         return;
     }
-    m_facebook->dialog(kActionStreamPublish, { { "action_links", actionLinks }, { "attachment", attachment }, { "actionType", kActionPublishMedia } },
-        this, this);
+    m_facebook->dialog(kActionStreamPublish, withActionLinks({ { "attachment", attachment }, { "actionType", kActionPublishMedia } }), this, this);
 }
 
 void ShareMainView::shareToFacebook()

@@ -21,6 +21,8 @@
 #include "sharing/YouTubeUploadProgress.h"
 
 #include <QUrl>
+#include <memory>
+#include <utility>
 
 namespace zolto {
 
@@ -127,6 +129,8 @@ void ShareMainView::uploadVideoFile(const QString& username, const QString& pass
     const YouTubeClient::MediaGroup group { title, text, category, keywords, false };
     if (m_youTubeUploadTicket)
         m_youTubeUploadTicket->cancel();
+    m_uploadSentWhole = false;
+    m_finishUploadedVideo = nullptr;
     QPointer<ShareMainView> self(this);
     m_youTubeUploadTicket = client.insertEntry(
         YouTubeClient::UploadEntry::fromFile(videoPath, group), feed,
@@ -146,13 +150,31 @@ void ShareMainView::uploadProgress(quint64 delivered, quint64 total)
     m_youTubeUploadProgress->progressView()->setProgress(progress);
     // Every byte is handed over: the full bar alone would look stuck while the service takes its
     // time to answer.
-    if (total > 0 && delivered >= total)
+    if (total > 0 && delivered >= total) {
+        m_uploadSentWhole = true;
         m_youTubeUploadProgress->showWaitingText(Strings::localized(kYouTubeWaitingForAnswer));
+    }
 }
 
 void ShareMainView::stopUploadClicked()
 {
+    if (m_finishUploadedVideo) {
+        // The service took the video; only its links are still on their way: the result, at once.
+        auto finish = std::exchange(m_finishUploadedVideo, nullptr);
+        finish();
+        return;
+    }
+    if (m_uploadSentWhole && m_youTubeUploadTicket) {
+        askAboutSentUpload(kYouTubeAlreadySent, kTagYouTubeUploadAlreadySent);
+        return;
+    }
+    stopYouTubeUpload();
+}
+
+void ShareMainView::stopYouTubeUpload()
+{
     m_idleTimerDisabled = false;
+    m_uploadSentWhole = false;
     if (m_youTubeUploadTicket) {
         m_youTubeUploadTicket->cancel();
         m_youTubeUploadTicket.reset();
@@ -182,6 +204,7 @@ void ShareMainView::uploadTicketFinished(const std::optional<YouTubeClient::Entr
 {
     m_idleTimerDisabled = false;
     m_youTubeUploadTicket.reset();
+    closeSentUploadQuestion();
     if (!entry) {
         QString code = error.value(YouTubeClient::kErrorKey).toString();
         if (code.isEmpty())
@@ -215,7 +238,11 @@ void ShareMainView::uploadTicketFinished(const std::optional<YouTubeClient::Entr
 
     const QString rawXml = entry->rawXml;
     const QString pageLink = entry->links.isEmpty() ? QString() : entry->links.first().toString();
-    auto complete = [this, rawXml, pageLink](const QString& fullEntry) {
+    auto completed = std::make_shared<bool>(false);
+    auto complete = [this, rawXml, pageLink, completed](const QString& fullEntry) {
+        if (std::exchange(*completed, true))
+            return;
+        m_finishUploadedVideo = nullptr;
         // The values are cut from the XML text as it stands: "&amp;" and the like become characters.
         m_youtubeVideoThumbUrl = VXHtmlEntities::decode(getSubstring(kThumbnailStart, QStringLiteral(" "), fullEntry).value_or(QString()));
         const std::optional<QString> player = getSubstring(kPlayerStart, QStringLiteral(" "), fullEntry);
@@ -245,6 +272,7 @@ void ShareMainView::uploadTicketFinished(const std::optional<YouTubeClient::Entr
         complete(QString());
         return;
     }
+    m_finishUploadedVideo = [complete] { complete(QString()); };
     auto fetch = VXAsyncHttpRequest::create(self.toString(), QStringLiteral("GET"), false);
     fetch->setIsContentTypeJSON(false);
     fetch->setTimeoutInterval(kEntryFetchTimeout);

@@ -4,8 +4,10 @@
 // the recording kept, so that the same recording is shared again without a new encoding. The
 // YouTube form and the Facebook comment stay in reach while typing; a failed or unreachable upload
 // says so in words and Cancel keeps the recording; an upload sent whole says it waits for the
-// service's answer, and its X still cancels. On a result screen the mail's message takes the
-// result's place, which comes back when the message is closed.
+// service's answer, and its X then says that the service already has the video (where it may appear,
+// where to remove it) and lets the person keep waiting or stop; an answer meanwhile ends the
+// question. On a result screen the mail's message takes the result's place, which comes back when
+// the message is closed.
 #include "journeys/AppJourney.h"
 #include "platform/core/Settings.h"
 #include "platform/net/Reachability.h"
@@ -39,6 +41,7 @@
 #include "support/TempHome.h"
 #include "support/FakeFacebookServer.h"
 #include "support/FakeYouTubeServer.h"
+#include "support/UnwritableFolder.h"
 #include "timeline/AnimRecording.h"
 
 #include <QDateTime>
@@ -47,9 +50,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <memory>
+#include <sys/stat.h>
 
 using namespace zolto;
 using namespace zolto::test;
@@ -237,6 +243,89 @@ TEST_P(SharingJourney, PhotosSavesTheVideoSaysSoAndTheMenuComesBack)
     ASSERT_TRUE(shareToPhotos());
     EXPECT_EQ(encodingFiles(), files) << "encoded again";
     EXPECT_EQ(QDir(m_videos).entryList({ "*.mp4" }).size(), 2);
+}
+
+// Photos that cannot be saved say where and why in words, as the mail's failures do, for each cause
+// this machine can really produce: a file in the folder's place, a full disk (every byte written
+// goes to /dev/full, the kernel's own answer), a folder no new file can be made in (immutable for
+// root). A read-only disk cannot be made here (no mount). The folder's path, when it wraps, breaks
+// after a "/". OK brings the menu back with the recording, which goes to Photos once the cause is
+// gone.
+TEST_P(SharingJourney, PhotosThatCannotBeSavedSayWhereAndWhy)
+{
+    // A folder deep enough to wrap on a phone's alert.
+    m_videos = app.env.home.filePath("Videos/Zolto/recordings-of-the-parrot-in-its-kitchen");
+    qputenv("XDG_VIDEOS_DIR", m_videos.toUtf8());
+    ASSERT_TRUE(launchAndRecord());
+    struct stat device;
+    const bool fullDevice = ::stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode);
+    std::unique_ptr<UnwritableFolder> locked;
+    struct Cause {
+        const char* name;
+        std::function<bool()> arrange; // false: this machine cannot produce it
+        QString why;
+    };
+    const Cause causes[] = {
+        { "a file in the folder's place",
+            [&] {
+                QDir().mkpath(QFileInfo(m_videos).path());
+                QFile blocker(m_videos);
+                return blocker.open(QIODevice::WriteOnly);
+            },
+            "%1 is a file, not a folder" },
+        { "a full disk",
+            [&] {
+                platform::MailComposer::setFaultDevice("/dev/full");
+                return fullDevice;
+            },
+            "the disk that holds %1 is full" },
+        { "no permission",
+            [&] {
+                locked = std::make_unique<UnwritableFolder>(m_videos);
+                return locked->available();
+            },
+            "you have no permission to write in the folder %1" },
+    };
+    Files files;
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        if (!cause.arrange()) {
+            std::printf("note: this machine cannot produce %s\n", cause.name);
+            continue;
+        }
+        ASSERT_TRUE(tapMenu(Preshare::PreshareButtonTag::SharePhotos));
+        platform::AlertView* alert = waitForAlert(60000);
+        ASSERT_NE(alert, nullptr) << shown();
+        EXPECT_EQ(alert->title(), ShareMainView::kCannotSaveToPhotos);
+        const QString message = QStringLiteral("The video cannot be saved: %1.").arg(QString(cause.why).arg(videosFolderShown()));
+        EXPECT_EQ(alert->message(), message);
+        EXPECT_TRUE(app.user().seesText(message)) << shown();
+        QRectF taken;
+        const QStringList lines = platform::AlertView::shownLines(alert->messageLabel(), &taken);
+        EXPECT_TRUE(QRectF(alert->messageLabel()->rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(taken)) << lines.join(" / ").toStdString();
+        EXPECT_TRUE(alert->panel()->rect().contains(alert->messageLabel()->geometry()));
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_FALSE(lines[i].endsWith(" /")) << "a lone \"/\": " << lines.join(" | ").toStdString();
+            EXPECT_FALSE(lines[i + 1].startsWith('/') && !lines[i].endsWith(' ')) << "a break before a \"/\": " << lines.join(" | ").toStdString();
+        }
+        EXPECT_TRUE(app.waitForTransitions());
+        app.saveScreenshot(QStringLiteral("share-photos-cannot-save-%1").arg(QString(cause.name).replace(' ', '-').remove('\'')));
+        ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+        ASSERT_TRUE(menuComesBack());
+        if (files.empty())
+            files = encodingFiles();
+        EXPECT_EQ(files.count("AR_Video.mp4"), 1u) << "the recording is kept: " << describe(files);
+        EXPECT_EQ(encodingFiles(), files) << "encoded again";
+        platform::MailComposer::setFaultDevice({});
+        locked.reset();
+        QFile::remove(m_videos);
+        if (QFileInfo(m_videos).isDir()) {
+            EXPECT_EQ(QDir(m_videos).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << "nothing half-copied";
+        }
+    }
+    // The cause gone, the same recording goes to Photos.
+    ASSERT_TRUE(shareToPhotos());
+    EXPECT_EQ(encodingFiles(), files) << "encoded again";
 }
 
 TEST_P(SharingJourney, FacebookWithoutSettingsSaysSoAndKeepsTheRecording)
@@ -592,6 +681,50 @@ protected:
         return app.user().tap(comment()->shareButton());
     }
 
+    // The stop button pressed once the whole upload was sent: the person is told in the window that
+    // the service has the video, where it may appear and where to remove it, and chooses between
+    // waiting for the answer and stopping.
+    ::testing::AssertionResult askedAboutTheSentUpload(const QWidget* stopButton, const QString& message, platform::AlertView** question)
+    {
+        if (auto tapped = app.user().tap(stopButton); !tapped)
+            return tapped << " (the stop button)";
+        platform::AlertView* alert = waitForAlert();
+        if (!alert)
+            return ::testing::AssertionFailure() << "no question after the stop button; shown: " << shown();
+        if (!app.user().seesText(message))
+            return ::testing::AssertionFailure() << "the question does not say the video was sent; shown: " << shown();
+        if (alert->buttonTitles() != QStringList { ShareMainView::kKeepWaiting, ShareMainView::kStopWaiting })
+            return ::testing::AssertionFailure() << "the choices are " << alert->buttonTitles().join(", ").toStdString();
+        for (int i = 0; i < 2; ++i)
+            if (auto seen = app.user().canSee(alert->buttonAt(i)); !seen)
+                return seen << " (" << alert->buttonTitles().at(i).toStdString() << ")";
+        if (auto inside = textInside(alert); !inside)
+            return inside;
+        *question = alert;
+        return ::testing::AssertionSuccess();
+    }
+
+    // The question's text lies whole inside its panel.
+    ::testing::AssertionResult textInside(platform::AlertView* alert) const
+    {
+        QRectF shown;
+        const QStringList lines = platform::AlertView::shownLines(alert->messageLabel(), &shown);
+        if (!QRectF(alert->messageLabel()->rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(shown)
+            || !alert->panel()->rect().contains(alert->messageLabel()->geometry()))
+            return ::testing::AssertionFailure() << "the question's text leaves its panel: " << lines.join(" / ").toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Kept waiting: the question is gone, the waiting panel is back in sight with its text.
+    ::testing::AssertionResult stillWaiting(const QWidget* stopButton, const QString& waitingText)
+    {
+        if (!app.user().waitUntil([&] { return platform::AlertView::visibleAlerts().isEmpty() && app.user().canSee(stopButton); }))
+            return ::testing::AssertionFailure() << "the waiting panel did not come back; shown: " << shown();
+        if (!app.user().seesText(waitingText))
+            return ::testing::AssertionFailure() << "the wait is no longer said; shown: " << shown();
+        return ::testing::AssertionSuccess();
+    }
+
     // A result panel's Mail button, Send on the compose screen: the message that the mail was saved
     // takes the panel's place, with nothing of the panel drawn under it. Closing the message brings
     // the panel back, and its close button ends the sharing screen.
@@ -657,9 +790,10 @@ TEST_P(SharingResultJourney, TheMailMessageTakesTheFacebookResultsPlaceWhichCome
         "share-facebook-result-mail-saved");
 }
 
-TEST_P(SharingResultJourney, AYouTubeUploadSentWholeSaysItWaitsForTheAnswerAndStopKeepsTheRecording)
+TEST_P(SharingResultJourney, TheStopButtonAfterTheLastByteOfAYouTubeUploadSaysTheVideoWasSent)
 {
-    // The full bar sat under "Uploading video..." until the service answered or a minute had passed.
+    // The full bar sat under "Uploading video..." until the service answered; then the stop button
+    // went back to the form in silence while the service kept the whole video and published it.
     FakeYouTubeServer youtube;
     useYouTube(youtube);
     youtube.setHoldAnswer(true);
@@ -675,15 +809,47 @@ TEST_P(SharingResultJourney, AYouTubeUploadSentWholeSaysItWaitsForTheAnswerAndSt
     EXPECT_FLOAT_EQ(progress->progressView()->progress(), 1.0f);
     app.saveScreenshot("share-youtube-waiting-for-answer");
 
-    // The stop button still stops: the form comes back as typed, and its close button leads to the
-    // menu with the recording.
-    ASSERT_TRUE(app.user().tap(progress->buttonStopUploading()));
+    // Keep waiting: the question goes and the wait goes on.
+    platform::AlertView* question = nullptr;
+    ASSERT_TRUE(askedAboutTheSentUpload(progress->buttonStopUploading(), ShareMainView::kYouTubeAlreadySent, &question));
+    app.saveScreenshot("share-youtube-already-sent");
+    ASSERT_TRUE(app.user().tap(question->buttonAt(0)));
+    ASSERT_TRUE(stillWaiting(progress->buttonStopUploading(), ShareMainView::kYouTubeWaitingForAnswer));
+    EXPECT_TRUE(youtube.isHoldingAnswer());
+
+    // Stop waiting: the form comes back as typed, and its close button leads to the menu with the
+    // recording.
+    ASSERT_TRUE(askedAboutTheSentUpload(progress->buttonStopUploading(), ShareMainView::kYouTubeAlreadySent, &question));
+    ASSERT_TRUE(app.user().tap(question->buttonAt(1)));
     ASSERT_TRUE(app.user().waitUntil([&] { return bool(app.user().canSee(form()->closeButton())); })) << shown();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
     EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
     EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), files));
 }
 
-TEST_P(SharingResultJourney, AFacebookUploadSentWholeSaysItWaitsForTheAnswerAndCancelKeepsTheRecording)
+TEST_P(SharingResultJourney, YouTubesAnswerWhileThePersonIsAskedShowsTheResult)
+{
+    FakeYouTubeServer youtube;
+    useYouTube(youtube);
+    youtube.setHoldAnswer(true);
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(uploadToYouTube());
+    YouTubeUploadProgress* progress = sharingScreen()->youTubeUploadProgress();
+    ASSERT_TRUE(app.user().waitUntil(
+        [&] { return youtube.isHoldingAnswer() && app.user().seesText(ShareMainView::kYouTubeWaitingForAnswer); }, 20000))
+        << shown();
+    platform::AlertView* question = nullptr;
+    ASSERT_TRUE(askedAboutTheSentUpload(progress->buttonStopUploading(), ShareMainView::kYouTubeAlreadySent, &question));
+    youtube.release();
+    YouTubeUploadFinished* result = sharingScreen()->uploadYouTubeFinished();
+    ASSERT_TRUE(app.user().waitUntil([&] { return bool(app.user().canSee(result->buttonClose())); }, 20000))
+        << "the result is not in sight; shown: " << shown();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty()) << "the question outlived the answer";
+    EXPECT_TRUE(app.user().seesText(YouTubeUploadFinished::kTitle)) << shown();
+    EXPECT_FALSE(app.user().seesText(ShareMainView::kStopWaiting)) << shown();
+}
+
+TEST_P(SharingResultJourney, TheCancelButtonAfterTheLastByteOfAFacebookUploadSaysTheVideoWasSent)
 {
     facebook.installSettings();
     facebook.queueAnswer(FakeFacebookServer::kVideosPath, { 200, QByteArray("{\"id\":\"") + FakeFacebookServer::kVideoId.c_str() + "\"}", true });
@@ -699,14 +865,47 @@ TEST_P(SharingResultJourney, AFacebookUploadSentWholeSaysItWaitsForTheAnswerAndC
     EXPECT_FLOAT_EQ(progress->progressViewFacebookUpload()->progress(), 1.0f);
     app.saveScreenshot("share-facebook-waiting-for-answer");
 
-    // The X still cancels: the comment comes back, and its close button leads to the menu with the
-    // recording.
-    ASSERT_TRUE(app.user().tap(progress->facebookCancelUploadButton()));
+    // Keep waiting: the question goes and the wait goes on.
+    platform::AlertView* question = nullptr;
+    ASSERT_TRUE(askedAboutTheSentUpload(progress->facebookCancelUploadButton(), ShareMainView::kFacebookVideoAlreadySent, &question));
+    app.saveScreenshot("share-facebook-already-sent");
+    ASSERT_TRUE(app.user().tap(question->buttonAt(0)));
+    ASSERT_TRUE(stillWaiting(progress->facebookCancelUploadButton(), ShareMainView::kFacebookWaitingForAnswer));
+    EXPECT_EQ(facebook.heldCount(), 1);
+
+    // Stop waiting: the comment comes back, and its close button leads to the menu with the
+    // recording; the video was sent once.
+    ASSERT_TRUE(askedAboutTheSentUpload(progress->facebookCancelUploadButton(), ShareMainView::kFacebookVideoAlreadySent, &question));
+    ASSERT_TRUE(app.user().tap(question->buttonAt(1)));
     ASSERT_TRUE(app.user().waitUntil([&] { return comment() && app.user().canSee(comment()->closeButton()); })) << shown();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
     EXPECT_FALSE(app.user().seesText(ShareMainView::kFacebookWaitingForAnswer)) << shown();
     EXPECT_TRUE(tapBackToMenuKeepingTheRecording(comment()->closeButton(), files));
     facebook.release();
     EXPECT_EQ(facebook.requestCount(FakeFacebookServer::kVideosPath), 1) << "sent again";
+}
+
+TEST_P(SharingResultJourney, FacebooksAnswerWhileThePersonIsAskedShowsTheResult)
+{
+    facebook.installSettings();
+    app.setSetting("FACEBOOKVIDEOPAGEPREFIX", "https://video.example/watch?v=");
+    facebook.queueAnswer(FakeFacebookServer::kVideosPath, { 200, QByteArray("{\"id\":\"") + FakeFacebookServer::kVideoId.c_str() + "\"}", true });
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(uploadToFacebook());
+    FacebookUpload* progress = sharingScreen()->facebookBackground();
+    ASSERT_TRUE(app.user().waitUntil(
+        [&] { return facebook.heldCount() == 1 && app.user().seesText(ShareMainView::kFacebookWaitingForAnswer); }, 20000))
+        << shown();
+    platform::AlertView* question = nullptr;
+    ASSERT_TRUE(askedAboutTheSentUpload(progress->facebookCancelUploadButton(), ShareMainView::kFacebookVideoAlreadySent, &question));
+    facebook.release();
+    FacebookUploadFinished* result = sharingScreen()->facebookUploadFinished();
+    ASSERT_TRUE(app.user().waitUntil([&] { return result->buttonClose() && app.user().canSee(result->buttonClose()); }, 20000))
+        << "the result is not in sight; shown: " << shown();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty()) << "the question outlived the answer";
+    EXPECT_TRUE(app.user().seesText(FacebookUploadFinished::kTitle)) << shown();
+    EXPECT_TRUE(app.user().canSee(result->buttonSendViaEmail())) << "the video's link can be mailed";
+    EXPECT_EQ(facebook.requestCount(FakeFacebookServer::kVideosPath), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SharingJourney, ::testing::ValuesIn(allJourneyScreens()), journeyScreenTestName);

@@ -176,6 +176,45 @@ TEST(AlertView, ALongAddressWrapsInsideThePanel)
     }
 }
 
+// A folder's path too long for a line breaks after a "/" that ends one of its names, never before
+// a "/" and never after the "/" it starts with (a lone "/" at a line's end); the words around it
+// break between words as before. A name too long for a line may break inside, but not before its
+// "/".
+TEST(AlertView, AFoldersPathBreaksAfterASlash)
+{
+    const QString path = "/tmp/zoltohome7f3a9c/Videos/Zolto/recordings/of/the/parrot/in/its/kitchen/by/the/sink";
+    const QString messages[] = {
+        "The video cannot be saved: the disk that holds " + path + " is full.",
+        "The video cannot be saved: you have no permission to write in the folder ~/Videos/Zolto/recordings/of/the/parrot/in/its/kitchen/and/more.",
+    };
+    for (const QSize size : { QSize(320, 480), QSize(768, 1024) }) {
+        platform::ScaledWindow window(size);
+        zolto::test::UserJourney user(window);
+        ASSERT_TRUE(user.showAt(1.0));
+        for (const QString& message : messages) {
+            SCOPED_TRACE(QStringLiteral("%1 wide: %2").arg(size.width()).arg(message).toStdString());
+            QPointer<AlertView> alert = new AlertView("Cannot save to Photos.", message, nullptr, "OK");
+            alert->show(window.rootView());
+            user.wait(1);
+            const QStringList lines = AlertView::shownLines(alert->messageLabel());
+            ASSERT_GE(lines.size(), 3) << "the path is not wrapped: " << lines.join(" | ").toStdString();
+            EXPECT_EQ(lines.join(QString()), message) << "every character is shown, nothing added";
+            for (int i = 0; i + 1 < lines.size(); ++i) {
+                EXPECT_FALSE(lines[i + 1].startsWith('/') && !lines[i].endsWith(' ')) << "a break before a \"/\"";
+                const QString& line = lines[i];
+                const QString& next = lines[i + 1];
+                const bool insideAWord = !line.isEmpty() && !line.back().isSpace() && !next.isEmpty() && !next.front().isSpace();
+                const std::string shown = (line + " | " + next).toStdString();
+                EXPECT_FALSE(line.endsWith(" /") || line.endsWith(" ~/")) << "a lone \"/\" at a line's end: " << shown;
+                if (insideAWord)
+                    EXPECT_TRUE(line.endsWith('/')) << "a break inside the path not after a \"/\": " << shown;
+            }
+            alert->dismissWithClickedButtonIndex(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
 // The alert in front has the keyboard inside the scaled window: Return presses its default button,
 // Escape its cancel button; a key with no button to press does nothing, and the keyboard goes back
 // to the field that had it once the last alert is gone.

@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace zolto;
 using zolto::test::FakeFacebookServer;
@@ -463,6 +464,12 @@ TEST_F(ShareFacebook, CancellingTheUploadRestartsTheFlowSilently)
         return server.heldCount() == 1 && screen->facebookBackground()->facebookProgressLabel()->text() == ShareMainView::kFacebookWaitingForAnswer;
     }));
     QTest::mouseClick(screen->facebookBackground()->facebookCancelUploadButton(), Qt::LeftButton);
+    // Facebook has the video: the person is told so first, and chooses to stop waiting.
+    platform::AlertView* question = alertWithTag(ShareMainView::kTagFacebookUploadAlreadySent);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->message(), ShareMainView::kFacebookVideoAlreadySent);
+    EXPECT_TRUE(visible(screen->facebookBackground())) << "asking stops nothing";
+    question->dismissWithClickedButtonIndex(1);
     server.release();
     ASSERT_TRUE(runUntil([&] { return visible(screen->facebookBeforeUploadView()); }));
     settle();
@@ -563,6 +570,60 @@ TEST_F(ShareFacebook, TheFeedDialogPostsTheYouTubeVideoAndEndsInThreeWays)
     facebook->currentDialog()->view()->shareButton()->click();
     ASSERT_TRUE(runUntil([&] { return alertWithTag(ShareMainView::kTagFacebookDialogNoInternet) != nullptr; }));
     EXPECT_TRUE(alertWithTag(ShareMainView::kTagFacebookDialogNoInternet)->message().startsWith("Error -1009: "));
+}
+
+// The wall post's action link leads to the maker's web site: the one set for Facebook, else the
+// one the about page shows. Without either the post has no action link at all, not one whose
+// address is empty.
+TEST_F(ShareFacebook, TheWallPostLeavesTheActionLinkOutWithoutAWebSite)
+{
+    struct Case {
+        const char* name;
+        const char* siteLink; // FacebookSiteLink, null: unset
+        const char* makerSite; // MakerWebSiteUrl, null: unset
+        std::optional<std::string> actionLinks; // the posted field, none: not posted
+    };
+    const Case cases[] = {
+        { "the Facebook site link", "https://zolto.example/", "https://maker.example/apps",
+            "[{\"text\":\"Chirra Zolto\",\"href\":\"https://zolto.example/\"}]" },
+        { "the maker's web site", nullptr, "https://maker.example/apps",
+            "[{\"text\":\"Chirra Zolto\",\"href\":\"https://maker.example/apps\"}]" },
+        { "no web site", nullptr, nullptr, std::nullopt },
+        { "blank web sites", " ", "", std::nullopt },
+    };
+    logInBefore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto [name, value] : { std::pair { "ZOLTO_SETTING_FACEBOOKSITELINK", c.siteLink }, std::pair { "ZOLTO_SETTING_MAKERWEBSITEURL", c.makerSite } }) {
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+        platform::Settings::resetShared();
+        record.setShareType(ShareType::YouTubeVideoToFacebook);
+        record.setYtTitle("Zolto sings");
+        record.setYoutubeVideoUrl("https://video.example/watch?v=1");
+        record.setIsSingleSignOnActive(true);
+        const int posted = server.requestCount(FakeFacebookServer::kFeedPath);
+        ShareMainView* screen = open(ShareType::SingleSignOnResume);
+        screen->viewDidLoad();
+        ASSERT_TRUE(facebook->currentDialog() && facebook->currentDialog()->view());
+        facebook->currentDialog()->view()->shareButton()->click();
+        ASSERT_TRUE(runUntil([&] { return server.requestCount(FakeFacebookServer::kFeedPath) == posted + 1 && !facebook->currentDialog(); }));
+        const FakeFacebookServer::LoggedRequest post = server.requests(FakeFacebookServer::kFeedPath).back();
+        const auto field = post.fields.find("action_links");
+        if (c.actionLinks) {
+            ASSERT_NE(field, post.fields.end());
+            EXPECT_EQ(field->second, *c.actionLinks);
+        } else {
+            EXPECT_EQ(field, post.fields.end()) << "posted: " << field->second;
+        }
+        EXPECT_EQ(post.field("attachment").find("\"name\":\"Zolto sings\""), 1u) << "the post itself goes on";
+        EXPECT_TRUE(visible(screen->uploadYouTubeFinished()));
+        delete screen;
+    }
+    qunsetenv("ZOLTO_SETTING_MAKERWEBSITEURL");
 }
 
 TEST_F(ShareFacebook, ALogInWithoutASessionSaysWhyAndGoesBackToWhereItStarted)

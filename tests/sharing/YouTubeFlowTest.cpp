@@ -288,7 +288,7 @@ TEST_F(YouTubeFlow, StoppingMidUploadReturnsToTheFormAndNothingFollows)
     EXPECT_TRUE(record.youtubeVideoUrl().isEmpty());
 }
 
-TEST_F(YouTubeFlow, OnceTheWholeVideoIsSentItSaysItWaitsForTheAnswerAndStopStillReturnsToTheForm)
+TEST_F(YouTubeFlow, OnceTheWholeVideoIsSentItSaysItWaitsForTheAnswerAndStopSaysTheVideoWasSent)
 {
     openForm(4 * 1024 * 1024);
     fill("parrot@example.org", "secret", "Kept title");
@@ -306,7 +306,23 @@ TEST_F(YouTubeFlow, OnceTheWholeVideoIsSentItSaysItWaitsForTheAnswerAndStopStill
     EXPECT_TRUE(panel->buttonStopUploading()->isVisible());
     EXPECT_TRUE(screen->rect().contains(panel->labelUpload()->geometry())) << "the wider label stays inside the panel";
 
-    QTest::mouseClick(panel->buttonStopUploading(), Qt::LeftButton);
+    // The service has the video: the stop button says so and asks; keeping on waiting changes nothing.
+    for (int choice : { 0, 1 }) {
+        QTest::mouseClick(panel->buttonStopUploading(), Qt::LeftButton);
+        platform::AlertView* question = lastAlert();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->tag(), ShareMainView::kTagYouTubeUploadAlreadySent);
+        EXPECT_EQ(question->message(), ShareMainView::kYouTubeAlreadySent);
+        EXPECT_EQ(question->buttonTitles(), QStringList({ ShareMainView::kKeepWaiting, ShareMainView::kStopWaiting }));
+        EXPECT_TRUE(screen->isUploading()) << "asking stops nothing";
+        question->dismissWithClickedButtonIndex(choice);
+        if (choice == 0) {
+            EXPECT_TRUE(screen->isUploading());
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(panel->labelUpload()->text(), ShareMainView::kYouTubeWaitingForAnswer);
+        }
+    }
+    // Stopped: back to the form as typed.
     EXPECT_FALSE(screen->isUploading());
     EXPECT_TRUE(screen->youTubeUpload()->isVisible());
     EXPECT_FALSE(panel->isVisible());
@@ -324,6 +340,31 @@ TEST_F(YouTubeFlow, OnceTheWholeVideoIsSentItSaysItWaitsForTheAnswerAndStopStill
     upload();
     EXPECT_EQ(screen->youTubeUploadProgress()->labelUpload()->text(), YouTubeUploadProgress::kUploadingText);
     ASSERT_TRUE(spinUntil([&] { return finishedShown(); }, 10000));
+}
+
+// The service answered and the video's entry is read again for its links: the stop button shows the
+// result at once (without those links) instead of going back to the form; the late entry changes
+// nothing.
+TEST_F(YouTubeFlow, StopWhileTheLinksAreReadShowsTheResult)
+{
+    openForm();
+    fill("parrot@example.org", "secret", "Kept title");
+    yt.setEntryAnswer({ 0, {}, {}, true });
+    ShareMainView::userWasAskedToRateApplication(true);
+    upload();
+    ASSERT_TRUE(spinUntil([&] { return yt.isHoldingAnswer() && yt.entryFetchCount() == 1; }, 10000));
+    EXPECT_TRUE(screen->youTubeUploadProgress()->isVisible());
+    QTest::mouseClick(screen->youTubeUploadProgress()->buttonStopUploading(), Qt::LeftButton);
+    EXPECT_TRUE(finishedShown());
+    EXPECT_FALSE(screen->youTubeUpload()->isVisible());
+    EXPECT_EQ(lastAlert(), nullptr);
+    EXPECT_EQ(record.youtubeVideoUrl(), yt.watchUrl());
+    EXPECT_TRUE(record.youtubeVideoSwfUrl().isEmpty());
+    yt.release();
+    ASSERT_TRUE(spinUntil([&] { return !yt.isHoldingAnswer(); }, 10000));
+    drainPostedEvents();
+    EXPECT_TRUE(finishedShown());
+    EXPECT_TRUE(record.youtubeVideoSwfUrl().isEmpty()) << "the late entry was taken after all";
 }
 
 TEST_F(YouTubeFlow, TheMailMessageTakesTheResultPanelsPlaceWhichComesBackAfterIt)

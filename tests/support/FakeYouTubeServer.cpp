@@ -180,10 +180,20 @@ FakeYouTubeServer::FakeYouTubeServer()
     m_http.server().Post(kUploadPath, upload);
 
     m_http.server().Get(std::string(kUploadPath) + "/.*", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         ++m_entryFetches;
         if (req.has_header("Authorization"))
             m_entryAuthorization = true;
+        if (m_entryAnswer.hold) {
+            m_released = false;
+            m_holding = true;
+            m_wake.wait(lock, [this] { return m_released || m_stopping; });
+            m_holding = false;
+            if (m_stopping) {
+                res.status = 503;
+                return;
+            }
+        }
         if (m_entryAnswer.status) {
             res.status = m_entryAnswer.status;
             res.set_content(m_entryAnswer.body.toStdString(), m_entryAnswer.contentType);

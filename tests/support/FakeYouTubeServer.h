@@ -45,6 +45,7 @@ public:
         int status = 200;
         QByteArray body {};
         std::string contentType = "application/atom+xml";
+        bool hold = false; // the self link's answer waits until release()
     };
 
     FakeYouTubeServer();
@@ -71,7 +72,7 @@ public:
     void setUploadErrorCode(const std::string& code, int status = 403);
     // Every upload gets this answer instead (status 0: back to normal).
     void setUploadAnswer(RawAnswer answer);
-    // The self link's answer instead of the entry (status 0: back to normal).
+    // The self link's answer instead of the entry (status 0: the entry itself, after a hold when set).
     void setEntryAnswer(RawAnswer answer);
     // The next uploads stop reading after this many bytes: until release() when cut is false (then
     // they are read to the end and answered), or at once with the connection dropped when cut is set.
@@ -82,7 +83,7 @@ public:
     // The next uploads are read to the end, then their answer waits until release() (on stop() the
     // connection is dropped without one).
     void setHoldAnswer(bool hold);
-    // Whether an upload has been read whole and its answer is held now.
+    // Whether an upload has been read whole and its answer is held now (or the self link's is).
     bool isHoldingAnswer() const;
     void release();
 

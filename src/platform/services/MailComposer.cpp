@@ -6,6 +6,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
+#include "platform/services/FileWriter.h"
 #include "platform/ui/MailComposeView.h"
 #include "platform/ui/ModalPresenter.h"
 
@@ -242,123 +243,16 @@ QString uniqueStem(const QDir& folder)
     return stem;
 }
 
-// A write that failed: the system's error number and the folder (or the file standing in a
-// folder's place) it concerns.
-struct WriteFailure {
-    int error = 0;
-    QString where;
-    explicit operator bool() const { return error != 0; }
-};
+using WriteFailure = FileWriter::Failure;
 
-// Where written bytes go instead of the files, in tests (setFaultDevice()); main thread.
-QString faultDevice;
-
-// What went wrong, for the person, from the error number: never the system's "Unknown error".
 QString failureCause(const WriteFailure& failure)
 {
-    const QString where = MailComposer::folderForDisplay(failure.where);
-    switch (failure.error) {
-    case ENOSPC:
-        return QStringLiteral("the disk that holds %1 is full").arg(where);
-    case EDQUOT:
-        return QStringLiteral("your disk quota for %1 is used up").arg(where);
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("you have no permission to write in the folder %1").arg(where);
-    case EROFS:
-        return QStringLiteral("%1 is on a read-only disk").arg(where);
-    case ENOTDIR:
-        return QStringLiteral("%1 is a file, not a folder").arg(where);
-    case EFBIG:
-        return QStringLiteral("the mail is too large for the disk that holds %1").arg(where);
-    default:
-        return QStringLiteral("%1 cannot be written (%2)").arg(where, QString::fromLocal8Bit(std::strerror(failure.error)));
-    }
+    return FileWriter::cause(failure, QStringLiteral("the mail"));
 }
 
 QString cannotSaveText(const WriteFailure& failure)
 {
     return QStringLiteral("The mail cannot be saved: %1.").arg(failureCause(failure));
-}
-
-// Creates the folder and those above it. On failure, where is the file standing in a folder's
-// place, or the deepest folder that could not take a new one.
-WriteFailure makeFolder(const QString& path)
-{
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    QString current;
-    QString parent = QStringLiteral("/");
-    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        current += QLatin1Char('/') + part;
-        const QByteArray name = QFile::encodeName(current);
-        for (bool created = false;;) {
-            struct stat status;
-            if (::stat(name.constData(), &status) == 0) {
-                if (!S_ISDIR(status.st_mode))
-                    return { ENOTDIR, current };
-                break;
-            }
-            if (errno != ENOENT || created)
-                return { errno, parent };
-            // Made by someone else meanwhile is as good: the next look decides.
-            if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
-                return { errno, parent };
-            created = true;
-        }
-        parent = current;
-    }
-    return {};
-}
-
-// Writes data into a new file beside path and renames it over path once it is whole, so a failed
-// write leaves nothing behind. Each step's error number is kept: a full disk shows as one, whether
-// the write, the sync or the close finds out.
-WriteFailure writeFile(const QString& path, const QByteArray& data)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray partial;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        partial = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
-        fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return { errno, folder };
-    }
-    if (fd < 0)
-        return { EEXIST, folder };
-    int out = fd;
-    auto fail = [&](int error) {
-        if (out != fd && out >= 0)
-            ::close(out);
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(partial.constData());
-        return WriteFailure { error, folder };
-    };
-    if (!faultDevice.isEmpty() && (out = ::open(QFile::encodeName(faultDevice).constData(), O_WRONLY | O_CLOEXEC)) < 0)
-        return fail(errno);
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t written = ::write(out, data.constData() + done, size_t(data.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(written < 0 ? errno : EIO);
-        done += written;
-    }
-    if (out != fd) {
-        ::close(out);
-        out = fd;
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    const int closed = ::close(fd);
-    fd = out = -1;
-    if (closed != 0)
-        return fail(errno);
-    if (::rename(partial.constData(), target.constData()) != 0)
-        return fail(errno);
-    return {};
 }
 
 // The program that hands a message to the mail client, or empty when there is none.
@@ -372,10 +266,8 @@ QString mailLauncher()
 // Why a message cannot be written into the folder, for the person; empty when it can.
 QString unwritableFolderReason(const QString& path)
 {
-    if (const WriteFailure failure = makeFolder(path))
+    if (const WriteFailure failure = FileWriter::checkFolder(path))
         return cannotSaveText(failure);
-    if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0)
-        return cannotSaveText({ errno, path });
     return {};
 }
 
@@ -459,7 +351,7 @@ MailComposer::Result keepAsDraft(const QString& emlPath, const QStringList& atta
     for (const QString& path : attachmentPaths)
         QFile::remove(path);
     const QString drafts = MailComposer::draftsFolder();
-    WriteFailure failure = makeFolder(drafts);
+    WriteFailure failure = FileWriter::makeFolder(drafts);
     if (!failure) {
         const QString draft = QDir(drafts).filePath(uniqueStem(QDir(drafts)) + ".eml");
         if (::rename(QFile::encodeName(emlPath).constData(), QFile::encodeName(draft).constData()) == 0)
@@ -468,7 +360,7 @@ MailComposer::Result keepAsDraft(const QString& emlPath, const QStringList& atta
         // Another disk: the drafts folder gets a copy.
         if (failure.error == EXDEV) {
             QFile eml(emlPath);
-            failure = eml.open(QIODevice::ReadOnly) ? writeFile(draft, eml.readAll()) : WriteFailure { EIO, MailComposer::outboxFolder() };
+            failure = eml.open(QIODevice::ReadOnly) ? FileWriter::writeFile(draft, eml.readAll()) : WriteFailure { EIO, MailComposer::outboxFolder() };
             if (!failure) {
                 QFile::remove(emlPath);
                 return MailComposer::Result::Saved;
@@ -485,7 +377,7 @@ MailComposer::Result keepAsDraft(const QString& emlPath, const QStringList& atta
 
 void MailComposer::setFaultDevice(const QString& device)
 {
-    faultDevice = device;
+    FileWriter::setFaultDevice(device);
 }
 
 bool MailComposer::canSendMail() const
@@ -738,14 +630,14 @@ QString MailComposer::writeMessage(const MailMessage& message, const QString& fo
             *error = invalidRecipientMessage(invalid.first());
         return {};
     }
-    if (const WriteFailure failure = makeFolder(folderPath)) {
+    if (const WriteFailure failure = FileWriter::makeFolder(folderPath)) {
         if (error)
             *error = cannotSaveText(failure);
         return {};
     }
     QDir folder(folderPath);
     const QString path = folder.filePath(uniqueStem(folder) + ".eml");
-    if (const WriteFailure failure = writeFile(path, rfc5322(message))) {
+    if (const WriteFailure failure = FileWriter::writeFile(path, rfc5322(message))) {
         if (error)
             *error = cannotSaveText(failure);
         return {};
@@ -785,7 +677,7 @@ void MailComposer::send(const MailMessage& message, Completion completion)
     QStringList attachmentPaths;
     for (const MailAttachment& attachment : message.attachments) {
         const QString path = folder.filePath(stem + "-" + safeFileName(attachment.fileName));
-        if (const WriteFailure failure = writeFile(path, attachment.data)) {
+        if (const WriteFailure failure = FileWriter::writeFile(path, attachment.data)) {
             // Nothing half-made stays behind in the outbox; the recording itself is untouched.
             for (const QString& written : std::as_const(attachmentPaths))
                 QFile::remove(written);

@@ -103,8 +103,9 @@ public:
     static QString savedNotice(const QString& savedText);
     // A file name for an attachment: one path component without quotes or control characters.
     static QString safeFileName(const QString& name);
-    // Tests: the bytes of every file the composer writes go to this device instead (the file is
-    // still made and then removed), so "/dev/full" gives a real full disk; empty writes the files.
+    // Tests: the bytes of every file the composer (or the photo album) writes go to this device
+    // instead (the file is still made and then removed), so "/dev/full" gives a real full disk;
+    // empty writes the files.
     static void setFaultDevice(const QString& device);
 
     // A plain address (local@domain, a dot-atom local part, a domain of letters, digits and hyphens

@@ -2,6 +2,7 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
+#include "platform/services/FileWriter.h"
 #include "platform/services/MailComposer.h"
 
 #include <QDateTime>
@@ -12,6 +13,10 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 
 namespace platform {
 
@@ -60,7 +65,7 @@ QString PhotoAlbum::savedNotice(const QString& savedText, const QString& savedPa
 
 QString PhotoAlbum::copyVideo(const QString& path, QString* error)
 {
-    return copyInto(path, videosFolder(), error);
+    return copyInto(path, videosFolder(), QStringLiteral("video"), error);
 }
 
 void PhotoAlbum::saveImage(const QImage& image, Completion completion)
@@ -74,26 +79,30 @@ void PhotoAlbum::saveImage(const QImage& image, Completion completion)
     if (image.isNull() || !scratch.isValid() || !writer.write(image))
         error = QStringLiteral("The picture could not be written.");
     else
-        saved = copyInto(jpeg, picturesFolder(), &error);
+        saved = copyInto(jpeg, picturesFolder(), QStringLiteral("picture"), &error);
     RunLoop::main().post([completion = std::move(completion), saved, error] {
         if (completion)
             completion(saved, error);
     });
 }
 
-QString PhotoAlbum::copyInto(const QString& path, const QString& folderPath, QString* error)
+QString PhotoAlbum::copyInto(const QString& path, const QString& folderPath, const QString& thing, QString* error)
 {
     auto fail = [error](const QString& text) {
         if (error)
             *error = text;
         return QString();
     };
+    // Where and why, worded as the mail's failures are.
+    auto failWith = [&](const FileWriter::Failure& failure) {
+        return fail(QStringLiteral("The %1 cannot be saved: %2.").arg(thing, FileWriter::cause(failure, QStringLiteral("the ") + thing)));
+    };
     QFileInfo source(path);
     if (!source.isFile())
         return fail(QStringLiteral("The file to save does not exist."));
+    if (const FileWriter::Failure failure = FileWriter::makeFolder(folderPath))
+        return failWith(failure);
     QDir folder(folderPath);
-    if (!folder.mkpath("."))
-        return fail(QStringLiteral("The folder %1 cannot be created.").arg(folder.path()));
 
     // Copy under a temporary name first, so a full disk never leaves a file that looks finished.
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
@@ -101,25 +110,32 @@ QString PhotoAlbum::copyInto(const QString& path, const QString& folderPath, QSt
     const QString suffix = source.suffix().isEmpty() ? QString() : '.' + source.suffix();
     const QString partial = folder.filePath('.' + base + suffix + ".part");
     QFile::remove(partial);
-    if (!QFile::copy(path, partial)) {
-        QFile::remove(partial);
-        return fail(QStringLiteral("The file could not be copied to %1.").arg(folder.path()));
-    }
-    if (QFileInfo(partial).size() != source.size()) {
-        QFile::remove(partial);
-        return fail(QStringLiteral("The file could not be copied completely to %1.").arg(folder.path()));
-    }
+    if (const FileWriter::Failure failure = FileWriter::copyFile(path, partial))
+        return failWith(failure);
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         QString name = attempt == 1 ? base + suffix : QStringLiteral("%1-%2%3").arg(base).arg(attempt).arg(suffix);
         QString target = folder.filePath(name);
         if (QFileInfo::exists(target))
             continue;
-        // rename() refuses an existing target, so a name taken meanwhile is never overwritten.
-        if (QFile::rename(partial, target))
+        // A name taken meanwhile is never overwritten.
+        const int renamed = ::renameat2(AT_FDCWD, QFile::encodeName(partial).constData(), AT_FDCWD,
+            QFile::encodeName(target).constData(), RENAME_NOREPLACE);
+        if (renamed == 0)
             return target;
+        if (errno == EEXIST)
+            continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without that rename: Qt's refuses an existing target too.
+            if (QFile::rename(partial, target))
+                return target;
+            continue;
+        }
+        const int why = errno;
+        QFile::remove(partial);
+        return failWith({ why, folder.path() });
     }
     QFile::remove(partial);
-    return fail(QStringLiteral("No free file name in %1.").arg(folder.path()));
+    return fail(QStringLiteral("No free file name in %1.").arg(MailComposer::folderForDisplay(folder.path())));
 }
 
 void PhotoAlbum::saveVideo(const QString& path, Completion completion)

@@ -7,8 +7,9 @@ class QImage;
 
 // The desktop's photo album: the user's Videos folder (XDG_VIDEOS_DIR when set, else the system's
 // movies location). Saving copies a finished file in under a new unique name and never replaces
-// what the folder already holds; a partial copy is removed. Main thread; the completion is posted
-// to the main run loop, so it always runs after saveVideo() returned.
+// what the folder already holds; a partial copy is removed. A failure says where and why in words
+// (a full disk, no permission, a file in the folder's place, a read-only disk). Main thread; the
+// completion is posted to the main run loop, so it always runs after saveVideo() returned.
 
 namespace platform {
 
@@ -34,7 +35,8 @@ public:
     static QString savedNotice(const QString& savedText, const QString& savedPath);
 
 private:
-    static QString copyInto(const QString& path, const QString& folder, QString* error);
+    // thing names what is saved in the error ("video", "picture").
+    static QString copyInto(const QString& path, const QString& folder, const QString& thing, QString* error);
 };
 
 }

@@ -52,12 +52,65 @@ QImage buttonFace(QSize size, bool strong, bool held)
     return image;
 }
 
+constexpr QChar kBreakHere(0x200B); // zero-width space: a line may break after it
+constexpr QChar kKeepTogether(0x2060); // word joiner: no break at it
+
+// Inside a folder's path (a word with a "/") a line breaks after a "/" that ends one of its names,
+// never before a "/" and never after the "/", "~/" or "//" a path starts with (a lone "/" at a
+// line's end). Only what is drawn changes.
+QString withPathBreaks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        if (end == at) {
+            out += text[at++];
+            continue;
+        }
+        const QStringView word = QStringView(text).mid(at, end - at);
+        at = end;
+        if (!word.contains(QLatin1Char('/'))) {
+            out += word;
+            continue;
+        }
+        bool named = false; // a letter or digit came before in the word
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            const QChar c = word[k];
+            const bool slash = c == QLatin1Char('/');
+            if (slash && k > 0 && !word[k - 1].isHighSurrogate())
+                out += kKeepTogether;
+            out += c;
+            named = named || c.isLetterOrNumber();
+            if (!slash || k + 1 == word.size() || word[k + 1] == QLatin1Char('/') || word[k + 1].isMark())
+                continue;
+            out += named && word[k - 1] != QLatin1Char('/') ? kBreakHere : kKeepTogether;
+        }
+    }
+    return out;
+}
+
+// Whether a line ending at this position breaks a word just before a "/".
+bool breaksBeforeSlash(const QString& text, qsizetype at)
+{
+    qsizetype next = at;
+    while (next < text.size() && text[next] == kKeepTogether)
+        ++next;
+    qsizetype last = at - 1;
+    while (last >= 0 && text[last] == kKeepTogether)
+        --last;
+    return next < text.size() && text[next] == QLatin1Char('/') && last >= 0 && !text[last].isSpace()
+        && text[last] != QChar::LineSeparator;
+}
+
 // Lays a label's text out at a width: lines break between words and, inside a word too long for
 // a line (an address, a folder), where they must, so that no text runs past the label's edges. The
 // height the lines take.
 qreal layOutText(QTextLayout& layout, const QLabel& label, int width)
 {
-    QString text = label.text();
+    QString text = withPathBreaks(label.text());
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(text);
     layout.setFont(label.font());
@@ -68,6 +121,9 @@ qreal layOutText(QTextLayout& layout, const QLabel& label, int width)
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
+        // A name too long for a line is broken where it must be, but never just before a "/".
+        for (int length = line.textLength(); length > 1 && breaksBeforeSlash(text, line.textStart() + length);)
+            line.setNumColumns(--length, width);
         line.setPosition(QPointF(0, y));
         // Whole points per line, as the label's own text is laid out.
         y += std::ceil(line.height());
@@ -189,7 +245,7 @@ QStringList AlertView::shownLines(const QLabel* label, QRectF* rect)
     QRectF taken;
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        lines << layout.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+        lines << layout.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).remove(kBreakHere).remove(kKeepTogether);
         taken |= line.naturalTextRect().translated(0, top);
     }
     if (rect)

@@ -15,8 +15,9 @@ class QLabel;
 // is one, then the other buttons in order. The tag tells a delegate's alerts apart. A tap on a
 // button tells the delegate (clicked, then dismissed) and removes the alert, which deletes itself.
 // The alert in front has the keyboard: Return presses its default button, Escape its cancel button;
-// the keyboard goes back to where it was when the alert goes. Texts wrap between words, and inside
-// a word too long for a line (an address), so none runs past the panel. Main thread.
+// the keyboard goes back to where it was when the alert goes. Texts wrap between words, a folder's
+// path after a "/", and inside a word too long for a line (an address), so none runs past the
+// panel. Main thread.
 
 namespace platform {
 
