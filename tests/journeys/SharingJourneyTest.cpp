@@ -1,5 +1,5 @@
 // Sharing a fresh recording as a person does, through the window: Photos saves it and says in which
-// folder; a service without settings, and a Facebook log-in that is declined, abandoned and
+// folder, or says where and why it cannot; a service without settings, and a Facebook log-in that is declined, abandoned and
 // cancelled, or left until it times out, each say what happened and bring the share menu back with
 // the recording kept, so that the same recording is shared again without a new encoding. The
 // YouTube form and the Facebook comment stay in reach while typing; a failed or unreachable upload

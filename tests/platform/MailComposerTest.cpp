@@ -7,6 +7,7 @@
 #include "platform/ui/ModalPresenter.h"
 #include "support/ManualRunLoop.h"
 #include "support/TempHome.h"
+#include "support/UnwritableFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <signal.h>
@@ -418,25 +420,26 @@ TEST(MailComposer, AnUnwritableFolderFails)
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
 
-// A folder that cannot be written: the reason names the cause and the place. The faults do not
-// depend on who runs the test (root writes into any folder): a file in the folder's place, or in
-// the place of a folder above it. Only a user other than root can meet a folder without the right
-// to write in it.
+// A folder that cannot be written: the reason names the cause and the place: a file in the
+// folder's place, or in the place of a folder above it, and a folder no new file can be made in
+// (immutable for root, who writes into any folder whatever its permissions).
 TEST(MailComposer, AFolderThatCannotBeWrittenIsTheReasonGiven)
 {
     qputenv("ZOLTO_SETTING_MAILLAUNCHER", "/nonexistent");
     enum class Fault { FileInItsPlace, FileAboveIt, NoPermission };
     for (Fault fault : { Fault::FileInItsPlace, Fault::FileAboveIt, Fault::NoPermission }) {
-        if (fault == Fault::NoPermission && ::geteuid() == 0)
-            continue;
         SCOPED_TRACE(int(fault));
         zolto::test::TempHome home;
         const QString drafts = MailComposer::draftsFolder();
         const QString blocked = fault == Fault::FileAboveIt ? QFileInfo(drafts).path() : drafts;
         QString why;
+        std::optional<zolto::test::UnwritableFolder> locked;
         if (fault == Fault::NoPermission) {
-            ASSERT_TRUE(QDir().mkpath(drafts));
-            QFile(drafts).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            locked.emplace(drafts);
+            if (!locked->available()) {
+                std::printf("note: no folder without the right to write can be made here\n");
+                continue;
+            }
             why = QStringLiteral("The mail cannot be saved: you have no permission to write in the folder %1.").arg(MailComposer::draftsFolderForDisplay());
         } else {
             QDir(blocked).removeRecursively();
@@ -452,8 +455,6 @@ TEST(MailComposer, AFolderThatCannotBeWrittenIsTheReasonGiven)
         QString error;
         EXPECT_EQ(MailComposer::saveDraft(videoMessage(), &error), MailComposer::Result::Failed);
         EXPECT_EQ(error, why);
-        if (fault == Fault::NoPermission)
-            QFile(drafts).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     qunsetenv("ZOLTO_SETTING_MAILLAUNCHER");
 }
