@@ -109,8 +109,8 @@ void expectClearCorners(const QWidget* sheet, const std::string& what)
 
 // What a person sees of a result panel on the sharing screen: the sheet inside the window's scene;
 // the picture behind the share rows inside the sheet's frame; each text and button inside the
-// picture when it lies on it, else inside the frame and off the picture; no text over a logo or a
-// button.
+// picture's frame line when it lies on the picture, else inside the sheet's frame and off the
+// picture; no text over a logo or a button.
 void expectResultInFrames(AppJourney& app, const QWidget* panel)
 {
     const ShareMainView* sheet = app.sharingScreen();
@@ -133,10 +133,12 @@ void expectResultInFrames(AppJourney& app, const QWidget* panel)
             logos.push_back(frameIn(view, sheet));
     if (!picture.isEmpty())
         EXPECT_TRUE(frame.contains(picture)) << "the picture " << describe(picture) << " leaves the sheet's frame " << describe(frame);
-    // On the picture when its middle is, else inside the frame and clear of the picture.
+    // The picture's frame line is drawn 3 points in, 3 wide.
+    const QRectF pictureFrame = picture.adjusted(4.5, 4.5, -4.5, -4.5);
+    // On the picture when its middle is, else inside the sheet's frame and clear of the picture.
     auto expectInPlace = [&](const QRectF& r, const std::string& what) {
         if (!picture.isEmpty() && picture.contains(r.center())) {
-            EXPECT_TRUE(picture.contains(r)) << what << " " << describe(r) << " leaves the picture " << describe(picture);
+            EXPECT_TRUE(pictureFrame.contains(r)) << what << " " << describe(r) << " leaves the picture's frame " << describe(pictureFrame);
         } else {
             EXPECT_TRUE(frame.contains(r)) << what << " " << describe(r) << " leaves the sheet's frame " << describe(frame);
             EXPECT_FALSE(r.intersects(picture)) << what << " " << describe(r) << " straddles the picture's edge " << describe(picture);
@@ -191,6 +193,8 @@ TEST_P(TextFramesJourney, TheNewsSplashsBadgeLiesBesideTheTitlesBanner)
     AppJourney app(GetParam());
     ASSERT_TRUE(PromoTestEnvironment::leaveDayOldGridCache());
     app.server.setPicture("/news/vessa194.png", FakePromoServer::picture(194, 194, 2));
+    // A retina phone asks for the picture's twin of twice the size.
+    app.server.setPicture("/news/vessa388.png", FakePromoServer::picture(388, 388, 2));
     app.server.setGridAnswer(FakePromoServer::gridAnswerWithNews(R"({"appGroups":[]})",
         { { "timestamp", "1700000000" }, { "title", "Meet Vessa, the parrot's friend" }, { "description", "A new friend for Zolto." },
             { "imageUrl", app.server.url("/news/vessa194.png").toStdString() }, { "url", "https://store.example/vessa" },
