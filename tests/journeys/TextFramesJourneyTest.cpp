@@ -11,6 +11,7 @@
 #include "platform/services/MemoryCredentialStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/MailComposeView.h"
 #include "platform/ui/ModalPresenter.h"
 #include "promo/SplashArt.h"
 #include "promo/news/VXNews.h"
@@ -219,9 +220,12 @@ TEST_P(TextFramesJourney, TheNewsSplashsBadgeLiesBesideTheTitlesBanner)
     EXPECT_TRUE(splash->rect().contains(badge));
     EXPECT_LE(badge.left() - art.banner.right(), 6) << "beside the banner's end";
     EXPECT_LE(QFontMetrics(splash->lblTitle()->font()).horizontalAdvance(splash->lblTitle()->text()), title.width());
-    // The title's banner lies above the description's box, not across its top edge.
+    // The title's banner lies above the description's box, not across its top edge, and the action
+    // button (its picture's pill starts a point down) below the box.
     EXPECT_LT(art.banner.bottom(), art.box.top()) << "the banner to y " << art.banner.bottom() << ", the box from y " << art.box.top();
     EXPECT_TRUE(splash->rect().contains(art.banner));
+    const QRect action = splash->btnDownload()->geometry();
+    EXPECT_GT(action.top() + 1, art.box.bottom()) << "the action button from y " << action.top() << ", the box to y " << art.box.bottom();
     EXPECT_TRUE(app.saveScreenshot("news-splash-badge"));
 }
 
@@ -302,6 +306,38 @@ protected:
         return waitToSee([&] { return result->buttonSendViaEmail(); }, "YouTube result") ? result : nullptr;
     }
 
+    ShareMessage* waitForMessage()
+    {
+        ShareMessage* message = nullptr;
+        const bool seen = waitToSee([&]() -> const QWidget* {
+            message = app.sharingScreen() ? app.sharingScreen()->shareMessage() : nullptr;
+            return message ? message->closeButton() : nullptr;
+        }, "message");
+        return seen ? message : nullptr;
+    }
+
+    // A message sheet as a person sees it: as large as the sharing sheet and inside the screen,
+    // nothing drawn outside a tablet's rounded corners, its icon and text inside the frame, the
+    // text clear of the icon and of the X.
+    void expectMessageInFrames(const ShareMessage* message)
+    {
+        const ShareMainView* sheet = app.sharingScreen();
+        const QWidget* scene = app.scene()->view();
+        EXPECT_TRUE(QRectF(scene->rect()).contains(frameIn(message, scene))) << "the message " << describe(frameIn(message, scene));
+        EXPECT_EQ(message->geometry(), sheet->rect());
+        if (app.screen.tablet()) {
+            expectClearCorners(message, "the message");
+            expectClearCorners(sheet, "the sharing sheet under the message");
+        }
+        const QRectF letters = lettersIn(message->label(), message);
+        EXPECT_TRUE(sheetFrame(message).contains(letters)) << "the text " << describe(letters);
+        EXPECT_FALSE(letters.intersects(frameIn(message->closeButton(), message))) << "the text " << describe(letters) << " under the X";
+        ASSERT_NE(message->iconView(), nullptr);
+        const QRectF icon = frameIn(message->iconView(), message);
+        EXPECT_TRUE(sheetFrame(message).contains(icon));
+        EXPECT_FALSE(letters.intersects(icon)) << "the text " << describe(letters) << " over the icon " << describe(icon);
+    }
+
     AppJourney app { GetParam() };
     FakeFacebookServer facebook;
     FakeYouTubeServer youtube;
@@ -341,32 +377,36 @@ TEST_P(ResultFramesJourney, TheYouTubeResultWithItsShareLinks)
     EXPECT_TRUE(app.saveScreenshot("frames-youtube-result"));
 }
 
-TEST_P(ResultFramesJourney, TheMessageSheetKeepsItsTextInsideAndNothingOutsideItsCorners)
+TEST_P(ResultFramesJourney, ThePhotosMessageSheet)
 {
     // On a tablet the message's square corners showed dark outside the sheet's rounded frame.
     ASSERT_TRUE(launchAndRecord());
     ASSERT_TRUE(app.tapShareMenu(Preshare::PreshareButtonTag::SharePhotos));
-    ShareMessage* message = nullptr;
-    ASSERT_TRUE(waitToSee([&]() -> const QWidget* {
-        message = app.sharingScreen() ? app.sharingScreen()->shareMessage() : nullptr;
-        return message ? message->closeButton() : nullptr;
-    }, "message"));
-    const ShareMainView* sheet = app.sharingScreen();
-    const QWidget* scene = app.scene()->view();
-    EXPECT_TRUE(QRectF(scene->rect()).contains(frameIn(message, scene))) << "the message " << describe(frameIn(message, scene));
-    EXPECT_EQ(message->geometry(), sheet->rect());
-    if (app.screen.tablet()) {
-        expectClearCorners(message, "the message");
-        expectClearCorners(sheet, "the sharing sheet under the message");
-    }
+    ShareMessage* message = waitForMessage();
+    ASSERT_NE(message, nullptr);
     ASSERT_TRUE(app.user().seesText(ShareMainView::kVideoSaved));
-    const QRectF letters = lettersIn(message->label(), message);
-    EXPECT_TRUE(sheetFrame(message).contains(letters)) << "the text " << describe(letters);
-    ASSERT_NE(message->iconView(), nullptr);
-    EXPECT_TRUE(sheetFrame(message).contains(frameIn(message->iconView(), message)));
-    EXPECT_FALSE(letters.intersects(frameIn(message->iconView(), message))) << "the text " << describe(letters) << " over the icon";
-    EXPECT_FALSE(letters.intersects(frameIn(message->closeButton(), message))) << "the text " << describe(letters) << " under the X";
+    expectMessageInFrames(message);
     EXPECT_TRUE(app.saveScreenshot("frames-photos-message"));
+}
+
+TEST_P(ResultFramesJourney, TheMailMessageSheetOverTheYouTubeResult)
+{
+    // Without a mail client on the machine the mail goes to the drafts folder, which the message names.
+    app.setSetting("MAILLAUNCHER", app.env.home.filePath("no-mail-client"));
+    YouTubeUploadFinished* result = shareToYouTube();
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(app.user().tap(result->buttonSendViaEmail()));
+    platform::MailComposeView* compose = nullptr;
+    ASSERT_TRUE(waitToSee([&]() -> const QWidget* {
+        compose = app.user().root()->window()->findChild<platform::MailComposeView*>();
+        return compose ? compose->sendButton() : nullptr;
+    }, "compose screen"));
+    ASSERT_TRUE(app.user().tap(compose->sendButton()));
+    ShareMessage* message = waitForMessage();
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(app.user().seesText(ShareMainView::kMailSaved));
+    expectMessageInFrames(message);
+    EXPECT_TRUE(app.saveScreenshot("frames-mail-message"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TextFramesJourney, ::testing::ValuesIn(everyJourneyScreen()), journeyScreenTestName);

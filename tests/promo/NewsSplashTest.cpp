@@ -52,7 +52,7 @@ TEST(NewsSplash, LaysOutTheThreeForms)
         int closeInset;
     } cases[] = {
         { "phone", platform::DeviceProfile::Phone, false, { 320, 480 }, { 25, 231, 231, 35 }, { 18, 272, 270, 93 },
-            { 270, 224, 44, 44 }, { 26, 24, 194, 194 }, 365, 10 },
+            { 270, 224, 44, 44 }, { 26, 24, 194, 194 }, 369, 10 },
         { "phone-landscape", platform::DeviceProfile::PhoneRetina, true, { 480, 320 }, { 27, 33, 223, 33 },
             { 251, 90, 205, 120 }, { 264, 25, 44, 44 }, { 27, 100, 194, 194 }, 197, 10 },
         { "tablet", platform::DeviceProfile::Tablet, false, { 540, 620 }, { 40, 281, 381, 47 }, { 40, 346, 460, 95 },
