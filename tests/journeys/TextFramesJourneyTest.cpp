@@ -1,10 +1,10 @@
 // Texts that sit in their frames, as a person sees them in the window on a phone, a retina phone
 // and a tablet at half, native and double size: the share menu's "Share to:" lies above its panel,
 // not across the panel's border; the news splash's "NEW" badge lies beside the title's banner,
-// clear of the banner and of the description's box, and the banner clear of the box. The YouTube
-// and Facebook results (with and without a link to share) and the message sheets keep their texts
-// inside their panels, their panels inside the sheet and the sheet inside the screen, with nothing
-// of a tablet's sheet drawn outside its rounded corners.
+// clear of the banner and of the description's box, the banner above the box and the action
+// button below it. The YouTube and Facebook results (with and without a link to share) and the
+// message sheets keep their texts inside their panels, their panels inside the sheet and the sheet
+// inside the screen, with nothing of a tablet's sheet drawn outside its rounded corners.
 #include "journeys/AppJourney.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/CredentialStore.h"
