@@ -67,11 +67,9 @@ Preshare::Preshare(Delegate* delegate, const AnimRecording& recording, QWidget* 
         m_btnShareYoutube = makeButton(Strings::localized(kYouTubeTitle), ShareImages::deviceName(kYouTubeIcon, kYouTubeIconIpad),
             QPoint(x, y + 2 * step), PreshareButtonTag::ShareYoutube);
 
-    QImage background = ShareImages::named(kBackground, kBackgroundIpad);
-    QSize backgroundSize = ShareImages::pointSize(background);
     // The tablet's menu is a sheet over the dimmed scene, rounded like its frame.
-    if (m_isIpad)
-        background = ShareImages::withRoundedCorners(background, ShareImages::kSheetCornerRadius);
+    const QImage background = ShareImages::sheetBackground(kBackground, kBackgroundIpad);
+    const QSize backgroundSize = ShareImages::pointSize(background);
     m_background = new platform::ImageView(background, this);
     m_background->setGeometry(QRect(QPoint(0, 0), backgroundSize.isEmpty() ? size() : backgroundSize));
 

@@ -49,4 +49,10 @@ QImage ShareImages::withRoundedCorners(const QImage& image, double radius)
     return rounded;
 }
 
+QImage ShareImages::sheetBackground(const QString& phone, const QString& tablet)
+{
+    QImage background = named(phone, tablet);
+    return isIpad() ? withRoundedCorners(background, kSheetCornerRadius) : background;
+}
+
 }

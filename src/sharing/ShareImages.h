@@ -20,6 +20,9 @@ public:
     // The tablet's sheet is rounded like its frame: its picture with the corners outside a rounded
     // rectangle of this radius (points) cleared, edges smoothed, so what lies below shows there.
     static QImage withRoundedCorners(const QImage& image, double radius);
+    // A sharing screen's background picture; on a tablet rounded like the sheet's frame, so that
+    // nothing of it shows outside the frame's corners.
+    static QImage sheetBackground(const QString& phone, const QString& tablet);
     // The corner radius of the tablet's sheet: its frame line's, drawn 4 points in, taken out to the edge.
     static constexpr double kSheetCornerRadius = 20.0;
 };

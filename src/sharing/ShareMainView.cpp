@@ -55,10 +55,8 @@ ShareMainView::ShareMainView(ShareType shareType, Delegate* delegate, SharingSes
         auto* start = new platform::ImageView(SoundAnimation::animationStartImage(), this);
         start->setGeometry(rect());
     }
-    QImage background = ShareImages::named(kBackground, kBackgroundIpad);
-    QSize size = ShareImages::pointSize(background);
-    if (m_isIpad)
-        background = ShareImages::withRoundedCorners(background, ShareImages::kSheetCornerRadius);
+    const QImage background = ShareImages::sheetBackground(kBackground, kBackgroundIpad);
+    const QSize size = ShareImages::pointSize(background);
     m_background = new platform::ImageView(background, this);
     m_background->setGeometry(QRect(QPoint(0, 0), size.isEmpty() ? this->size() : size));
     m_background->move(rect().center() - m_background->rect().center());

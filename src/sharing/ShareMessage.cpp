@@ -29,8 +29,9 @@ void ShareMessage::loadViews(const QString& text, const QString& icon, std::func
     m_continuation = std::move(continuation);
     const bool ipad = ShareImages::isIpad();
 
-    QImage background = ShareImages::named(kBackground, kBackgroundIpad);
-    QSize backgroundSize = ShareImages::pointSize(background);
+    // On a tablet the message lies over the rounded sheet: its square corners showed outside it.
+    const QImage background = ShareImages::sheetBackground(kBackground, kBackgroundIpad);
+    const QSize backgroundSize = ShareImages::pointSize(background);
     m_background = new platform::ImageView(background, this);
     m_background->setGeometry(QRect(QPoint(0, 0), backgroundSize.isEmpty() ? size() : backgroundSize));
     m_background->move(rect().center() - m_background->rect().center());

@@ -30,6 +30,9 @@ public:
     static bool onScreenKeyboardShown();
 
 protected:
+    // Room between a result's outlined title and the picture or label below it.
+    static constexpr int kTitleGap = 6;
+
     // Removes the widgets of the last load.
     void clear();
     // An image view of the picture, horizontally centred with its top at y; null when missing.

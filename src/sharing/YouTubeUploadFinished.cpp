@@ -2,6 +2,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "sharing/Preshare.h"
 #include "sharing/ShareButton.h"
 #include "sharing/ShareImages.h"
@@ -10,15 +11,25 @@
 #include "sharing/VXBorderLabel.h"
 #include "sharing/YouTubeUploadProgress.h"
 
+#include <algorithm>
+
 namespace zolto {
 
 void YouTubeUploadFinished::loadViewWithDelegate(SharePanelTarget* target)
 {
     clear();
     const bool ipad = ShareImages::isIpad();
-    addCentredImage(Preshare::kPanelPicture, Preshare::kPanelPictureIpad, 240);
+    // The picture's top at y 240 put its lower part (phone: 50 points, tablet: 10) past the bottom
+    // of the screen or sheet: it rises until it ends a little inside, and the title ends above it.
+    const QSize pictureSize = ShareImages::pointSize(ShareImages::named(Preshare::kPanelPicture, Preshare::kPanelPictureIpad));
+    const int pictureY = std::min(240, height() - pictureSize.height() - (ipad ? 15 : 10));
+    platform::ImageView* picture = addCentredImage(Preshare::kPanelPicture, Preshare::kPanelPictureIpad, pictureY);
+    const QRect pictureFrame = picture ? picture->geometry() : rect();
     addCentredImage(YouTubeUploadProgress::kLogo, YouTubeUploadProgress::kLogoIpad, ipad ? 30 : 28);
-    m_labelUploadFinished = new VXBorderLabel(ipad ? QRect(20, 110, width() - 40, 120) : QRect(10, 85, width() - 20, 110), this);
+    const int titleY = ipad ? 110 : 85;
+    const int titleBottom = std::min(ipad ? 230 : 195, pictureY - kTitleGap);
+    const int side = ipad ? 20 : 10;
+    m_labelUploadFinished = new VXBorderLabel(QRect(side, titleY, width() - 2 * side, titleBottom - titleY), this);
     m_labelUploadFinished->setWordWrap(true);
     m_labelUploadFinished->setText(platform::Strings::localized(kTitle));
     m_labelUploadFinished->show();
@@ -27,7 +38,7 @@ void YouTubeUploadFinished::loadViewWithDelegate(SharePanelTarget* target)
     const int mailY = ipad ? 420 : 330;
     const int buttonWidth = ipad ? 332 : 244;
     const int x = (width() - buttonWidth) / 2;
-    m_labelShare = addLabel(QRect(0, facebookY - (ipad ? 50 : 30), width(), ipad ? 40 : 28), kShareLink);
+    m_labelShare = addLabel(QRect(pictureFrame.left(), facebookY - (ipad ? 50 : 30), pictureFrame.width(), ipad ? 40 : 28), kShareLink);
     m_buttonPostToFacebook = ShareButton::buttonWithText(platform::Strings::localized(kFacebook),
         ShareImages::deviceName(Preshare::kFacebookIcon, Preshare::kFacebookIconIpad), QPoint(x, facebookY), this);
     m_buttonSendViaEmail = ShareButton::buttonWithText(platform::Strings::localized(kMail),

@@ -3,11 +3,13 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/Settings.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ModalPresenter.h"
 #include "platform/ui/ScaledWindow.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
+#include "scene/ReachabilityObserver.h"
 #include "scene/RecordButton.h"
 #include "scene/ShareMenuHost.h"
 #include "timeline/AnimRecording.h"
@@ -19,7 +21,7 @@ namespace zolto::test {
 
 std::string JourneyScreen::name() const
 {
-    std::string s = tablet() ? "tablet" : "phone";
+    std::string s = tablet() ? "tablet" : profile == platform::DeviceProfile::PhoneRetina ? "phone-retina" : "phone";
     if (scale < 0.75)
         s += "-half";
     else if (scale > 1.5)
@@ -35,6 +37,14 @@ std::vector<JourneyScreen> allJourneyScreens()
     for (auto profile : { platform::DeviceProfile::Phone, platform::DeviceProfile::Tablet })
         for (double scale : { 0.5, 1.0, 2.0 })
             screens.push_back({ profile, scale });
+    return screens;
+}
+
+std::vector<JourneyScreen> everyJourneyScreen()
+{
+    std::vector<JourneyScreen> screens = allJourneyScreens();
+    for (double scale : { 0.5, 1.0, 2.0 })
+        screens.push_back({ platform::DeviceProfile::PhoneRetina, scale });
     return screens;
 }
 
@@ -137,6 +147,24 @@ Preshare* AppJourney::shareMenu() const
         return nullptr;
     Preshare* menu = s->shareMenuHost().preshare();
     return menu && m_user->canSee(menu) ? menu : nullptr;
+}
+
+::testing::AssertionResult AppJourney::tapShareMenu(Preshare::PreshareButtonTag tag)
+{
+    Preshare* menu = shareMenu();
+    if (!menu)
+        return ::testing::AssertionFailure() << "no share menu on screen; shown: " << m_user->visibleTexts().join(" | ").toStdString();
+    return m_user->tap(menu->button(tag)) << " (the menu's button of tag " << int(tag) << ")";
+}
+
+ShareMainView* AppJourney::sharingScreen() const
+{
+    return scene() ? scene()->shareMenuHost().shareMainView() : nullptr;
+}
+
+void AppJourney::assumeOnline()
+{
+    m_delegate->reachObserver()->internetReach()->setStatusOverride(platform::Reachability::NetworkStatus::ReachableViaWiFi);
 }
 
 bool AppJourney::transitionRunning() const

@@ -7,6 +7,7 @@
 
 #include "platform/core/Device.h"
 #include "promo/PromoTestEnvironment.h"
+#include "sharing/Preshare.h"
 #include "support/FakePromoServer.h"
 #include "support/UserJourney.h"
 
@@ -22,7 +23,7 @@ class ScaledWindow;
 namespace zolto {
 class ChirrixAppDelegate;
 class ChirrixViewController;
-class Preshare;
+class ShareMainView;
 struct LaunchOptions;
 }
 
@@ -34,12 +35,14 @@ struct JourneyScreen {
     double scale;
 
     bool tablet() const { return profile == platform::DeviceProfile::Tablet; }
-    // "phone-half", "tablet-double", ...: for test names and screenshot files.
+    // "phone-half", "phone-retina-native", "tablet-double", ...: for test names and screenshot files.
     std::string name() const;
 };
 
 // Phone and tablet at half, native and double size.
 std::vector<JourneyScreen> allJourneyScreens();
+// Phone, phone-retina and tablet at half, native and double size: where the art's pixels matter.
+std::vector<JourneyScreen> everyJourneyScreen();
 inline void PrintTo(const JourneyScreen& s, std::ostream* os) { *os << s.name(); }
 // Test names for INSTANTIATE_TEST_SUITE_P over the screens: "phone_half", "tablet_double", ...
 std::string journeyScreenTestName(const ::testing::TestParamInfo<JourneyScreen>& info);
@@ -75,6 +78,12 @@ public:
     ::testing::AssertionResult recordAndOpenShareMenu(int recordMs = 1500);
     // The share menu on screen, or null.
     Preshare* shareMenu() const;
+    // Taps a row (or button) of the share menu on screen.
+    ::testing::AssertionResult tapShareMenu(Preshare::PreshareButtonTag tag);
+    // The sharing screen, or null.
+    ShareMainView* sharingScreen() const;
+    // Whatever this machine's network, the app believes it is online (the servers are local).
+    void assumeOnline();
 
     // Whether a presentation's transition is being drawn over the scene.
     bool transitionRunning() const;

@@ -51,8 +51,8 @@ TEST(NewsSplash, LaysOutTheThreeForms)
         int actionY;
         int closeInset;
     } cases[] = {
-        { "phone", platform::DeviceProfile::Phone, false, { 320, 480 }, { 25, 242, 231, 35 }, { 18, 272, 270, 93 },
-            { 270, 224, 44, 44 }, { 26, 24, 194, 194 }, 365, 10 },
+        { "phone", platform::DeviceProfile::Phone, false, { 320, 480 }, { 25, 231, 231, 35 }, { 18, 272, 270, 93 },
+            { 270, 224, 44, 44 }, { 26, 24, 194, 194 }, 369, 10 },
         { "phone-landscape", platform::DeviceProfile::PhoneRetina, true, { 480, 320 }, { 27, 33, 223, 33 },
             { 251, 90, 205, 120 }, { 264, 25, 44, 44 }, { 27, 100, 194, 194 }, 197, 10 },
         { "tablet", platform::DeviceProfile::Tablet, false, { 540, 620 }, { 40, 281, 381, 47 }, { 40, 346, 460, 95 },
@@ -91,10 +91,10 @@ TEST(NewsSplash, LaysOutTheThreeForms)
     VXAppsGrid::setLandscapeOrientation(false);
 }
 
-// On the phone the title's frame reaches 5 points into the description's: the title's banner lies
-// whole over the description's panel, and the title's letters (descenders too) stay clear of the
-// description's first line.
-TEST(NewsSplash, ThePhonesTitleBannerIsWholeAboveTheDescription)
+// The layout's phone frames put the title's banner 7 points into the description's box, across
+// its top edge: the title moved up clears the box, and its letters (descenders too) stay on the
+// banner, above the description's first line.
+TEST(NewsSplash, ThePhonesTitleBannerLiesAboveTheDescriptionsBox)
 {
     PromoTestEnvironment env;
     ProfileScope profile(platform::DeviceProfile::Phone);
@@ -103,19 +103,16 @@ TEST(NewsSplash, ThePhonesTitleBannerIsWholeAboveTheDescription)
     VXNewsViewController screen(item, {});
     const QImage background = VXResources::image("wealth-splash-background.png");
     ASSERT_FALSE(background.isNull());
-    const double scale = background.devicePixelRatio();
     const QRect title = screen.lblTitle()->geometry();
     const QRect description = screen.txtDescription()->geometry();
-    ASSERT_TRUE(title.intersects(description)) << "the frames of the layout overlap";
-    // Along the banner's bottom, inside the overlap: the banner's yellow, not the panel's white.
-    for (int x = title.left() + 20; x < title.right() - 20; x += 20) {
-        const QColor c = background.pixelColor(int(x * scale), int((title.bottom() - 1) * scale));
-        EXPECT_GT(c.red(), 200) << x;
-        EXPECT_LT(c.blue(), 150) << "the panel covers the banner at " << x;
-    }
-    // The description's first line starts below the lowest point of the title's letters.
+    const SplashArt art = splashArt(background, title, description);
+    EXPECT_LT(art.banner.bottom(), art.box.top()) << "the banner to y " << art.banner.bottom() << ", the box from y " << art.box.top();
+    EXPECT_FALSE(title.intersects(description));
     const QFontMetrics titleFont(screen.lblTitle()->font());
-    const int textBottom = title.top() + (title.height() + titleFont.height()) / 2;
+    const int textTop = title.top() + (title.height() - titleFont.height()) / 2;
+    const int textBottom = textTop + titleFont.height();
+    EXPECT_GE(textTop, art.banner.top());
+    EXPECT_LE(textBottom, art.banner.bottom() + 1);
     const int firstLine = description.top() + int(screen.txtDescription()->document()->documentMargin());
     EXPECT_LE(textBottom, firstLine);
     EXPECT_TRUE(saveScreenShots(&screen, "news-splash-phone-descenders"));

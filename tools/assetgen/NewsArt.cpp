@@ -127,8 +127,8 @@ void splash(QPainter& p, const SplashGeometry& g)
     p.setPen(QColor(180, 206, 228));
     p.drawText(g.picture, Qt::AlignCenter, "?");
 
-    // Description panel, then the ribbon behind the title over it: where the two frames overlap
-    // (the phone's title reaches into the description's frame) the ribbon stays whole.
+    // Description panel, then the ribbon behind the title: should the two ever meet, the ribbon
+    // stays whole.
     p.setPen(QPen(QColor(190, 215, 235), 1.5));
     p.setBrush(QColor(255, 255, 255, 220));
     p.drawRoundedRect(g.description.adjusted(-4, -2, 4, 2), 12, 12);
@@ -301,7 +301,7 @@ Icon icon(const QString& name, QImage image)
 std::vector<Icon> renderNewsArt()
 {
     std::vector<Icon> out;
-    const SplashGeometry phone {{320, 480}, {6, 6, 308, 468}, {26, 24, 194, 194}, {25, 242, 231, 35},
+    const SplashGeometry phone {{320, 480}, {6, 6, 308, 468}, {26, 24, 194, 194}, {25, 231, 231, 35},
         {18, 272, 270, 93}, {226, 20, 86, 200}};
     const SplashGeometry landscape {{480, 320}, {6, 6, 468, 308}, {27, 100, 194, 194}, {27, 33, 223, 33},
         {251, 90, 205, 120}, {300, 20, 170, 60}};

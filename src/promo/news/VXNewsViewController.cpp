@@ -163,10 +163,13 @@ void VXNewsViewController::viewDidLoad()
         m_btnDownload->setGeometry((W - action.width()) / 2, 470, action.width(), action.height());
         m_btnClose->setGeometry(W - close.width() - 15, 15, close.width(), close.height());
     } else if (isPortrait()) {
-        m_lblTitle->setGeometry(25, 242, 231, 35);
+        // 11 points above the layout's y 242, where the title's banner reached 7 points into the
+        // description's box.
+        m_lblTitle->setGeometry(25, 231, 231, 35);
         m_txtDescription->setGeometry(18, 272, 270, 93);
         badge->setGeometry(258, 235, 44, 44);
-        m_btnDownload->setGeometry((W - action.width()) / 2, 365, action.width(), action.height());
+        // 4 points below the layout's y 365, where the button's top lay on the box's bottom edge.
+        m_btnDownload->setGeometry((W - action.width()) / 2, 369, action.width(), action.height());
         m_btnClose->setGeometry(W - close.width() - 10, 10, close.width(), close.height());
     } else {
         m_lblTitle->setGeometry(27, 33, 223, 33);
