@@ -55,7 +55,9 @@ public:
     static Result decodeAndStore(const QByteArray& bytes, const QString& path, const Bounds& bounds);
     // The size a picture of size source is decoded at: scaled to cover shown, never enlarged.
     static QSize shownSize(QSize source, QSize shown);
-    // How many pixels decoding a picture of this size and format at the shown box holds at most.
+    // The pixels the decoder produces for a picture of this size and format shown in that box (the
+    // bound counts these): the whole picture, or for a JPEG the smallest of its eighths that still
+    // covers the box.
     static qint64 decodedPixels(QSize source, const QByteArray& format, QSize shown);
     // What a disk cache keeps of a decoded picture: the bytes as they came when it was decoded at
     // its own size, otherwise the decoded picture encoded again (in its own format when that can be
@@ -64,9 +66,10 @@ public:
 
     static const char* statusText(Status status);
 
-    // Runs work on the decoding threads and done(result) afterwards on the main thread. Both are
-    // dropped once RunLoop::cancelAll(owner) ran after this call: work that has not started yet does
-    // not start. At most two pictures are decoded at once, which bounds the memory they hold.
+    // Called on the main thread. Runs work on the decoding threads and done(result) afterwards on
+    // the main thread. Both are dropped once RunLoop::cancelAll(owner) ran after this call: work
+    // that has not started yet does not start. At most two pictures are decoded at once, which
+    // bounds the memory they hold.
     static void decodeLater(const void* owner, std::function<Result()> work, std::function<void(Result)> done);
     // Waits until no work is queued or running (its answer is posted then). For tests.
     static void waitForDone();
