@@ -49,6 +49,10 @@ def png(width, height, rgb):
             + chunk(b"IDAT", zlib.compress(row * height, 9)) + chunk(b"IEND", b""))
 
 
+def picture_type(body):
+    return "image/jpeg" if body.startswith(b"\xff\xd8") else "image/png"
+
+
 class Log:
     """JSON lines on standard output, one writer at a time."""
 
@@ -117,7 +121,7 @@ class Transfer:
 
 
 class HostileServer:
-    def __init__(self, mode, host="127.0.0.1", port=0, apps=14, videos=4, log=None):
+    def __init__(self, mode, host="127.0.0.1", port=0, apps=14, videos=4, log=None, thumbnail=None, icon=None):
         self.mode = mode
         self.apps = apps
         self.videos = videos
@@ -136,7 +140,8 @@ class HostileServer:
         self.open_sockets = set()
         self.threads = []
         self.picture = png(60, 60, (250, 200, 60))
-        self.thumbnail = png(100, 100, (40, 120, 200))
+        self.thumbnail = thumbnail or png(100, 100, (40, 120, 200))
+        self.icon = icon or self.picture
         self.big_block = bytes(range(256)) * (BLOCK // 256)
 
     # ---------------------------------------------------------------- content
@@ -331,8 +336,10 @@ class HostileServer:
         if kind in ("icon", "thumbnail", "news"):
             if hostile:
                 return self.endless(transfer, "image/png", prefix=self.picture[:33])
-            body = self.thumbnail if kind == "thumbnail" else self.picture
-            transfer.send(self.head(200, "image/png", len(body)), "header")
+            body = {"thumbnail": self.thumbnail, "news": self.picture}.get(kind, self.icon)
+            if transfer.path.startswith("/buttons/"):
+                body = self.picture
+            transfer.send(self.head(200, picture_type(body), len(body)), "header")
             transfer.send(body, "body")
             return True
         if kind == "video":
@@ -381,8 +388,18 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port (printed in the first event)")
     parser.add_argument("--apps", type=int, default=14, help="apps in the grid, each with its own icon")
     parser.add_argument("--videos", type=int, default=4, help="videos in the gallery's lists")
+    parser.add_argument("--thumbnail", help="a picture file served as every gallery thumbnail")
+    parser.add_argument("--icon", help="a picture file served as every grid icon (not the grid button)")
     args = parser.parse_args()
-    server = HostileServer(args.mode, port=args.port, apps=args.apps, videos=args.videos)
+
+    def picture(path):
+        if not path:
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    server = HostileServer(args.mode, port=args.port, apps=args.apps, videos=args.videos,
+                           thumbnail=picture(args.thumbnail), icon=picture(args.icon))
     done = threading.Event()
 
     def on_signal(signum, frame):

@@ -93,8 +93,8 @@ def proc_cpu_seconds(pid):
 class Server:
     """The hostile server as a child process; its events are collected as they come."""
 
-    def __init__(self, mode, out_log):
-        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "hostile_server.py"), "--mode", mode],
+    def __init__(self, mode, out_log, extra=()):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "hostile_server.py"), "--mode", mode, *extra],
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.cond = threading.Condition()
         self.events = []
@@ -222,11 +222,12 @@ def attack_over(events):
 # ------------------------------------------------------------------------------------------ display and app
 
 class Display:
-    def __init__(self, width, height):
+    def __init__(self, width, height, number=None):
+        """Xvfb on a free display, or on the given number (":92") when one is asked for."""
         read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height),
-                                      "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(["Xvfb"] + ([number] if number else []) + ["-displayfd", str(write_fd), "-screen", "0",
+                                      "%dx%dx24" % (width, height), "-nolisten", "tcp"], pass_fds=(write_fd,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         ready, _, _ = select.select([read_fd], [], [], 15)
         number = os.read(read_fd, 32).decode().strip() if ready else ""
@@ -364,7 +365,7 @@ class Run:
         silence = os.path.join(home, "silence.wav")
         silent_wav(silence)
         server_log = open(os.path.join(self.out, "%s-%d-%s-server.jsonl" % (self.attack, self.index, tag)), "w")
-        server = Server(self.mode, server_log)
+        server = Server(self.mode, server_log, getattr(self.args, "server_args", ()))
         app = App(self.args.binary, self.display, self.args.device, server.port, home, silence)
         return home, server, server_log, app
 
@@ -622,11 +623,15 @@ def main():
                 print("%s run %d: %s" % (name, index, json.dumps(entry, default=str)), flush=True)
     finally:
         display.stop()
-    text = report(results, args)
+    publish(report(results, args), args.results)
+
+
+def publish(text, path):
+    """The table on standard output, and into the file at path when one is given."""
     print()
     print(text, end="")
-    if args.results:
-        with open(args.results, "w") as f:
+    if path:
+        with open(path, "w") as f:
             f.write(text)
 
 

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -316,19 +317,11 @@ QString MediaInfoTableViewCell::getIconStringPath(const QString& key)
     return iconStorePath() + "/" + QFileInfo(key).fileName();
 }
 
-QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owner, IconCallback callback)
+void MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owner, IconCallback callback)
 {
-    const QString key = getKeyFromUrl(media.thumbnailUrl);
-    if (key.isEmpty())
-        return {};
-    if (QFileInfo::exists(getIconStringPath(key))) {
-        const QImage image = cachedIcon(media.thumbnailUrl);
-        if (!image.isNull())
-            return image;
-    }
+    if (getKeyFromUrl(media.thumbnailUrl).isEmpty() || !callback)
+        return;
     QDir().mkpath(iconStorePath());
-    if (!callback)
-        return {};
     auto request = VXAsyncHttpRequest::createWithStringURL(media.thumbnailUrl);
     request->setMaximumBodySize(maximumThumbnailBytes());
     request->setRequestIdStr(media.videoId);
@@ -336,7 +329,6 @@ QImage MediaInfoTableViewCell::getImage(const MediaInfo& media, const void* owne
     const QString thumbnailUrl = media.thumbnailUrl;
     request->setCallback(owner, [callback, thumbnailUrl](VXAsyncHttpRequest& q) { callback(q, thumbnailUrl); });
     request->sendRequest();
-    return {};
 }
 
 qint64 MediaInfoTableViewCell::maximumThumbnailBytes()
@@ -344,29 +336,30 @@ qint64 MediaInfoTableViewCell::maximumThumbnailBytes()
     return platform::Transfer::boundSetting(QStringLiteral("GalleryMaximumThumbnailBytes"), kDefaultMaximumThumbnailBytes);
 }
 
+qint64 MediaInfoTableViewCell::maximumThumbnailPixels()
+{
+    return platform::Transfer::boundSetting(QStringLiteral("GalleryMaximumThumbnailPixels"), kDefaultMaximumThumbnailPixels);
+}
+
+platform::ImageDecoder::Bounds MediaInfoTableViewCell::thumbnailBounds()
+{
+    const int pixels = (platform::Device::isTablet() ? 300 : 100) * 2;
+    return { maximumThumbnailPixels(), QSize(pixels, pixels) };
+}
+
 QImage MediaInfoTableViewCell::cachedIcon(const QString& thumbnailUrl)
 {
     const QString key = getKeyFromUrl(thumbnailUrl);
     if (key.isEmpty())
         return {};
-    const platform::BoundedFile::Result file = platform::BoundedFile::read(getIconStringPath(key), maximumThumbnailBytes());
-    return file.ok() ? QImage::fromData(file.data) : QImage();
+    return platform::ImageDecoder::decodeFile(getIconStringPath(key), maximumThumbnailBytes(), thumbnailBounds()).image;
 }
 
-bool MediaInfoTableViewCell::saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl)
+platform::ImageDecoder::Result MediaInfoTableViewCell::saveIcon(const QByteArray& bytes, const QString& path,
+    const platform::ImageDecoder::Bounds& bounds)
 {
     // Only a picture goes into the cache: a page or junk answered with success is no thumbnail.
-    if (!request.isHTTPSuccess() || QImage::fromData(request.receivedData()).isNull())
-        return false;
-    const QString key = getKeyFromUrl(thumbnailUrl);
-    if (key.isEmpty())
-        return false;
-    QDir().mkpath(iconStorePath());
-    QSaveFile file(getIconStringPath(key));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(request.receivedData());
-    return file.commit();
+    return platform::ImageDecoder::decodeAndStore(bytes, path, bounds);
 }
 
 QImage MediaInfoTableViewCell::thumbnailPlaceholder(int size)
@@ -533,29 +526,69 @@ void MediaInfoTableViewCell::populateCellWithMedia(std::shared_ptr<MediaInfo> me
 
 void MediaInfoTableViewCell::getIconImage()
 {
-    if (!m_mediaInfo) {
+    m_thumbnailOwner.cancelDelayedCalls();
+    m_thumbnailPending = false;
+    if (!m_mediaInfo || getKeyFromUrl(m_mediaInfo->thumbnailUrl).isEmpty()) {
         setSpinning(true);
         return;
     }
-    // A row that is gone is not called back.
-    const QImage image = getImage(*m_mediaInfo, static_cast<const platform::RunLoopOwner*>(this),
-        [this](VXAsyncHttpRequest& q, const QString& url) { iconLoadCallback(q, url); });
-    if (!image.isNull())
-        showThumbnail(image);
-    else
-        setSpinning(true);
+    // The placeholder stands in until the picture is decoded or has come.
+    m_imgView->setImage(thumbnailPlaceholder(m_thumbSize));
+    m_thumbnailPending = true;
+    setSpinning(true);
+    const QString thumbnailUrl = m_mediaInfo->thumbnailUrl;
+    showCachedIcon(thumbnailUrl, [this] {
+        // A row that is gone is not called back.
+        getImage(*m_mediaInfo, static_cast<const platform::RunLoopOwner*>(this),
+            [this](VXAsyncHttpRequest& q, const QString& url) { iconLoadCallback(q, url); });
+    });
+}
+
+bool MediaInfoTableViewCell::showsRecordOf(const QString& thumbnailUrl) const
+{
+    return m_mediaInfo && m_mediaInfo->thumbnailUrl == thumbnailUrl;
+}
+
+void MediaInfoTableViewCell::showCachedIcon(const QString& thumbnailUrl, std::function<void()> missing)
+{
+    const QString path = getIconStringPath(getKeyFromUrl(thumbnailUrl));
+    if (!QFileInfo::exists(path)) {
+        missing();
+        return;
+    }
+    platform::ImageDecoder::decodeLater(
+        &m_thumbnailOwner,
+        [path, bytes = maximumThumbnailBytes(), bounds = thumbnailBounds()] {
+            return platform::ImageDecoder::decodeFile(path, bytes, bounds);
+        },
+        [this, thumbnailUrl, missing = std::move(missing)](platform::ImageDecoder::Result result) {
+            if (!showsRecordOf(thumbnailUrl))
+                return;
+            if (result.ok())
+                showThumbnail(result.image);
+            else
+                missing();
+        });
 }
 
 void MediaInfoTableViewCell::iconLoadCallback(VXAsyncHttpRequest& request, const QString& thumbnailUrl)
 {
-    const bool saved = saveIcon(request, thumbnailUrl);
-    // The row may show another record by now: then the answer only filled the cache.
-    if (m_mediaInfo && m_mediaInfo->thumbnailUrl == thumbnailUrl) {
-        const QImage image = saved ? cachedIcon(thumbnailUrl) : QImage();
-        // A download that failed (no answer, an error, no picture) ends the wait: the placeholder
-        // stands in until the row is filled again.
-        showThumbnail(image.isNull() ? thumbnailPlaceholder(m_thumbSize) : image);
-        m_showsPlaceholder = image.isNull();
+    if (request.isHTTPSuccess()) {
+        // Decoded and stored off the main thread. The row may show another record by the time it
+        // is done: then the answer only filled the cache.
+        platform::ImageDecoder::decodeLater(
+            static_cast<const platform::RunLoopOwner*>(this),
+            [bytes = request.receivedData(), path = getIconStringPath(getKeyFromUrl(thumbnailUrl)),
+                bounds = thumbnailBounds()] { return saveIcon(bytes, path, bounds); },
+            [this, thumbnailUrl](platform::ImageDecoder::Result result) {
+                if (!showsRecordOf(thumbnailUrl))
+                    return;
+                if (!result.ok())
+                    platform::Log::print("thumbnail %s: %s\n", qPrintable(thumbnailUrl), platform::ImageDecoder::statusText(result.status));
+                showIconOrPlaceholder(result.image);
+            });
+    } else if (showsRecordOf(thumbnailUrl)) {
+        showIconOrPlaceholder(QImage());
     }
     // Last: the gallery may take the row away.
     if (!request.isHTTPSuccess() && request.httpStatus() == 404)
@@ -563,10 +596,19 @@ void MediaInfoTableViewCell::iconLoadCallback(VXAsyncHttpRequest& request, const
             kMediaUnaccesible, nullptr, { { "videoId", request.requestIdStr().toString() } });
 }
 
+void MediaInfoTableViewCell::showIconOrPlaceholder(const QImage& image)
+{
+    // A download that failed (no answer, an error, no picture, too many pixels) ends the wait:
+    // the placeholder stands in until the row is filled again.
+    showThumbnail(image.isNull() ? thumbnailPlaceholder(m_thumbSize) : image);
+    m_showsPlaceholder = image.isNull();
+}
+
 void MediaInfoTableViewCell::showThumbnail(const QImage& image)
 {
     setSpinning(false);
     m_showsPlaceholder = false;
+    m_thumbnailPending = false;
     m_imgView->setImage(image);
 }
 
@@ -733,11 +775,8 @@ void MediaInfoTableViewCell::hideEmbeded()
     showButtons(false);
     showAdditionalInfo(true);
     if (m_imgView->image().isNull() && m_mediaInfo && !getKeyFromUrl(m_mediaInfo->thumbnailUrl).isEmpty()) {
-        const QImage image = cachedIcon(m_mediaInfo->thumbnailUrl);
-        if (!image.isNull())
-            m_imgView->setImage(image);
-        else
-            setSpinning(true);
+        setSpinning(true);
+        showCachedIcon(m_mediaInfo->thumbnailUrl, [] {});
     }
 }
 

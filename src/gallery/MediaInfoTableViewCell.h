@@ -3,6 +3,7 @@
 #include "gallery/GalleryTextLabel.h"
 #include "gallery/MediaInfo.h"
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ListView.h"
 
@@ -124,6 +125,10 @@ public:
     // A row's thumbnail is a small picture: a megabyte is far above any real one. Setting
     // "GalleryMaximumThumbnailBytes" bounds downloads and cached files alike.
     static constexpr qint64 kDefaultMaximumThumbnailBytes = 1024 * 1024;
+    // In pixels ("GalleryMaximumThumbnailPixels"): a full-HD frame, the largest a video's thumbnail
+    // comes in, about six times the 600 x 600 pixels a tablet row draws. A camera-sized JPEG photo
+    // passes, as it is decoded at an eighth of its size.
+    static constexpr qint64 kDefaultMaximumThumbnailPixels = 1920 * 1080;
 
     MediaInfoTableViewCell(const QString& reuseIdentifier, std::shared_ptr<MediaInfo> mediaInfo, QWidget* parent = nullptr);
     ~MediaInfoTableViewCell() override;
@@ -136,15 +141,21 @@ public:
     static QString getKeyFromUrl(const QString& url);
     static QString getIconStringPath(const QString& key);
     static qint64 maximumThumbnailBytes();
-    // The cached thumbnail of the address; null when there is none, or it is no regular file within
-    // the bound, or no picture.
+    static qint64 maximumThumbnailPixels();
+    // The pixel bound, and the box a row's thumbnail covers: twice its points.
+    static platform::ImageDecoder::Bounds thumbnailBounds();
+    // The cached thumbnail of the address, decoded at the size a row shows; null when there is
+    // none, or it is no regular file within the bound, or no picture. One past the pixel bound is
+    // deleted unread.
     static QImage cachedIcon(const QString& thumbnailUrl);
-    // The cached picture, or a null image after starting a download when a callback is given; the
-    // callback is dropped once owner cancelled its late calls (platform::RunLoop::cancelAll).
+    // Starts the download of the record's thumbnail; the callback is dropped once owner cancelled
+    // its late calls (platform::RunLoop::cancelAll).
     using IconCallback = std::function<void(VXAsyncHttpRequest&, const QString& thumbnailUrl)>;
-    static QImage getImage(const MediaInfo& media, const void* owner, IconCallback callback);
-    // Writes the bytes of a successful download that hold a picture for the address, atomically.
-    static bool saveIcon(const VXAsyncHttpRequest& request, const QString& thumbnailUrl);
+    static void getImage(const MediaInfo& media, const void* owner, IconCallback callback);
+    // Decodes the bytes of a download for the address and keeps the picture at the size a row
+    // shows in the cache, atomically. Any thread.
+    static platform::ImageDecoder::Result saveIcon(const QByteArray& bytes, const QString& path,
+        const platform::ImageDecoder::Bounds& bounds);
     // What a row shows in place of a thumbnail that could not be had: a picture frame, size points
     // square, drawn at twice the points.
     static QImage thumbnailPlaceholder(int size);
@@ -192,6 +203,8 @@ public:
     bool isSpinning() const { return m_spinning; }
     // The thumbnail's download failed: the placeholder shows in its place.
     bool showsPlaceholder() const { return m_showsPlaceholder; }
+    // The placeholder shows while the thumbnail is decoded or downloaded.
+    bool isThumbnailPending() const { return m_thumbnailPending; }
     bool isPromoShown() const { return m_isPromoShown; }
     bool isFlagHoldRunning() const { return m_flagTimer != 0; }
     int thumbSize() const { return m_thumbSize; }
@@ -202,11 +215,15 @@ protected:
 
 private:
     void getIconImage();
+    // Decodes the cached thumbnail off the main thread; missing runs when there is none to show.
+    void showCachedIcon(const QString& thumbnailUrl, std::function<void()> missing);
     void iconLoadCallback(VXAsyncHttpRequest& request, const QString& thumbnailUrl);
+    bool showsRecordOf(const QString& thumbnailUrl) const;
     void observeRecord();
     void webViewDidFinishLoad();
     void setSpinning(bool spinning);
     void showThumbnail(const QImage& image);
+    void showIconOrPlaceholder(const QImage& image);
     GalleryTextLabel* makeLabel(const QFont& font, const QColor& color, Qt::Alignment alignment, int lines);
     // Places the texts in the row's width, each tall enough for its lines in its font.
     void layOutInfo();
@@ -221,6 +238,9 @@ private:
     bool m_isPromoShown = false;
     bool m_spinning = false;
     bool m_showsPlaceholder = false;
+    bool m_thumbnailPending = false;
+    // Owns the decoding of the thumbnail on show: a row refilled for another record drops it.
+    platform::RunLoopOwner m_thumbnailOwner;
     QPointer<platform::AlertView> m_confirmAlert;
 
     platform::ImageView* m_imgView = nullptr;

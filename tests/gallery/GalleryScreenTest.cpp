@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -249,15 +250,17 @@ TEST_F(GalleryScreen, RowsShowThumbnailsFromTheServerAndThenFromTheCache)
         auto* cell = table.mediaCell(0);
         ASSERT_TRUE(cell);
         EXPECT_TRUE(cell->isSpinning());
-        ASSERT_TRUE(test::spinUntil([&] { return !table.mediaCell(0)->imageView()->image().isNull()
-                                                 && !table.mediaCell(1)->imageView()->image().isNull(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return !table.mediaCell(0)->isThumbnailPending()
+                                                 && !table.mediaCell(1)->isThumbnailPending(); }));
         EXPECT_FALSE(table.mediaCell(0)->isSpinning());
+        EXPECT_EQ(table.mediaCell(0)->imageView()->image().size(), QSize(40, 30));
     }
     EXPECT_EQ(server.requestCount("/thumb/a.png"), 1);
     MediaListTableView again(QRect(0, 0, 320, 400), top);
     again.show();
     ASSERT_TRUE(again.mediaCell(0));
-    EXPECT_FALSE(again.mediaCell(0)->imageView()->image().isNull());
+    ASSERT_TRUE(test::spinUntil([&] { return !again.mediaCell(0)->isThumbnailPending(); }));
+    EXPECT_EQ(again.mediaCell(0)->imageView()->image().size(), QSize(40, 30));
     EXPECT_EQ(server.requestCount("/thumb/a.png"), 1);
 }
 
@@ -288,7 +291,10 @@ TEST_F(GalleryScreen, AThumbnailPastItsBoundIsNeitherShownNorCached)
     {
         MediaListTableView table(QRect(0, 0, 320, 400), top);
         table.show();
-        ASSERT_TRUE(test::spinUntil([&] { return !table.mediaCell(2)->imageView()->image().isNull(); }, 20000));
+        ASSERT_TRUE(test::spinUntil([&] {
+            return !table.mediaCell(0)->isThumbnailPending() && !table.mediaCell(1)->isThumbnailPending()
+                && !table.mediaCell(2)->isThumbnailPending();
+        }, 20000));
         ASSERT_TRUE(test::spinUntil([] { return VXAsyncHttpRequest::registeredCount() == 0; }, 20000));
         for (int row : { 0, 1 }) {
             EXPECT_TRUE(table.mediaCell(row)->showsPlaceholder()) << row;
@@ -310,6 +316,56 @@ TEST_F(GalleryScreen, AThumbnailPastItsBoundIsNeitherShownNorCached)
     ASSERT_EQ(mkfifo(QFile::encodeName(bigPath).constData(), 0600), 0);
     EXPECT_TRUE(MediaInfoTableViewCell::cachedIcon(server.url("/thumb/big.png")).isNull());
     QFile::remove(bigPath);
+}
+
+// A row shows its placeholder until its picture is decoded, off the main thread, at the size the
+// row draws it; the cache keeps only that. A picture past the pixel bound is refused from its header
+// (the placeholder stays), and one an earlier version kept in the cache is dropped unread.
+TEST_F(GalleryScreen, ARowShowsItsPlaceholderThenItsPictureAtTheSizeShown)
+{
+    test::PromoTestEnvironment env;
+    FakePromoServer server;
+    env.setHosts(server.host(), "");
+    server.setAnswer("/thumb/photo.png", { 200, FakePromoServer::picture(1000, 800), "image/png" });
+    const QByteArray huge = FakePromoServer::picture(2000, 1100); // past 1920 x 1080
+    server.setAnswer("/thumb/huge.png", { 200, huge, "image/png" });
+    loadLists(server, { "photo", "huge" }, {});
+    auto top = MediaList::sharedMediaList().list(MediaList::kTopList);
+    const QImage placeholder = MediaInfoTableViewCell::thumbnailPlaceholder(100);
+    const QString hugePath = MediaInfoTableViewCell::getIconStringPath(MediaInfoTableViewCell::getKeyFromUrl(server.url("/thumb/huge.png")));
+    {
+        MediaListTableView table(QRect(0, 0, 320, 400), top);
+        table.show();
+        MediaInfoTableViewCell* photo = table.mediaCell(0);
+        MediaInfoTableViewCell* refused = table.mediaCell(1);
+        ASSERT_TRUE(photo && refused);
+        EXPECT_TRUE(photo->isThumbnailPending());
+        EXPECT_EQ(photo->imageView()->image(), placeholder);
+        ASSERT_TRUE(test::spinUntil([&] { return !photo->isThumbnailPending() && !refused->isThumbnailPending(); }, 20000));
+        EXPECT_FALSE(photo->showsPlaceholder());
+        EXPECT_EQ(photo->imageView()->image().size(), QSize(250, 200)) << "covers the 200 x 200 pixels of the row";
+        EXPECT_TRUE(refused->showsPlaceholder());
+        EXPECT_EQ(refused->imageView()->image(), placeholder);
+    }
+    const QString photoPath = MediaInfoTableViewCell::getIconStringPath(MediaInfoTableViewCell::getKeyFromUrl(server.url("/thumb/photo.png")));
+    EXPECT_EQ(QImageReader(photoPath).size(), QSize(250, 200)) << "the cache keeps the scaled picture";
+    EXPECT_FALSE(QFile::exists(hugePath));
+
+    // An earlier version kept the huge picture: it is dropped on read, and asked for again.
+    QFile file(hugePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(huge);
+    file.close();
+    {
+        MediaListTableView table(QRect(0, 0, 320, 400), top);
+        table.show();
+        ASSERT_TRUE(test::spinUntil([&] { return !table.mediaCell(1)->isThumbnailPending(); }, 20000));
+        EXPECT_TRUE(table.mediaCell(1)->showsPlaceholder());
+        EXPECT_EQ(table.mediaCell(0)->imageView()->image().size(), QSize(250, 200));
+    }
+    EXPECT_FALSE(QFile::exists(hugePath));
+    EXPECT_EQ(server.requestCount("/thumb/huge.png"), 2);
+    EXPECT_EQ(server.requestCount("/thumb/photo.png"), 1);
 }
 
 // A thumbnail whose download failed (no server, an error, a page in place of a picture, headers too
@@ -341,6 +397,7 @@ TEST_F(GalleryScreen, AThumbnailThatFailsShowsThePlaceholderInsteadOfSpinning)
         MediaInfoTableViewCell* cell = table.mediaCell(0);
         ASSERT_TRUE(cell);
         EXPECT_TRUE(cell->isSpinning());
+        EXPECT_TRUE(cell->isThumbnailPending()) << "the placeholder stands in meanwhile";
         ASSERT_TRUE(test::spinUntil([&] { return !cell->isSpinning(); }, 10000)) << "the spinner runs on";
         const bool good = QString(name) == "good";
         EXPECT_EQ(cell->showsPlaceholder(), !good);

@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -422,6 +423,32 @@ TEST_F(GridProtocolTest, PushTokenRegistration)
     EXPECT_FALSE(VXAppsGrid::isFirstPushNotificationRegistrationResponse());
     platform::UserDefaults::resetStandard(); // a new launch
     EXPECT_FALSE(VXAppsGrid::isFirstPushNotificationRegistrationResponse());
+}
+
+// A cached icon is decoded at the size the grid draws it; one past the pixel bound, kept by an
+// earlier version, is dropped unread.
+TEST_F(GridProtocolTest, CachedIconsAreDecodedAtTheSizeShownOrDroppedPastTheirPixelBound)
+{
+    const QDir cache(VXAppsGrid::imageCacheFilePath());
+    QDir().mkpath(cache.path());
+    const struct {
+        const char* url;
+        int size;
+        QSize shown; // empty: refused
+    } cases[] = { { "http://127.0.0.1:1/icons/small/icon57.png", 57, QSize(57, 57) },
+        { "http://127.0.0.1:1/icons/large/icon57.png", 1024, VXAppsGrid::iconBounds().shownPixels },
+        { "http://127.0.0.1:1/icons/huge/icon57.png", 1025, QSize(0, 0) } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const QString path = cache.filePath(VXAppsGrid::imageCacheFileName(c.url));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(c.size));
+        file.close();
+        const QImage image = VXAppsGrid::getGridImage(c.url, {}, {});
+        EXPECT_EQ(image.size(), c.shown);
+        EXPECT_EQ(QFile::exists(path), !c.shown.isEmpty());
+    }
 }
 
 TEST_F(GridProtocolTest, IconsAreCachedUnderSafeNamesAndTheButtonTellsTheDelegate)

@@ -6,6 +6,7 @@
 #include "platform/core/Device.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/ImageLoader.h"
 #include "platform/services/DeviceIdentity.h"
 #include "platform/ui/ImageView.h"
@@ -64,6 +65,12 @@ VorbexAdView::VorbexAdView(const AdProvider& provider, int format, Delegate* del
 }
 
 VorbexAdView::~VorbexAdView() = default;
+
+platform::ImageDecoder::Bounds VorbexAdView::imageBounds()
+{
+    return { platform::Transfer::boundSetting(QStringLiteral("AdMaximumImagePixels"), kDefaultMaximumImagePixels),
+        getRectForFormat(kFormatTablet) * 2 };
+}
 
 QSize VorbexAdView::getRectForFormat(int format)
 {
@@ -189,7 +196,7 @@ void VorbexAdView::gotNewAdImage(VXAsyncHttpRequest& request)
         return;
     QImage image;
     if (request.isHTTPSuccess())
-        image = QImage::fromData(request.receivedData());
+        image = platform::ImageDecoder::decode(request.receivedData(), imageBounds()).image;
     if (image.isNull()) {
         reportFailure(request.isHTTPSuccess() ? QString::fromLatin1(kVorbexAdErrorMalformedImage) : request.getErrorString());
         return;

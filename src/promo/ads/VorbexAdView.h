@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "promo/ads/AdProvider.h"
 
 #include <QImage>
@@ -45,6 +46,11 @@ public:
     static constexpr double kRequestTimeout = 10.0;
     // A banner picture is a few kilobytes; setting "AdMaximumImageBytes" bounds its download.
     static constexpr qint64 kDefaultMaximumImageBytes = 1024 * 1024;
+    // In pixels ("AdMaximumImagePixels"): a 1920 x 1080 picture, about eight times the largest
+    // banner drawn at double resolution (1,456 x 180). A camera photo decodes at an eighth of it.
+    static constexpr qint64 kDefaultMaximumImagePixels = 1920 * 1080;
+    // The pixel bound, and the box a banner is decoded for: the largest format at twice its points.
+    static platform::ImageDecoder::Bounds imageBounds();
     static constexpr double kMinimumRequestSpacing = 20.0;
 
     // Each callback is optional (empty by default) and gets the view.

@@ -404,6 +404,13 @@ qint64 VXAppsGrid::maximumIconBytes()
     return platform::Transfer::boundSetting(QStringLiteral("GridMaximumIconBytes"), kDefaultMaximumIconBytes);
 }
 
+platform::ImageDecoder::Bounds VXAppsGrid::iconBounds()
+{
+    const int pixels = platform::Device::isTablet() ? 240 : 120;
+    return { platform::Transfer::boundSetting(QStringLiteral("GridMaximumIconPixels"), kDefaultMaximumIconPixels),
+        QSize(pixels, pixels) };
+}
+
 bool VXAppsGrid::isUsableAnswer(const QJsonObject& answer)
 {
     // An empty object carries nothing and would only wipe the groups of a good cache.
@@ -517,9 +524,9 @@ QImage VXAppsGrid::getGridImage(const QString& url, const void* owner, ImageCall
     QString path = folder.filePath(name);
     if (QFileInfo::exists(path)) {
         // Read through the bounded reader: a pipe or a huge file in the cache must not hang the grid.
-        platform::BoundedFile::Result file = platform::BoundedFile::read(path, maximumIconBytes());
+        const auto file = platform::ImageDecoder::decodeFile(path, maximumIconBytes(), iconBounds());
         if (file.ok())
-            return QImage::fromData(file.data);
+            return file.image;
     }
     QDir().mkpath(folder.path());
     if (callback) {
@@ -537,10 +544,10 @@ bool VXAppsGrid::iconLoadCallback(VXAsyncHttpRequest& request)
         return false;
     QString name = imageCacheFileName(request.urlStr());
     // A 200 page that is no picture (a portal page) would otherwise sit in the cache for ever.
-    if (name.isEmpty() || QImage::fromData(request.receivedData()).isNull())
+    if (name.isEmpty())
         return false;
     QDir().mkpath(imageCacheFilePath());
-    return writeFileAtomically(QDir(imageCacheFilePath()).filePath(name), request.receivedData());
+    return platform::ImageDecoder::decodeAndStore(request.receivedData(), QDir(imageCacheFilePath()).filePath(name), iconBounds()).ok();
 }
 
 void VXAppsGrid::gridIconLoadCallback(VXAsyncHttpRequest& request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/ImageDecoder.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -57,8 +58,13 @@ public:
     // Defaults of the settings "GridMaximumAnswerBytes" and "GridMaximumIconBytes".
     static constexpr qint64 kDefaultMaximumAnswerBytes = 4 * 1024 * 1024;
     static constexpr qint64 kDefaultMaximumIconBytes = 1024 * 1024;
+    // In pixels ("GridMaximumIconPixels", offer icons and the grid button too): 1024 x 1024, the
+    // largest size an app icon is made in; the largest the grid draws is 240 x 240.
+    static constexpr qint64 kDefaultMaximumIconPixels = 1024 * 1024;
     static qint64 maximumAnswerBytes();
     static qint64 maximumIconBytes();
+    // The pixel bound, and the box grid pictures are decoded for: twice the grid button's points.
+    static platform::ImageDecoder::Bounds iconBounds();
     // Whether a parsed answer may replace the cache: any object but the empty one, whose
     // "appGroups", when present, has the shape the model reads (an array of group objects or a
     // single group object, each group's "appGroupItems" an array or a single object). An answer

@@ -8,7 +8,6 @@
 #include "platform/ui/ModalPresenter.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Settings.h"
-#include "platform/graphics/ImageLoader.h"
 #include "platform/services/DeviceIdentity.h"
 #include "platform/services/MessageComposer.h"
 #include "promo/analytics/VXAnalitics.h"
@@ -22,9 +21,7 @@
 #include "promo/util/VXURLUtils.h"
 #include "promo/util/VXUtils.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -83,15 +80,6 @@ QVariant plistValue(const QJsonValue& value)
     default:
         return {}; // null and undefined have no property-list form
     }
-}
-
-// The downloaded bytes must be a picture; anything else counts as a failed download.
-bool isImage(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    return reader.canRead() && !reader.size().isEmpty();
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -177,6 +165,12 @@ QString VXNews::shownUrlsFilePath()
 qint64 VXNews::maximumImageBytes()
 {
     return platform::Transfer::boundSetting(kVXNewsMaximumImageBytesSetting, kDefaultMaximumImageBytes);
+}
+
+platform::ImageDecoder::Bounds VXNews::imageBounds()
+{
+    return { platform::Transfer::boundSetting(QStringLiteral("NewsMaximumImagePixels"), kDefaultMaximumImagePixels),
+        VXNewsViewController::getBtnImageSmallRect().size() * 2 };
 }
 
 std::optional<QVariantMap> VXNews::getNewsSplashDict()
@@ -340,16 +334,20 @@ void VXNews::getNewsSplashImageFromServer(const VXNewsItem& item, const QVariant
 
 void VXNews::gotNewsSplashImageFromServer(VXAsyncHttpRequest& request)
 {
-    // A failure (or an answer that is no picture) leaves the splash without picture; the next
-    // launch asks again.
-    if (!request.isHTTPSuccess() || !isImage(request.receivedData()))
+    // A failure (or an answer that is no picture, or one of too many pixels) leaves the splash
+    // without picture; the next launch asks again. What is kept is the picture at the size shown.
+    if (!request.isHTTPSuccess())
+        return;
+    const QByteArray picture = platform::ImageDecoder::cacheBytes(request.receivedData(),
+        platform::ImageDecoder::decode(request.receivedData(), imageBounds()));
+    if (picture.isEmpty())
         return;
     const QVariantMap dictionary = request.requestIdStr().toMap();
     // A late picture of an older item must not replace a newer pending splash.
     auto pending = getNewsSplashDict();
     if (!pending || VXNewsItem(*pending).newsTimestamp() != VXNewsItem(dictionary).newsTimestamp())
         return;
-    if (!writeSplashFiles(dictionary, &request.receivedData()))
+    if (!writeSplashFiles(dictionary, &picture))
         return;
     m_splashScreenUpdated = true;
     gotNewSplashScreenData();
@@ -408,7 +406,10 @@ QImage VXNews::getNewsUIImage()
     if (platform::BoundedFile::check(dataSplashImagePath(), maximumImageBytes()) != platform::BoundedFile::Status::Ok
         || !QFile::copy(dataSplashImagePath(), tmp))
         return {};
-    QImage image = platform::ImageLoader::load(tmp);
+    const auto decoded = platform::ImageDecoder::decodeFile(tmp, maximumImageBytes(), imageBounds());
+    if (decoded.status == platform::ImageDecoder::Status::TooManyPixels)
+        QFile::remove(dataSplashImagePath()); // kept by an earlier version: dropped unread
+    QImage image = decoded.image;
     if (image.isNull())
         return {};
     const QSize small = VXNewsViewController::getBtnImageSmallRect().size();

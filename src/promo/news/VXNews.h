@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "promo/grid/VXGridContentListener.h"
 #include "promo/grid/VXGridNewsSource.h"
 #include "promo/news/VXNewsItem.h"
@@ -53,6 +54,8 @@ public:
     static constexpr int kInAppNewsAlertTag = 6876;
     // A splash picture is 388 x 388 pixels at most; a megabyte is far above any real one.
     static constexpr qint64 kDefaultMaximumImageBytes = 1024 * 1024;
+    // In pixels ("NewsMaximumImagePixels"): 1024 x 1024, about seven times those 388 x 388.
+    static constexpr qint64 kDefaultMaximumImagePixels = 1024 * 1024;
     static inline const QString kSmsScheme = QStringLiteral("vxmsg://");
     static inline const QString kRedirectUrlPrefix = QStringLiteral("redirectUrl=");
     static inline const QString kNewsScreenEvent = QStringLiteral("NewsScreen");
@@ -77,6 +80,8 @@ public:
     static QString dataSplashImagePath();
     static QString shownUrlsFilePath();
     static qint64 maximumImageBytes();
+    // The pixel bound, and the box the picture is decoded for: its button at twice its points.
+    static platform::ImageDecoder::Bounds imageBounds();
     static std::optional<QVariantMap> getNewsSplashDict();
     static QString getNewsLastTimeUpdatedStr();
     static void invalidateLastCheckDate();

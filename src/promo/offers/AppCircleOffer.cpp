@@ -2,6 +2,7 @@
 
 #include "promo/http/VXHttpProxyHelper.h"
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "promo/grid/VXAppsGrid.h"
 #include "promo/http/VXAsyncHttpRequest.h"
 #include "promo/util/VXJSONArrayExt.h"
@@ -38,7 +39,7 @@ void AppCircleOffer::loadAppIcon(const std::shared_ptr<AppCircleOffer>& offer, s
     request->setMaximumBodySize(VXAppsGrid::maximumIconBytes());
     request->setCallback([offer, done = std::move(done)](VXAsyncHttpRequest& r) {
         if (r.isHTTPSuccess())
-            offer->appIcon = QImage::fromData(r.receivedData());
+            offer->appIcon = platform::ImageDecoder::decode(r.receivedData(), VXAppsGrid::iconBounds()).image;
         done();
     });
     request->sendRequest();

@@ -1,6 +1,7 @@
 #include "promo/util/VXFileLib.h"
 
 #include "platform/core/Clock.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "promo/util/VXURLUtils.h"
 
 #include <QDateTime>
@@ -56,7 +57,7 @@ QImage VXFileLib::getUIImageFromURL(const QString& url)
     auto body = VXURLUtils::synchronousGet(url, {}, {}, nullptr);
     if (!body)
         return {};
-    return QImage::fromData(*body);
+    return platform::ImageDecoder::decode(*body, { platform::ImageDecoder::kDefaultMaximumPixels, {} }).image;
 }
 
 bool VXFileLib::saveFileFromURL(const QString& url, const QString& filePath)
