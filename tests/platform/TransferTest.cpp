@@ -6,6 +6,7 @@
 #include "support/Deflate.h"
 #include "support/HostileHttpServer.h"
 #include "support/LocalHttpServer.h"
+#include "support/RecordingProxy.h"
 #include "support/SpinUntil.h"
 #include "support/TransferBudget.h"
 
@@ -925,5 +926,39 @@ TEST_F(TransferTest, FramingThatNeverEndsIsCutAtTheCodedBound)
         ASSERT_TRUE(spinEventsUntil([&] { return server.done(); }, 5000)) << "the server still writes";
         // The library reads up to a hundred times in one go before its callbacks get a say.
         EXPECT_LE(server.bytesSent(), zolto::test::sentBudget(3 * bound, 64 * 1024) + 100 * 64 * 1024);
+    }
+}
+
+TEST_F(TransferTest, ASecretNeverReachesAProxyInTheClear)
+{
+    // With every address proxied, a plain-http request goes to the proxy in absolute form; one
+    // that carries a secret to a loopback address goes directly, so the proxy never sees it.
+    zolto::test::RecordingProxy proxy;
+    qputenv("no_proxy", "");
+    LocalHttpServer http(2);
+    std::string authorisation = "unset";
+    http.server().Get("/x", [&](const httplib::Request& req, httplib::Response& res) {
+        authorisation = req.get_header_value("Authorization");
+        res.set_content("ok", "text/plain");
+    });
+    http.start();
+
+    auto plain = run(get(http.baseUrl() + "/x"));
+    EXPECT_EQ(plain->status(), 502) << "the proxy's own answer";
+    EXPECT_TRUE(proxy.received().startsWith("GET " + (http.baseUrl() + "/x").toLatin1() + " HTTP/1.1")) << proxy.received().left(200).toStdString();
+
+    for (bool inTheAddress : { false, true }) {
+        SCOPED_TRACE(inTheAddress ? "a secret in the address" : "a secret header");
+        const int before = proxy.connectionCount();
+        TransferRequest r = get(http.baseUrl() + (inTheAddress ? "/x?access_token=c2VjcmV0" : "/x"));
+        if (inTheAddress)
+            r.carriesSecret = true;
+        else
+            r.secretHeaders = { { "Authorization", "Basic c2VjcmV0" } };
+        auto t = run(r);
+        EXPECT_EQ(t->body(), "ok");
+        EXPECT_EQ(proxy.connectionCount(), before);
+        EXPECT_FALSE(proxy.sawText(QStringLiteral("c2VjcmV0")));
+        EXPECT_EQ(authorisation, inTheAddress ? "" : "Basic c2VjcmV0");
     }
 }
