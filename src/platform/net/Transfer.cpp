@@ -589,9 +589,11 @@ void Transfer::startHop()
     if (!given("User-Agent"))
         add("User-Agent", "Mozilla/5.0");
     // The library's own additions that this app never sent: a form type for a body of another
-    // type, and a wait for "100 Continue" before a large body.
+    // type, "Accept: */*", and a wait for "100 Continue" before a large body.
     if (!given("Content-Type"))
         list = curl_slist_append(list, "Content-Type:");
+    if (!given("Accept"))
+        list = curl_slist_append(list, "Accept:");
     list = curl_slist_append(list, "Expect:");
     list = curl_slist_append(list, "Connection: close");
     m_headerList = list;
@@ -832,7 +834,11 @@ void Transfer::fail(Error error, const QString& text)
     m_errorString = text;
     if (error == Error::HeaderDeadline || error == Error::HeadersTooLarge)
         heldFailures().insert(m_holdKey, { error, text, [] { QElapsedTimer t; t.start(); return t; }() });
-    Log::print("transfer: %s: %s\n", qPrintable(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)), qPrintable(text));
+    // An address with neither scheme nor host is one never set (a server left unconfigured, the
+    // documented default): refused without a word.
+    const bool unset = error == Error::InvalidAddress && m_url.scheme().isEmpty() && m_url.host().isEmpty();
+    if (!unset)
+        Log::print("transfer: %s: %s\n", qPrintable(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)), qPrintable(text));
     cutConnection();
     announceFinished();
 }
