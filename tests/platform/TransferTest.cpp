@@ -780,6 +780,9 @@ TEST_F(TransferTest, AnswersAreFramedAndCheckedAsTheyCome)
         { "trailers past their bytes", trailerFlood, E::HeadersTooLarge, "ok" },
         { "damaged gzip", withLength("gzip", QByteArray("\x1f\x8b\x08\x00garbage-garbage-garbage", 27)), E::MalformedAnswer },
         { "a coding nobody knows", withLength("x-secret", "abc"), E::MalformedAnswer },
+        { "bytes after the gzip stream", withLength("gzip", gzip + "junk"), E::MalformedAnswer },
+        // The library reads one member only, and refuses the rest as bytes after the stream.
+        { "two gzip members", withLength("gzip", gzip + zolto::test::deflated("more", 16 + MAX_WBITS)), E::MalformedAnswer },
         { "cut before the length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", E::ConnectionLost, "short" },
         { "cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\nabc", E::ConnectionLost, "abc" },
         { "cut in the headers", "HTTP/1.1 200 OK\r\nContent-Le", E::ConnectionLost, "", 0 },
@@ -961,4 +964,21 @@ TEST_F(TransferTest, ASecretNeverReachesAProxyInTheClear)
         EXPECT_FALSE(proxy.sawText(QStringLiteral("c2VjcmV0")));
         EXPECT_EQ(authorisation, inTheAddress ? "" : "Basic c2VjcmV0");
     }
+}
+
+TEST(MultipartBodyTest, AFieldNameCannotBreakOutOfItsQuotes)
+{
+    // Names come from code and from files; a quote, a backslash or a line break in one must not
+    // end the quoted string or start another header of the part.
+    MultipartBody form("form-data");
+    form.addFormField("a\"; filename=\"evil\\\r\nInjected: 1", "v");
+    TransferBody body = form.body();
+    body.rewind();
+    QByteArray all;
+    bool ok = true;
+    for (QByteArray piece = body.read(7, &ok); ok && !piece.isEmpty(); piece = body.read(7, &ok))
+        all += piece;
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(all.contains("Content-Disposition: form-data; name=\"a\\\"; filename=\\\"evil\\\\Injected: 1\"\r\n")) << all.toStdString();
+    EXPECT_FALSE(all.contains("\r\nInjected"));
 }
