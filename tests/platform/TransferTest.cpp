@@ -815,27 +815,32 @@ TEST_F(TransferTest, AnUploadHasItsDeadlineFromItsLastByte)
     struct Case {
         const char* name;
         bool readBody;
+        bool answers;
         Transfer::Error error;
     } cases[] = {
-        { "read slowly", true, Transfer::Error::None },
-        { "never read", false, Transfer::Error::IdleTimeout },
+        { "read slowly", true, true, Transfer::Error::None },
+        { "never read", false, true, Transfer::Error::IdleTimeout },
+        // Once the body is out, the deadline bounds the wait for the answer.
+        { "read, then no answer", true, false, Transfer::Error::Deadline },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawServer::Answer answer { "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone" };
+        RawServer::Answer answer(c.answers ? "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone" : "");
         answer.readBody = c.readBody;
         answer.readPauseMs = 5;
+        answer.hold = !c.answers;
         RawServer server(answer);
         TransferRequest r = get(server.url("/upload"));
         r.method = "POST";
         r.body = TransferBody(body);
         r.deadline = 0.6;
-        r.idleTimeout = 1;
+        r.idleTimeout = c.answers ? 1 : 5;
+        r.headerDeadline = 5;
         QElapsedTimer clock;
         clock.start();
         auto t = run(r, 30000);
         EXPECT_EQ(t->error(), c.error) << t->errorString().toStdString();
-        if (c.readBody) {
+        if (c.error == Transfer::Error::None) {
             EXPECT_GT(clock.elapsed(), 600) << "the sending took longer than the deadline";
             EXPECT_EQ(server.bodyBytesRead(), body.size());
             EXPECT_EQ(t->body(), "done");
