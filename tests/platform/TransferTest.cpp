@@ -343,7 +343,11 @@ TEST_F(TransferTest, RedirectsFollowTheRules)
     });
     a.server().Get("/other", to(b, 302, "/end"));
     a.server().Get("/file", to(a, 302, "file:///etc/passwd"));
-    a.server().Get("/loop", to(a, 302, "/loop"));
+    int loops = 0;
+    a.server().Get("/loop", [&, loop = to(a, 302, "/loop")](const httplib::Request& req, httplib::Response& res) {
+        ++loops;
+        loop(req, res);
+    });
     a.server().Post("/see-other", to(a, 303, "/end"));
     a.server().Post("/temporary", to(a, 307, "/end"));
 
@@ -388,9 +392,13 @@ TEST_F(TransferTest, RedirectsFollowTheRules)
         r.redirects = c.stop ? TransferRequest::Redirects::Stop : TransferRequest::Redirects::Follow;
         if (c.filterRefuses)
             r.redirectFilter = [](const QUrl&) { return false; };
+        loops = 0;
         auto t = run(r);
         EXPECT_EQ(t->error(), c.error) << t->errorString().toStdString();
         EXPECT_EQ(t->status(), c.status);
+        if (c.path == QLatin1String("/loop")) {
+            EXPECT_EQ(loops, 1 + Transfer::kMaximumRedirects);
+        }
         if (c.error == Transfer::Error::None && !c.stop) {
             EXPECT_EQ(t->body(), "arrived");
             ASSERT_EQ(authorisations.size(), 1u);
@@ -415,11 +423,23 @@ TEST_F(TransferTest, SecretsGoOnlyWhereTheyMay)
 
     LocalHttpServer http(2);
     std::string authorisation = "unset";
+    int reached = 0;
     http.server().Get("/x", [&](const httplib::Request& req, httplib::Response& res) {
+        ++reached;
         authorisation = req.get_header_value("Authorization");
         res.set_content("ok", "text/plain");
     });
+    http.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", QStringLiteral("http://localhost:%1/x?access_token=x").arg(http.port()).toStdString());
+    });
     http.start();
+    // Nor is it carried along a redirect to an address that may not have it.
+    TransferRequest away = get(http.baseUrl() + "/away?access_token=x");
+    away.carriesSecret = true;
+    t = run(away);
+    EXPECT_EQ(t->error(), Transfer::Error::RedirectRefused);
+    EXPECT_EQ(reached, 0);
     TransferRequest local = get(http.baseUrl() + "/x");
     local.secretHeaders = { { "Authorization", "Basic c2VjcmV0" } };
     t = run(local);

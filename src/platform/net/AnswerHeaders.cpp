@@ -69,8 +69,9 @@ AnswerHeaders::Verdict AnswerHeaders::take(const char* data, qsizetype size)
             --n;
     }
     const QByteArrayView text(data, n);
-    // A CR or NUL inside a line would be read differently by each reader of it.
-    if (text.contains('\r') || text.contains('\0'))
+    // A CR inside a line would be read differently by each reader of it (the library refuses a
+    // NUL itself).
+    if (text.contains('\r'))
         return refuse(Verdict::Malformed, QStringLiteral("the answer's headers hold a control character"));
     if (m_atStatusLine) {
         if (!parseStatusLine(text, &m_status))

@@ -10,8 +10,8 @@
 // them over (status line, fields, the blank line; interim 1xx blocks; trailers after a chunked
 // body). The library frames the answer; this decides what is refused on top of what it accepts:
 // the bounds of the block (bytes and fields, every interim block included; trailers have a byte
-// bound of their own), a status line of HTTP/1.0 or 1.1 only, field values without a bare CR or a
-// NUL, and transfer codings other than one final "chunked" over every Transfer-Encoding line.
+// bound of their own), a status line of HTTP/1.0 or 1.1 only, field values without a bare CR, and
+// transfer codings other than one final "chunked" over every Transfer-Encoding line.
 // No I/O; any thread, one per answer.
 
 namespace platform {

@@ -614,7 +614,6 @@ bool Transfer::holdError(Error error, const QString& text)
 
 bool Transfer::takeHeaderLine(const char* data, qsizetype size)
 {
-    restartIdleTimer();
     if (m_heldError != Error::None)
         return false;
     switch (m_answer->take(data, size)) {
@@ -648,17 +647,11 @@ bool Transfer::onHeaders()
     const std::optional<qint64> declared = m_answer->declaredLength();
     if (declared && *declared > m_maximumBodyBytes)
         return holdError(Error::BodyTooLarge, QString::fromLatin1(kBodyTooLargeError));
-    // An answer that cannot carry a body is whole at its headers, whatever coding it names.
-    if (!m_answer->mayHaveBody() || (declared && *declared == 0)) {
-        m_completeAtHeaders = true;
-        return false;
-    }
     return true;
 }
 
 bool Transfer::takeBody(const char* data, qsizetype size)
 {
-    restartIdleTimer();
     if (m_heldError != Error::None)
         return false;
     const qint64 room = m_maximumBodyBytes - m_bodyBytes;
