@@ -11,7 +11,7 @@ packages=(
   libplist-dev
   qtkeychain-qt6-dev
   googletest libgmock-dev libgtest-dev
-  libcpp-httplib-dev libssl-dev zlib1g-dev
+  libcpp-httplib-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   libbenchmark-dev hyperfine time
   espeak-ng sox soundstretch ffmpeg pulseaudio pulseaudio-utils
   python3 openssl

@@ -126,6 +126,8 @@ public:
         "Facebook cannot be reached right now. Nothing was shared. Check your internet connection and try again.");
     static inline const QString kYouTubeUnreachable = QStringLiteral(
         "YouTube cannot be reached right now. Check your internet connection and try again.");
+    // A service reached over a connection whose certificate was refused: the service, and why.
+    static inline const QString kSecureConnectionFailed = QStringLiteral("The secure connection to %1 failed: %2. Nothing was sent.");
     // The whole video was handed over and the service has not answered yet.
     static inline const QString kYouTubeWaitingForAnswer = QStringLiteral("Waiting for YouTube's answer...");
     static inline const QString kFacebookWaitingForAnswer = QStringLiteral("Waiting for Facebook's answer...");

@@ -473,12 +473,14 @@ void ShareMainView::requestDidFailWithError(platform::FacebookRequest* request, 
         becomeFBPageFan(false);
         return;
     }
-    if (error.code == platform::FacebookClient::kErrorNotConnected) {
+    if (error.code == platform::FacebookClient::kErrorNotConnected || error.code == platform::FacebookClient::kErrorSecureConnectionFailed) {
         // No log-in can help while the service cannot be reached: say so, keep the recording.
         m_facebookUploadRetired = false;
         platform::Log::print("sharing: Facebook cannot be reached: %s\n", qPrintable(error.description.left(200)));
-        showAlert(Strings::localized(kFacebook), Strings::localized(kFacebookUnreachable), Strings::localized(kOK), {},
-            kTagFacebookUnreachable);
+        const QString message = error.code == platform::FacebookClient::kErrorSecureConnectionFailed
+            ? Strings::localized(kSecureConnectionFailed).arg(kFacebook, error.description)
+            : Strings::localized(kFacebookUnreachable);
+        showAlert(Strings::localized(kFacebook), message, Strings::localized(kOK), {}, kTagFacebookUnreachable);
         return;
     }
     if (!m_facebookUploadRetired && isSessionFailure(error)) {
@@ -731,7 +733,7 @@ void ShareMainView::dialogDidNotComplete(platform::FacebookDialog*)
 void ShareMainView::dialogDidFailWithError(platform::FacebookDialog* dialog, const platform::FacebookError& error)
 {
     const QString detail = Strings::localized(kError) + QStringLiteral(" %1: %2").arg(error.code).arg(error.description);
-    if (error.code == platform::FacebookClient::kErrorNotConnected) {
+    if (error.code == platform::FacebookClient::kErrorNotConnected || error.code == platform::FacebookClient::kErrorSecureConnectionFailed) {
         showAlert(Strings::localized(kError), detail, Strings::localized(kCancel), { Strings::localized(kRetry) }, kTagFacebookDialogNoInternet);
         return;
     }

@@ -216,7 +216,10 @@ void ShareMainView::uploadTicketFinished(const std::optional<YouTubeClient::Entr
             QString reason = error.value(YouTubeClient::kDescriptionKey).toString();
             if (reason.isEmpty())
                 reason = error.value(YouTubeClient::kFailureReasonKey).toString();
-            if (error.value(YouTubeClient::kUnreachableKey).toBool()) {
+            const QString secureFailure = error.value(YouTubeClient::kSecureFailureKey).toString();
+            if (!secureFailure.isEmpty()) {
+                reason = Strings::localized(kSecureConnectionFailed).arg(kYouTube, secureFailure);
+            } else if (error.value(YouTubeClient::kUnreachableKey).toBool()) {
                 // The transport's words ("Connection refused") mean little to a person; they go to the log.
                 platform::Log::print("sharing: YouTube cannot be reached: %s\n", qPrintable(reason.left(200)));
                 reason = Strings::localized(kYouTubeUnreachable);

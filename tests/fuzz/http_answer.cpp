@@ -1,9 +1,8 @@
-// The HTTP answer reader and the content decoder: every byte of an answer comes from a server.
-// The first byte picks how the input is cut into pieces, as a connection would deliver it.
+// The rules an answer's header lines are held to: every byte of them comes from a server. The
+// input is cut into lines as the HTTP library hands them over; the first byte picks a HEAD answer.
 #include "FuzzSupport.h"
 
-#include "platform/net/ContentDecoder.h"
-#include "platform/net/HttpResponseReader.h"
+#include "platform/net/AnswerHeaders.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -16,27 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace platform;
     if (size == 0)
         return 0;
-    const qsizetype piece = 1 + data[0] % 64;
     const QByteArray input = zolto::fuzz::bytes(data + 1, size - 1);
-    HttpResponseReader reader(data[0] & 0x80);
-    std::unique_ptr<ContentDecoder> decoder;
-    qint64 decoded = 0;
-    auto sink = [&](const char* bytes, qsizetype n) {
-        return decoder->decode(bytes, n, [&](const char*, qsizetype m) {
-            decoded += m;
-            return decoded < 1024 * 1024;
-        });
-    };
+    AnswerHeaders headers(data[0] & 0x80);
     qsizetype at = 0;
-    while (at < input.size() && !reader.isDone() && !reader.hasFailed()) {
-        const bool hadHeaders = reader.headersComplete();
-        at += reader.feed(input.constData() + at, std::min(piece, input.size() - at), sink);
-        if (!hadHeaders && reader.headersComplete())
-            decoder = std::make_unique<ContentDecoder>(ContentDecoder::codingFor(reader.header("Content-Encoding")));
+    while (at < input.size()) {
+        const qsizetype end = input.indexOf('\n', at);
+        const qsizetype next = end < 0 ? input.size() : end + 1;
+        const AnswerHeaders::Verdict verdict = headers.take(input.constData() + at, next - at);
+        if (verdict == AnswerHeaders::Verdict::Malformed || verdict == AnswerHeaders::Verdict::TooLarge)
+            break;
+        at = next;
     }
-    reader.finishAtClose();
-    if (decoder)
-        (void)decoder->finish();
-    (void)reader.declaredLength();
+    (void)headers.declaredLength();
+    (void)headers.header("Location");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/services/MemoryCredentialStore.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/FacebookPublishDialog.h"
+#include "TlsTestServer.h"
 #include "support/FakeFacebookServer.h"
 #include "support/RecordingProxy.h"
 #include "support/SpinUntil.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -409,6 +411,27 @@ TEST_F(FacebookClientTest, RequestsDecodeAnswersErrorsAndProgress)
     client.requestWithMethodName("pages.isFan", {}, "POST", &dead);
     ASSERT_TRUE(spinEventsUntil([&] { return dead.done(); }));
     EXPECT_EQ(dead.error.code, FacebookClient::kErrorNotConnected);
+
+    // A certificate the system does not trust: a failure of its own, with why in words.
+    QTemporaryDir dir;
+    const zolto::test::TestCertificate shown = zolto::test::makeCertificate(dir, "shown", "IP:127.0.0.1");
+    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(dir, "trusted", "IP:127.0.0.1");
+    zolto::test::TlsServer tls(shown, server.baseUrl());
+    const QByteArray before = qgetenv("SSL_CERT_FILE");
+    auto restore = qScopeGuard([&] {
+        if (before.isNull())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", before);
+    });
+    qputenv("SSL_CERT_FILE", trusted.certPath.toLocal8Bit());
+    qputenv("ZOLTO_SETTING_FACEBOOKGRAPHURL", tls.url({}).toUtf8());
+    platform::Settings::resetShared();
+    Requests untrusted;
+    client.requestWithGraphPath("me/videos", { { "title", "x" } }, "POST", &untrusted);
+    ASSERT_TRUE(spinEventsUntil([&] { return untrusted.done(); }));
+    EXPECT_EQ(untrusted.error.code, FacebookClient::kErrorSecureConnectionFailed);
+    EXPECT_EQ(untrusted.error.description, "its certificate is not trusted");
 }
 
 TEST_F(FacebookClientTest, CancellingAConnectionIsSilentAndAGoneContextGetsNoCall)

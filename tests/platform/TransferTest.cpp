@@ -5,11 +5,14 @@
 #include "platform/net/Transfer.h"
 #include "support/Deflate.h"
 #include "support/HostileHttpServer.h"
+#include "TlsTestServer.h"
 #include "support/LocalHttpServer.h"
+#include "support/RecordingProxy.h"
 #include "support/SpinUntil.h"
 #include "support/TransferBudget.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -20,9 +23,19 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryFile>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <atomic>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <zlib.h>
 
 using platform::MultipartBody;
@@ -32,6 +45,9 @@ using platform::TransferRequest;
 using zolto::test::HostileHttpServer;
 using zolto::test::LocalHttpServer;
 using zolto::test::spinEventsUntil;
+using zolto::test::TestCertificate;
+using zolto::test::TlsServer;
+using zolto::test::makeCertificate;
 using Attack = HostileHttpServer::Attack;
 
 namespace {
@@ -57,6 +73,156 @@ TransferRequest get(const QString& url, qint64 bound = 1024 * 1024)
     r.maximumBodyBytes = bound;
     return r;
 }
+
+// A server on 127.0.0.1 that answers every request with the same raw bytes, on plain sockets in
+// a thread of its own, so that it knows what it handed the kernel: the answer, then (when given)
+// a piece repeated until the client leaves, then the close or, when held, silence until the client
+// leaves. It reads a request's body at the pace given, or not at all.
+class RawServer {
+public:
+    struct Answer {
+        Answer(QByteArray answer = {})
+            : bytes(std::move(answer))
+        {
+        }
+        QByteArray bytes;
+        QByteArray repeat;
+        int repeatEveryMs = 0; // a pause between the repeated pieces
+        int repeatCount = -1;  // -1: until the client leaves
+        bool hold = false;
+        bool readBody = true;
+        int readPauseMs = 0; // between reads of 64 KiB
+    };
+
+    explicit RawServer(Answer answer)
+        : m_answer(std::move(answer))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(m_fd, 8);
+        socklen_t length = sizeof(address);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RawServer()
+    {
+        m_stopping = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    QString url(const QString& path = QStringLiteral("/")) const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path; }
+    qint64 bytesSent() const { return m_sent; }
+    qint64 bodyBytesRead() const { return m_bodyRead; }
+    bool done() const { return m_done; }
+    std::string head() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_head;
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stopping) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            answer(fd);
+            ::close(fd);
+            m_done = true;
+        }
+    }
+    bool clientGone(int fd, int waitMs) const
+    {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, waitMs) <= 0)
+            return false;
+        char byte;
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN);
+    }
+    bool send(int fd, const QByteArray& bytes)
+    {
+        qsizetype at = 0;
+        while (at < bytes.size() && !m_stopping) {
+            pollfd p { fd, POLLOUT, 0 };
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::send(fd, bytes.constData() + at, std::size_t(bytes.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n <= 0)
+                return false;
+            m_sent += n;
+            at += n;
+        }
+        return !m_stopping;
+    }
+    void answer(int fd)
+    {
+        int small = 32 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        std::string data;
+        char buffer[64 * 1024];
+        while (data.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                return;
+            data.append(buffer, std::size_t(got));
+        }
+        const std::size_t end = data.find("\r\n\r\n") + 4;
+        {
+            std::lock_guard lock(m_mutex);
+            m_head = data.substr(0, end);
+        }
+        std::string lower = m_head;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t at = lower.find("\r\ncontent-length:");
+        const long long length = at == std::string::npos ? 0 : std::atoll(lower.c_str() + at + 17);
+        m_bodyRead = qint64(data.size() - end);
+        if (!m_answer.readBody) {
+            while (!m_stopping && !clientGone(fd, 50)) { }
+            return;
+        }
+        while (m_bodyRead < length && !m_stopping) {
+            if (m_answer.readPauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_answer.readPauseMs));
+            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                return;
+            m_bodyRead += got;
+        }
+        if (!send(fd, m_answer.bytes))
+            return;
+        for (int i = 0; !m_answer.repeat.isEmpty() && i != m_answer.repeatCount; ++i) {
+            if (m_answer.repeatEveryMs > 0 && clientGone(fd, m_answer.repeatEveryMs))
+                return;
+            if (!send(fd, m_answer.repeat))
+                return;
+        }
+        if (m_answer.hold) {
+            while (!m_stopping && !clientGone(fd, 50)) { }
+        }
+    }
+
+    Answer m_answer;
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping { false };
+    std::atomic<bool> m_done { false };
+    std::atomic<qint64> m_sent { 0 };
+    std::atomic<qint64> m_bodyRead { 0 };
+    mutable std::mutex m_mutex;
+    std::string m_head;
+};
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -155,11 +321,12 @@ TEST_F(TransferTest, RedirectsFollowTheRules)
 {
     LocalHttpServer a(4), b(4);
     std::vector<std::string> authorisations;
-    std::string lastMethod, lastBody;
+    std::string lastMethod, lastBody, lastType;
     auto record = [&](const httplib::Request& req, httplib::Response& res) {
         authorisations.push_back(req.get_header_value("Authorization"));
         lastMethod = req.method;
         lastBody = req.body;
+        lastType = req.get_header_value("Content-Type") + "|" + req.get_header_value("Content-Length");
         res.set_content("arrived", "text/plain");
     };
     a.server().Get("/end", record);
@@ -180,7 +347,11 @@ TEST_F(TransferTest, RedirectsFollowTheRules)
     });
     a.server().Get("/other", to(b, 302, "/end"));
     a.server().Get("/file", to(a, 302, "file:///etc/passwd"));
-    a.server().Get("/loop", to(a, 302, "/loop"));
+    int loops = 0;
+    a.server().Get("/loop", [&, loop = to(a, 302, "/loop")](const httplib::Request& req, httplib::Response& res) {
+        ++loops;
+        loop(req, res);
+    });
     a.server().Post("/see-other", to(a, 303, "/end"));
     a.server().Post("/temporary", to(a, 307, "/end"));
 
@@ -195,6 +366,8 @@ TEST_F(TransferTest, RedirectsFollowTheRules)
         std::string authorisation = "Basic c2VjcmV0";
         std::string arrivedMethod = "GET";
         std::string arrivedBody = "";
+        // The body's type and length: a POST turned GET leaves them behind with the body.
+        std::string arrivedType = "|";
     } cases[] = {
         { "same origin keeps the secret header", "/same" },
         { "a relative address", "/relative" },
@@ -204,30 +377,39 @@ TEST_F(TransferTest, RedirectsFollowTheRules)
         { "no web address", "/file", "GET", false, false, Transfer::Error::RedirectRefused, 302 },
         { "without end", "/loop", "GET", false, false, Transfer::Error::RedirectRefused, 302 },
         { "303 goes on as a GET without the body", "/see-other", "POST" },
-        { "307 repeats the POST with its body", "/temporary", "POST", false, false, Transfer::Error::None, 200, "Basic c2VjcmV0", "POST", "form=1" },
+        { "307 repeats the POST with its body", "/temporary", "POST", false, false, Transfer::Error::None, 200, "Basic c2VjcmV0", "POST", "form=1",
+            "application/x-www-form-urlencoded|6" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         authorisations.clear();
         lastMethod.clear();
         lastBody.clear();
+        lastType.clear();
         TransferRequest r = get(a.baseUrl() + c.path);
         r.method = c.method;
-        if (c.method == "POST")
+        if (c.method == "POST") {
             r.body = TransferBody(QByteArray("form=1"));
+            r.headers = { { "Content-Type", "application/x-www-form-urlencoded" } };
+        }
         r.secretHeaders = { { "Authorization", "Basic c2VjcmV0" } };
         r.redirects = c.stop ? TransferRequest::Redirects::Stop : TransferRequest::Redirects::Follow;
         if (c.filterRefuses)
             r.redirectFilter = [](const QUrl&) { return false; };
+        loops = 0;
         auto t = run(r);
         EXPECT_EQ(t->error(), c.error) << t->errorString().toStdString();
         EXPECT_EQ(t->status(), c.status);
+        if (c.path == QLatin1String("/loop")) {
+            EXPECT_EQ(loops, 1 + Transfer::kMaximumRedirects);
+        }
         if (c.error == Transfer::Error::None && !c.stop) {
             EXPECT_EQ(t->body(), "arrived");
             ASSERT_EQ(authorisations.size(), 1u);
             EXPECT_EQ(authorisations.front(), c.authorisation);
             EXPECT_EQ(lastMethod, c.arrivedMethod);
             EXPECT_EQ(lastBody, c.arrivedBody);
+            EXPECT_EQ(lastType, c.arrivedType);
         } else {
             EXPECT_TRUE(authorisations.empty()) << "nothing reached the redirect's target";
         }
@@ -245,11 +427,23 @@ TEST_F(TransferTest, SecretsGoOnlyWhereTheyMay)
 
     LocalHttpServer http(2);
     std::string authorisation = "unset";
+    int reached = 0;
     http.server().Get("/x", [&](const httplib::Request& req, httplib::Response& res) {
+        ++reached;
         authorisation = req.get_header_value("Authorization");
         res.set_content("ok", "text/plain");
     });
+    http.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", QStringLiteral("http://localhost:%1/x?access_token=x").arg(http.port()).toStdString());
+    });
     http.start();
+    // Nor is it carried along a redirect to an address that may not have it.
+    TransferRequest away = get(http.baseUrl() + "/away?access_token=x");
+    away.carriesSecret = true;
+    t = run(away);
+    EXPECT_EQ(t->error(), Transfer::Error::RedirectRefused);
+    EXPECT_EQ(reached, 0);
     TransferRequest local = get(http.baseUrl() + "/x");
     local.secretHeaders = { { "Authorization", "Basic c2VjcmV0" } };
     t = run(local);
@@ -427,46 +621,323 @@ TEST_F(TransferTest, DestroyingATransferClosesItsConnectionAtOnce)
 
 TEST_F(TransferTest, ASecureConnectionIsMadeOnlyToAServerTheSystemTrusts)
 {
-    // A certificate of the test's own for 127.0.0.1: refused until it is one the system trusts.
+    // Certificates of the test's own for 127.0.0.1: refused, with why in words, until the one the
+    // server shows is one the system trusts (OpenSSL's SSL_CERT_FILE names the system's file).
     ASSERT_TRUE(QSslSocket::supportsSsl());
     QTemporaryDir dir;
-    const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
-    QProcess openssl;
-    openssl.start("openssl", { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
-                                 "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
-    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
-    QFile keyFile(key), certFile(cert);
-    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
-    const QSslCertificate certificate(certFile.readAll());
-    ASSERT_FALSE(certificate.isNull());
-
-    QSslServer server;
-    QSslConfiguration serverConfig = QSslConfiguration::defaultConfiguration();
-    serverConfig.setLocalCertificate(certificate);
-    serverConfig.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
-    server.setSslConfiguration(serverConfig);
-    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
-                if (socket->readAll().contains("\r\n\r\n"))
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret");
-            });
-        }
+    const TestCertificate good = makeCertificate(dir, "good", "IP:127.0.0.1");
+    const TestCertificate stranger = makeCertificate(dir, "stranger", "IP:127.0.0.1");
+    const TestCertificate expired = makeCertificate(dir, "expired", "IP:127.0.0.1", true);
+    const TestCertificate elsewhere = makeCertificate(dir, "elsewhere", "DNS:other.example.org");
+    const QByteArray before = qgetenv("SSL_CERT_FILE");
+    auto restore = qScopeGuard([&] {
+        if (before.isNull())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", before);
     });
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const QString url = QStringLiteral("https://127.0.0.1:%1/token").arg(server.serverPort());
+    LocalHttpServer plain(2);
+    plain.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain", "text/plain"); });
+    plain.start();
 
-    TransferRequest r = get(url);
-    r.carriesSecret = true;
-    auto untrusted = run(r);
-    EXPECT_EQ(untrusted->error(), Transfer::Error::SecureConnectionFailed) << untrusted->errorString().toStdString();
+    const struct {
+        const char* name;
+        const TestCertificate& shown;
+        const TestCertificate& trusted;
+        QString path;
+        Transfer::Error error;
+        const char* why;
+    } cases[] = {
+        { "not trusted", good, stranger, "/token", Transfer::Error::SecureConnectionFailed, "not trusted" },
+        { "expired", expired, expired, "/token", Transfer::Error::SecureConnectionFailed, "expired" },
+        { "made for another name", elsewhere, elsewhere, "/token", Transfer::Error::SecureConnectionFailed, "another name" },
+        { "trusted", good, good, "/token", Transfer::Error::None, "" },
+        { "never from https to http", good, good, "/down", Transfer::Error::RedirectRefused, "" },
+        { "cut without TLS's goodbye", good, good, "/cut", Transfer::Error::ConnectionLost, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsServer server(c.shown, plain.baseUrl() + "/");
+        qputenv("SSL_CERT_FILE", c.trusted.certPath.toLocal8Bit());
+        TransferRequest r = get(server.url(c.path));
+        r.carriesSecret = true;
+        // A cut is noticed when it comes, not at the idle time-out.
+        r.idleTimeout = 30;
+        QElapsedTimer clock;
+        clock.start();
+        auto t = run(r);
+        EXPECT_EQ(t->error(), c.error) << t->errorString().toStdString();
+        EXPECT_TRUE(t->errorString().contains(QLatin1String(c.why))) << t->errorString().toStdString();
+        EXPECT_LT(clock.elapsed(), 5000);
+        if (c.error == Transfer::Error::None) {
+            EXPECT_EQ(t->body(), "secret");
+        }
+    }
+}
 
-    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
-    QSslConfiguration trusting = before;
-    trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    auto trusted = run(r);
-    EXPECT_FALSE(trusted->hasFailed()) << trusted->errorString().toStdString();
-    EXPECT_EQ(trusted->body(), "secret");
+TEST_F(TransferTest, AnswersAreFramedAndCheckedAsTheyCome)
+{
+    // Whole answers, as a server might write them: what the person's code gets of each, or why it
+    // was refused.
+    QByteArray plain;
+    for (int i = 0; i < 20000; ++i)
+        plain += QByteArray::number(i) + ',';
+    const QByteArray gzip = zolto::test::deflated(plain, 16 + MAX_WBITS);
+    auto withLength = [](const QByteArray& coding, const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    const QByteArray manyFields = [] {
+        QByteArray h = "HTTP/1.1 200 OK\r\n";
+        for (int i = 0; i < 101; ++i)
+            h += "X-" + QByteArray::number(i) + ": v\r\n";
+        return h + "Content-Length: 0\r\n\r\n";
+    }();
+    const QByteArray trailerFlood = [] {
+        QByteArray h = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n";
+        for (int i = 0; i < 700; ++i)
+            h += "X-Trailer: " + QByteArray(100, 't') + "\r\n";
+        return h + "\r\n";
+    }();
+    using E = Transfer::Error;
+    const struct {
+        const char* name;
+        QByteArray answer;
+        E error;
+        QByteArray body = {};
+        int status = 200;
+        QByteArray method = "GET";
+    } cases[] = {
+        { "length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", E::None, "hello" },
+        { "until the close", "HTTP/1.0 200 OK\r\n\r\nto the end", E::None, "to the end" },
+        { "chunked with extension and trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;x=y\r\nWiki\r\n5\r\npedia\r\n0\r\nT: 1\r\n\r\n",
+            E::None, "Wikipedia" },
+        { "chunked wins over a length", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", E::None, "x" },
+        { "interim answers skipped", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early\r\nLink: x\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
+            E::None, "ok", 201 },
+        { "gzip", withLength("gzip", gzip), E::None, plain },
+        { "zlib-framed deflate", withLength("deflate", zolto::test::deflated(plain, MAX_WBITS)), E::None, plain },
+        { "204 labelled gzip", "HTTP/1.1 204 No Content\r\nContent-Encoding: gzip\r\n\r\n", E::None, "", 204 },
+        { "304 labelled gzip", "HTTP/1.1 304 Not Modified\r\nContent-Encoding: gzip\r\nContent-Length: 20\r\n\r\n", E::None, "", 304 },
+        { "an empty body labelled gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", E::None, "" },
+        { "HEAD labelled gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 20\r\n\r\n", E::None, "", 200, "HEAD" },
+        { "gzip, chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", E::MalformedAnswer },
+        { "chunked, chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", E::MalformedAnswer },
+        { "codings on two lines", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", E::MalformedAnswer },
+        { "a bare CR in a value", "HTTP/1.1 200 OK\r\nX-A: b\rc\r\nContent-Length: 2\r\n\r\nok", E::MalformedAnswer },
+        { "a NUL in a value", QByteArray("HTTP/1.1 200 OK\r\nX-A: b\0c\r\nContent-Length: 2\r\n\r\nok", 48), E::MalformedAnswer },
+        { "another version", "HTTP/1.Z 999 Odd\r\nContent-Length: 2\r\n\r\nok", E::MalformedAnswer, "", 0 },
+        { "not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", E::MalformedAnswer, "", 0 },
+        { "lengths that disagree", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", E::MalformedAnswer },
+        { "a header line without a colon", "HTTP/1.1 200 OK\r\nnonsense\r\nContent-Length: 2\r\n\r\nok", E::MalformedAnswer },
+        { "more fields than allowed", manyFields, E::HeadersTooLarge },
+        { "a header block past its bytes", "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n", E::HeadersTooLarge },
+        { "trailers past their bytes", trailerFlood, E::HeadersTooLarge, "ok" },
+        { "damaged gzip", withLength("gzip", QByteArray("\x1f\x8b\x08\x00garbage-garbage-garbage", 27)), E::MalformedAnswer },
+        { "a coding nobody knows", withLength("x-secret", "abc"), E::MalformedAnswer },
+        { "bytes after the gzip stream", withLength("gzip", gzip + "junk"), E::MalformedAnswer },
+        // The library reads one member only, and refuses the rest as bytes after the stream.
+        { "two gzip members", withLength("gzip", gzip + zolto::test::deflated("more", 16 + MAX_WBITS)), E::MalformedAnswer },
+        { "cut before the length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", E::ConnectionLost, "short" },
+        { "cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\nabc", E::ConnectionLost, "abc" },
+        { "cut in the headers", "HTTP/1.1 200 OK\r\nContent-Le", E::ConnectionLost, "", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(RawServer::Answer(c.answer));
+        TransferRequest r = get(server.url());
+        r.method = c.method;
+        r.idleTimeout = 5;
+        auto t = run(r);
+        EXPECT_EQ(t->error(), c.error) << t->errorString().toStdString();
+        if (c.error == E::None || c.error == E::ConnectionLost) {
+            EXPECT_EQ(t->status(), c.status);
+            EXPECT_EQ(t->body(), c.body);
+        }
+        if (c.error == E::ConnectionLost && c.status != 0) {
+            // How much came is told: a cut answer is not one that never came.
+            EXPECT_TRUE(t->errorString().contains(QString::number(c.body.size()))) << t->errorString().toStdString();
+        }
+    }
+}
+
+TEST_F(TransferTest, AnUploadHasItsDeadlineFromItsLastByte)
+{
+    // Sending takes what the body's size needs on the line: a server that reads a large body
+    // slowly gets all of it though the sending takes longer than the deadline, which then bounds
+    // the answer; one that stops reading ends the upload at the idle time-out.
+    const QByteArray body(16 * 1024 * 1024, 'u');
+    struct Case {
+        const char* name;
+        bool readBody;
+        bool answers;
+        Transfer::Error error;
+    } cases[] = {
+        { "read slowly", true, true, Transfer::Error::None },
+        { "never read", false, true, Transfer::Error::IdleTimeout },
+        // Once the body is out, the deadline bounds the wait for the answer.
+        { "read, then no answer", true, false, Transfer::Error::Deadline },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer::Answer answer(c.answers ? "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone" : "");
+        answer.readBody = c.readBody;
+        answer.readPauseMs = 5;
+        answer.hold = !c.answers;
+        RawServer server(answer);
+        TransferRequest r = get(server.url("/upload"));
+        r.method = "POST";
+        r.body = TransferBody(body);
+        r.deadline = 0.6;
+        r.idleTimeout = c.answers ? 1 : 5;
+        r.headerDeadline = 5;
+        QElapsedTimer clock;
+        clock.start();
+        auto t = run(r, 30000);
+        EXPECT_EQ(t->error(), c.error) << t->errorString().toStdString();
+        if (c.error == Transfer::Error::None) {
+            EXPECT_GT(clock.elapsed(), 600) << "the sending took longer than the deadline";
+            EXPECT_EQ(server.bodyBytesRead(), body.size());
+            EXPECT_EQ(t->body(), "done");
+        }
+    }
+}
+
+TEST_F(TransferTest, SilenceIsMeasuredBetweenBytes)
+{
+    // A body that trickles in takes longer than the idle time-out in all, never between two bytes.
+    RawServer::Answer answer { "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n" };
+    answer.repeat = "x";
+    answer.repeatEveryMs = 60;
+    answer.repeatCount = 12;
+    RawServer server(answer);
+    TransferRequest r = get(server.url());
+    r.idleTimeout = 0.4;
+    auto t = run(r);
+    EXPECT_FALSE(t->hasFailed()) << t->errorString().toStdString();
+    EXPECT_EQ(t->body(), QByteArray(12, 'x'));
+}
+
+TEST_F(TransferTest, ItsSignalsComeFromTheEventLoopSoAReceiverMayDeleteIt)
+{
+    // Each signal deletes the transfer in its receiver; nothing of the transfer is used after
+    // (the sanitizer build shows it), and its connection is closed.
+    LocalHttpServer http(2);
+    http.server().Post("/up", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    http.start();
+    enum Signal { RequestSent, UploadProgress, Finished };
+    for (Signal which : { RequestSent, UploadProgress, Finished }) {
+        SCOPED_TRACE(which);
+        TransferRequest r = get(http.baseUrl() + "/up");
+        r.method = "POST";
+        r.body = TransferBody(QByteArray(1024 * 1024, 'b'));
+        auto* transfer = new Transfer(r);
+        QPointer<Transfer> alive(transfer);
+        auto remove = [transfer] { delete transfer; };
+        switch (which) {
+        case RequestSent:
+            QObject::connect(transfer, &Transfer::requestSent, remove);
+            break;
+        case UploadProgress:
+            QObject::connect(transfer, &Transfer::uploadProgress, remove);
+            break;
+        case Finished:
+            QObject::connect(transfer, &Transfer::finished, remove);
+            break;
+        }
+        transfer->start();
+        ASSERT_TRUE(spinEventsUntil([&] { return alive.isNull(); }, 10000));
+        spinEventsUntil([] { return false; }, 50);
+        EXPECT_EQ(Transfer::openConnections(), 0);
+    }
+}
+
+TEST_F(TransferTest, BoundsNearTheLargestNumberDoNotOverflow)
+{
+    LocalHttpServer http(2);
+    http.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(100000, 'z'), "application/octet-stream"); });
+    http.start();
+    for (qint64 bound : { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() - 1, std::numeric_limits<qint64>::max() / 2 + 1 }) {
+        SCOPED_TRACE(bound);
+        auto t = run(get(http.baseUrl() + "/x", bound));
+        EXPECT_FALSE(t->hasFailed()) << t->errorString().toStdString();
+        EXPECT_EQ(t->bodyBytes(), 100000);
+    }
+}
+
+TEST_F(TransferTest, FramingThatNeverEndsIsCutAtTheCodedBound)
+{
+    // Chunk lines whose extension never ends, and empty chunks without end, carry no body at all:
+    // the bytes on the wire are bounded as well.
+    const qint64 bound = 64 * 1024;
+    const struct {
+        const char* name;
+        QByteArray start;
+        QByteArray repeat;
+    } floods[] = {
+        { "a chunk extension without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;x=", QByteArray(16 * 1024, 'e') },
+        { "a gzip bomb", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", zolto::test::deflated(QByteArray(64 * 1024 * 1024, '\0'), 16 + MAX_WBITS) },
+    };
+    for (const auto& f : floods) {
+        SCOPED_TRACE(f.name);
+        RawServer::Answer answer { f.start };
+        answer.repeat = f.repeat;
+        RawServer server(answer);
+        auto t = run(get(server.url(), bound));
+        EXPECT_EQ(t->error(), Transfer::Error::BodyTooLarge) << t->errorString().toStdString();
+        EXPECT_LE(t->bodyBytes(), bound);
+        ASSERT_TRUE(spinEventsUntil([&] { return server.done(); }, 5000)) << "the server still writes";
+        // The library reads up to a hundred times in one go before its callbacks get a say.
+        EXPECT_LE(server.bytesSent(), zolto::test::sentBudget(3 * bound, 64 * 1024) + 100 * 64 * 1024);
+    }
+}
+
+TEST_F(TransferTest, ASecretNeverReachesAProxyInTheClear)
+{
+    // With every address proxied, a plain-http request goes to the proxy in absolute form; one
+    // that carries a secret to a loopback address goes directly, so the proxy never sees it.
+    zolto::test::RecordingProxy proxy;
+    qputenv("no_proxy", "");
+    LocalHttpServer http(2);
+    std::string authorisation = "unset";
+    http.server().Get("/x", [&](const httplib::Request& req, httplib::Response& res) {
+        authorisation = req.get_header_value("Authorization");
+        res.set_content("ok", "text/plain");
+    });
+    http.start();
+
+    auto plain = run(get(http.baseUrl() + "/x"));
+    EXPECT_EQ(plain->status(), 502) << "the proxy's own answer";
+    EXPECT_TRUE(proxy.received().startsWith("GET " + (http.baseUrl() + "/x").toLatin1() + " HTTP/1.1")) << proxy.received().left(200).toStdString();
+
+    for (bool inTheAddress : { false, true }) {
+        SCOPED_TRACE(inTheAddress ? "a secret in the address" : "a secret header");
+        const int before = proxy.connectionCount();
+        TransferRequest r = get(http.baseUrl() + (inTheAddress ? "/x?access_token=c2VjcmV0" : "/x"));
+        if (inTheAddress)
+            r.carriesSecret = true;
+        else
+            r.secretHeaders = { { "Authorization", "Basic c2VjcmV0" } };
+        auto t = run(r);
+        EXPECT_EQ(t->body(), "ok");
+        EXPECT_EQ(proxy.connectionCount(), before);
+        EXPECT_FALSE(proxy.sawText(QStringLiteral("c2VjcmV0")));
+        EXPECT_EQ(authorisation, inTheAddress ? "" : "Basic c2VjcmV0");
+    }
+}
+
+TEST(MultipartBodyTest, AFieldNameCannotBreakOutOfItsQuotes)
+{
+    // Names come from code and from files; a quote, a backslash or a line break in one must not
+    // end the quoted string or start another header of the part.
+    MultipartBody form("form-data");
+    form.addFormField("a\"; filename=\"evil\\\r\nInjected: 1", "v");
+    TransferBody body = form.body();
+    body.rewind();
+    QByteArray all;
+    bool ok = true;
+    for (QByteArray piece = body.read(7, &ok); ok && !piece.isEmpty(); piece = body.read(7, &ok))
+        all += piece;
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(all.contains("Content-Disposition: form-data; name=\"a\\\"; filename=\\\"evil\\\\Injected: 1\"\r\n")) << all.toStdString();
+    EXPECT_FALSE(all.contains("\r\nInjected"));
 }

@@ -1,6 +1,7 @@
 // The video service's upload client against a loopback fake service: the log-in and the streamed
 // multipart upload, every kind of failure reported once as error information, a cancelled ticket
 // that stays silent, and endpoints that may not carry the password.
+#include "TlsTestServer.h"
 #include "platform/net/SecretTransport.h"
 #include "platform/services/YouTubeClient.h"
 #include "support/FakePromoServer.h"
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -351,4 +354,37 @@ TEST(YouTubeClientParsing, MimeTypesErrorCodesAndEntries)
     ASSERT_EQ(entry->links.size(), 2);
     EXPECT_EQ(entry->links[0].toString(), "http://a/watch?v=1&x=2");
     EXPECT_EQ(entry->selfLink.toString(), "http://a/self");
+}
+
+// A log-in endpoint whose certificate the system does not trust: the upload fails as one that did
+// not reach the service, and says why in words.
+TEST_F(YouTubeClientTest, ARefusedCertificateIsToldApart)
+{
+    QTemporaryDir dir;
+    const zolto::test::TestCertificate shown = zolto::test::makeCertificate(dir, "shown", "IP:127.0.0.1");
+    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(dir, "trusted", "IP:127.0.0.1");
+    zolto::test::TlsServer tls(shown, server.baseUrl());
+    const QByteArray before = qgetenv("SSL_CERT_FILE");
+    auto restore = qScopeGuard([&] {
+        if (before.isNull())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", before);
+    });
+    qputenv("SSL_CERT_FILE", trusted.certPath.toLocal8Bit());
+    setSetting("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
+    YouTubeClient client;
+    client.setUserCredentials("parrot@example.org", "secret");
+    Result result;
+    YouTubeClient::MediaGroup group { "My parrot", "", "Film", "", false };
+    client.insertEntry(YouTubeClient::UploadEntry::fromFile(writeVideo("v.mp4", 1000), group), client.uploadUrlForUser("default"), {},
+        [&result](const std::optional<YouTubeClient::Entry>& entry, const YouTubeClient::ErrorInfo& error) {
+            ++result.finished;
+            result.entry = entry;
+            result.error = error;
+        });
+    ASSERT_TRUE(spinUntil([&] { return result.finished > 0; }, 20000));
+    EXPECT_FALSE(result.entry.has_value());
+    EXPECT_TRUE(result.error.value(YouTubeClient::kUnreachableKey).toBool());
+    EXPECT_EQ(result.error.value(YouTubeClient::kSecureFailureKey).toString(), "its certificate is not trusted");
 }

@@ -91,9 +91,13 @@ TEST_F(AsyncHttpRequestTest, EqualRequestsShareOneTransfer)
             EXPECT_EQ(req.receivedData(), "shared body");
             EXPECT_EQ(req.httpStatus(), 200);
             if (index == 0) {
-                // Started from inside the finishing request's callback: rides on it as well.
+                // Started from inside the finishing request's callback (a fallback after a
+                // failure would be): a request of its own that goes out.
                 late = VXAsyncHttpRequest::createWithStringURL(url);
-                late->setCallback([&](VXAsyncHttpRequest&) { order.push_back(3); });
+                late->setCallback([&](VXAsyncHttpRequest& again) {
+                    EXPECT_EQ(again.receivedData(), "shared body");
+                    order.push_back(3);
+                });
                 EXPECT_TRUE(late->sendRequest());
             }
         });
@@ -111,7 +115,7 @@ TEST_F(AsyncHttpRequestTest, EqualRequestsShareOneTransfer)
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ(buffers[0], buffers[1]);
     EXPECT_EQ(buffers[1], buffers[2]);
-    EXPECT_EQ(server.requestCount("/same"), 1);
+    EXPECT_EQ(server.requestCount("/same"), 2);
     EXPECT_EQ(VXNetworkActivityIndicator::count(), 0);
 }
 

@@ -50,6 +50,20 @@ TEST_F(FacadeTest, NothingAnswersBeforeTheStart)
     EXPECT_FALSE(VXBrevel::showPendingNewsIfAvailable());
 }
 
+TEST_F(FacadeTest, StartingWithoutAPromotionServerSaysNothing)
+{
+    // No server is the documented default: nothing is asked of one, and the log stays quiet.
+    env.setHosts("", "");
+    Host host;
+    ::testing::internal::CaptureStderr();
+    VXBrevel::initWithDelegate(&host, true);
+    const bool settled = settleTransfers();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(VXBrevel::isStarted());
+    EXPECT_EQ(log.find("unsupported URL"), std::string::npos) << log;
+}
+
 TEST_F(FacadeTest, StartingSetsUpTheLibraryOnceAndPassesEventsOn)
 {
     env.setHosts("promo.invalid", "fallback.invalid");

@@ -2,6 +2,7 @@
 // server: the full upload with its links and registration, the error alerts that bring the form
 // back, stopping mid-upload, the form's checks, the link mail, the rate prompt's rule and log-out.
 #include "FinishedVideo.h"
+#include "platform/TlsTestServer.h"
 #include "platform/core/Device.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Settings.h"
@@ -32,6 +33,8 @@
 #include "platform/core/Paths.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QFile>
 #include <QPointer>
@@ -214,6 +217,17 @@ TEST_F(YouTubeFlow, TheRegistrationSignatureDependsOnTheDeviceKind)
 TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWorks)
 {
     using Raw = FakeYouTubeServer::RawAnswer;
+    QTemporaryDir certificates;
+    const zolto::test::TestCertificate shown = zolto::test::makeCertificate(certificates, "shown", "IP:127.0.0.1");
+    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
+    zolto::test::TlsServer tls(shown, yt.loginUrl());
+    const QByteArray certificateFile = qgetenv("SSL_CERT_FILE");
+    auto restore = qScopeGuard([&] {
+        if (certificateFile.isNull())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", certificateFile);
+    });
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -229,6 +243,14 @@ TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWor
         { "server error", [&] { yt.setUploadAnswer(Raw { 500, "<html>down</html>", "text/html" }); }, {}, 0 },
         // No answer: said plainly, without the transport's words.
         { "cut", [&] { yt.setUploadStall(50 * 1024, true); }, ShareMainView::kYouTubeUnreachable, 0 },
+        // A certificate the system does not trust: said so, with why.
+        { "untrusted certificate",
+            [&] {
+                qputenv("SSL_CERT_FILE", trusted.certPath.toLocal8Bit());
+                env.set("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
+                platform::Settings::resetShared();
+            },
+            ShareMainView::kSecureConnectionFailed.arg(ShareMainView::kYouTube, QStringLiteral("its certificate is not trusted")), 0 },
     };
     openForm();
     for (const Case& c : cases) {
@@ -260,6 +282,8 @@ TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWor
         yt.setUploadErrorCode("");
         yt.setUploadAnswer(Raw { 0 });
         yt.setUploadStall(0);
+        env.set("YOUTUBELOGINURL", yt.loginUrl());
+        platform::Settings::resetShared();
     }
     ShareMainView::userWasAskedToRateApplication(true);
     upload();

@@ -1,6 +1,5 @@
 #include "support/RecordingProxy.h"
 
-#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -26,12 +25,23 @@ RecordingProxy::RecordingProxy()
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(port())));
+    // The desktop's proxy settings, as the transfer reads them; loopback literals go direct.
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port());
+    for (const char* name : kVariables)
+        m_saved.append(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+    qputenv("http_proxy", address);
+    qputenv("https_proxy", address);
+    qputenv("no_proxy", "127.0.0.1");
 }
 
 RecordingProxy::~RecordingProxy()
 {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    for (qsizetype i = 0; i < m_saved.size(); ++i) {
+        if (m_saved.at(i))
+            qputenv(kVariables[i], *m_saved.at(i));
+        else
+            qunsetenv(kVariables[i]);
+    }
 }
 
 int RecordingProxy::port() const

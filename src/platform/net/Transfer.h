@@ -3,38 +3,42 @@
 #include "platform/net/TransferBody.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
 
-class QAbstractSocket;
 class QIODevice;
 class QTimer;
 
-// The one way this app talks HTTP: a request over a connection of its own (plain TCP or TLS, one
-// request per connection, "Connection: close"), read in bounded steps on the thread that owns it.
-// Every transfer holds its bounds at the byte: the answer's body (a declared length past the bound
-// is refused before the body is read; past the bound the connection is cut at once, and neither
-// this code nor the socket ever buffers more than what is left of the bound), the header block
-// (a few kilobytes and 100 fields), the wait for the headers after the request went out, the
-// silence between bytes and the whole transfer. It owns the redirect rule (web addresses only,
-// never from https to http, through the caller's filter) and the secret rule (SecretTransport):
-// secret headers never go to an insecure address or to another origin after a redirect. An
-// answer whose headers failed their bound is not asked for again for a while: a request for the
-// same address fails at once meanwhile. A body meant for a file streams into it as it comes.
-// Threads: the owner's thread (the main thread in this app); signals come from its event loop,
-// never from inside the constructor or start(). Destroying a transfer cuts its connection at once.
+// The one way this app talks HTTP: one request per connection ("Connection: close", never reused),
+// driven by libcurl on the event loop of the thread that owns it. The library frames the answer,
+// decodes its transfer and content codings, checks TLS against the system's certificates and takes
+// the desktop's proxy settings (http_proxy, https_proxy, no_proxy, all_proxy). The bounds and rules
+// are this class's, held in the library's callbacks: the answer's body (a declared length past the
+// bound is refused before the body; decoded bytes are counted and the connection cut at the bound;
+// the coded bytes have a bound too, and the socket's buffers stay small for small bounds), the
+// header block (64 KiB and 100 fields, AnswerHeaders), the wait for the headers after the request
+// went out, the silence between bytes either way, and the whole transfer (for a request with a
+// body, from its last byte sent). It follows redirects itself (web addresses only, never from https
+// to http, through the caller's filter, a POST turned GET without its body) and owns the secret
+// rule (SecretTransport): secret headers never go to an insecure address or to another origin after
+// a redirect, and a secret never goes in the clear through a proxy. An answer whose headers failed
+// their bound is not asked for again for a while: a request for the same address fails at once
+// meanwhile. A body meant for a file streams into it as it comes.
+// Threads: the owner's thread; signals come from its event loop, never from inside a call of the
+// caller or of the library, so a receiver may delete the transfer in any of them. Destroying a
+// transfer cuts its connection at once.
 
 namespace platform {
 
-class ContentDecoder;
-class HttpResponseReader;
+class AnswerHeaders;
+class CurlMulti;
+struct TransferCallbacks;
 
 // What a transfer fetches, and its bounds.
 struct TransferRequest {
@@ -151,26 +155,27 @@ signals:
     void finished();
 
 private:
-    void connectToServer();
-    void onConnected();
-    void sendMore();
-    void onReadable();
-    // How much one read takes (and the socket may hold) at this point of the answer.
-    qint64 readSize() const;
-    void onClosed();
-    void onSocketError(int socketError);
-    // Takes bytes from the connection; false once the transfer ended.
-    bool consume(const char* data, qsizetype size);
+    friend class CurlMulti;
+    // The library's callbacks.
+    friend struct TransferCallbacks;
+
+    // One request and its answer: a redirect starts another.
+    void startHop();
+    void onHopDone(int result);
+    bool takeHeaderLine(const char* data, qsizetype size);
     bool onHeaders();
     bool takeBody(const char* data, qsizetype size);
+    void onSent(qint64 bodyBytes);
+    // Inside the library's calls: the failure is kept and the call told to stop.
+    bool holdError(Error error, const QString& text);
     void followRedirect(const QByteArray& location);
     void restartIdleTimer();
     void complete();
     void fail(Error error, const QString& text);
-    void failLater(Error error, const QString& text);
     void cutConnection();
     void announceFinished();
-    QByteArray requestHead() const;
+    void scheduleSignals();
+    void deliverSignals();
     bool sendsSecretHeaders() const;
 
     TransferRequest m_request;
@@ -179,24 +184,35 @@ private:
     QString m_holdKey;
     qint64 m_maximumBodyBytes = 0;
     double m_idleTimeout = kDefaultIdleTimeout;
-    QPointer<QAbstractSocket> m_socket;
+    void* m_easy = nullptr;
+    void* m_headerList = nullptr;
+    QByteArray m_libraryError;
     QTimer* m_idleTimer = nullptr;
     QTimer* m_headerTimer = nullptr;
     QTimer* m_deadlineTimer = nullptr;
-    std::unique_ptr<HttpResponseReader> m_reader;
-    std::unique_ptr<ContentDecoder> m_decoder;
+    std::unique_ptr<AnswerHeaders> m_answer;
     int m_redirects = 0;
     bool m_crossedOrigin = false;
     bool m_sendBody = true;
-    qint64 m_headBytes = 0;
-    qint64 m_handedBytes = 0;
-    qint64 m_reportedSent = -1;
-    bool m_bodyDone = false;
+    // This hop: its body's size, what of the request went out, the answer's bytes as they came.
+    qint64 m_hopBodySize = 0;
+    qint64 m_sentBodyBytes = 0;
+    bool m_headSent = false;
+    qint64 m_wireBytes = 0;
+    bool m_secureClose = false;
+    QByteArray m_redirectLocation;
+    bool m_completeAtHeaders = false;
+    Error m_heldError = Error::None;
+    QString m_heldErrorString;
     bool m_requestSent = false;
     bool m_started = false;
     bool m_finished = false;
-    bool m_overBound = false;
-    bool m_deviceFailed = false;
+    bool m_aborted = false;
+    // Signals wait for the event loop.
+    bool m_signalsScheduled = false;
+    bool m_progressPending = false;
+    bool m_sentPending = false;
+    bool m_finishedPending = false;
     int m_status = 0;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     QByteArray m_body;

@@ -87,6 +87,8 @@ FacebookError networkError(const Transfer& transfer)
     case Transfer::Error::IdleTimeout:
         return { FacebookClient::kErrorNotConnected, FacebookClient::kNetworkErrorDomain,
             QStringLiteral("The Internet connection appears to be offline.") };
+    case Transfer::Error::SecureConnectionFailed:
+        return { FacebookClient::kErrorSecureConnectionFailed, FacebookClient::kNetworkErrorDomain, transfer.errorString() };
     default:
         return { FacebookClient::kErrorNotConnected, FacebookClient::kNetworkErrorDomain, QStringLiteral("The request was stopped.") };
     }

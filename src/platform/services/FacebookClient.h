@@ -113,6 +113,8 @@ public:
     // Error codes and domains the callers tell apart.
     static constexpr int kErrorSessionExpired = 102;
     static constexpr int kErrorNotConnected = -1009;
+    // The secure connection failed; the description says why, in words.
+    static constexpr int kErrorSecureConnectionFailed = -1202;
     static constexpr int kErrorCancelled = -999;
     static inline const QString kErrorDomain = QStringLiteral("facebookErrDomain");
     static inline const QString kNetworkErrorDomain = QStringLiteral("NSURLErrorDomain");

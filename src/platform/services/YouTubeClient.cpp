@@ -36,7 +36,10 @@ YouTubeClient::ErrorInfo endpointRefused(const QUrl& url)
 // No answer from the service: the transport's own words, marked for the caller to say it plainly.
 YouTubeClient::ErrorInfo unreachable(const Transfer& transfer)
 {
-    return { { YouTubeClient::kDescriptionKey, transfer.errorString() }, { YouTubeClient::kUnreachableKey, true } };
+    YouTubeClient::ErrorInfo info { { YouTubeClient::kDescriptionKey, transfer.errorString() }, { YouTubeClient::kUnreachableKey, true } };
+    if (transfer.error() == Transfer::Error::SecureConnectionFailed)
+        info.insert(YouTubeClient::kSecureFailureKey, transfer.errorString());
+    return info;
 }
 
 YouTubeClient::ErrorInfo httpFailure(int status)

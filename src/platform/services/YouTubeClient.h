@@ -36,6 +36,8 @@ public:
     static inline const QString kFailureReasonKey = QStringLiteral("NSLocalizedFailureReason");
     // Set (true) when the service gave no answer: it could not be reached, or the transfer broke off.
     static inline const QString kUnreachableKey = QStringLiteral("unreachable");
+    // With kUnreachableKey: the secure connection failed, and why, in words.
+    static inline const QString kSecureFailureKey = QStringLiteral("secureFailure");
 
     struct MediaGroup {
         QString title;

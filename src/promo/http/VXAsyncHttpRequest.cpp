@@ -241,35 +241,36 @@ void VXAsyncHttpRequest::doCallbackCall()
     std::shared_ptr<VXAsyncHttpRequest> self = shared_from_this();
 
     VXNetworkActivityIndicator::off();
+    // The address is free again before any callback runs: a request a callback makes for it (a
+    // fallback after a failure) is a new one that goes out, not a copy of this answer.
+    const bool registered = !m_requestKey.isNull();
+    if (registered) {
+        auto& reg = registry();
+        auto it = reg.registered.find(m_requestKey);
+        if (it != reg.registered.end() && it->second.get() == this)
+            reg.registered.erase(it);
+        m_requestKey = QString();
+    }
+    std::vector<std::shared_ptr<VXAsyncHttpRequest>> others;
+    others.swap(m_otherEqualRequests);
     Callback callback = std::move(m_callback);
     m_callback = nullptr;
     if (callback)
         callback(*this);
 
-    // Indexing, not iterators: a callback may attach further equal requests while this runs, and
-    // they complete here too.
-    for (std::size_t i = 0; i < m_otherEqualRequests.size(); ++i) {
-        std::shared_ptr<VXAsyncHttpRequest> other = m_otherEqualRequests[i];
+    for (const std::shared_ptr<VXAsyncHttpRequest>& other : others) {
         other->m_receivedData = m_receivedData;
         other->m_hasReceivedData = m_hasReceivedData;
         other->m_httpError = m_httpError;
         other->m_httpStatus = m_httpStatus;
         other->doCallbackCall();
     }
-    m_otherEqualRequests.clear();
-
-    if (!m_requestKey.isNull()) {
-        auto& reg = registry();
-        auto it = reg.registered.find(m_requestKey);
-        if (it != reg.registered.end() && it->second.get() == this)
-            reg.registered.erase(it);
-        if (m_counted) {
-            --reg.active;
-            m_counted = false;
-        }
-        m_requestKey = QString();
-        checkForPendingRequests();
+    if (m_counted) {
+        --registry().active;
+        m_counted = false;
     }
+    if (registered)
+        checkForPendingRequests();
 }
 
 std::optional<QString> VXAsyncHttpRequest::getDataAsString() const

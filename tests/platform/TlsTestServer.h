@@ -1,0 +1,82 @@
+#pragma once
+
+// Certificates openssl makes for a test, and an https server on 127.0.0.1 that shows one.
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace zolto::test {
+
+// A self-signed certificate made now by openssl for the given subjectAltName; expired: one whose
+// validity ended before it began.
+struct TestCertificate {
+    QString certPath;
+    QByteArray cert;
+    QByteArray key;
+};
+
+inline TestCertificate makeCertificate(const QTemporaryDir& dir, const QString& name, const QString& altName, bool expired = false)
+{
+    TestCertificate made;
+    const QString key = dir.filePath(name + ".key"), cert = dir.filePath(name + ".pem");
+    auto openssl = [](const QStringList& arguments) {
+        QProcess p;
+        p.start("openssl", arguments);
+        EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    };
+    openssl({ "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert, "-days",
+        "2", "-subj", "/CN=" + name, "-addext", "subjectAltName=" + altName });
+    if (expired)
+        openssl({ "x509", "-in", cert, "-signkey", key, "-days", "-1", "-out", cert });
+    QFile keyFile(key), certFile(cert);
+    EXPECT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+    made.certPath = cert;
+    made.cert = certFile.readAll();
+    made.key = keyFile.readAll();
+    return made;
+}
+
+// An https server on 127.0.0.1 with the given certificate: "/token" answers "secret", "/down"
+// redirects to a plain-http address, "/cut" sends part of a close-framed body and drops the
+// connection without TLS's goodbye.
+class TlsServer {
+public:
+    TlsServer(const TestCertificate& certificate, const QString& plainUrl)
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(certificate.cert));
+        config.setPrivateKey(QSslKey(certificate.key, QSsl::Ec));
+        m_server.setSslConfiguration(config);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, [this, plainUrl] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QIODevice::readyRead, socket, [socket, plainUrl] {
+                    const QByteArray head = socket->readAll();
+                    if (!head.contains("\r\n\r\n"))
+                        return;
+                    if (head.startsWith("GET /down")) {
+                        socket->write("HTTP/1.1 302 Found\r\nLocation: " + plainUrl.toLatin1() + "\r\nContent-Length: 0\r\n\r\n");
+                    } else if (head.startsWith("GET /cut")) {
+                        socket->write("HTTP/1.1 200 OK\r\n\r\npartial");
+                        socket->flush();
+                        socket->abort();
+                    } else {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret");
+                    }
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QString url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()) + path; }
+
+private:
+    QSslServer m_server;
+};
+
+}
