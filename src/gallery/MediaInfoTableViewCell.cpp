@@ -186,7 +186,11 @@ void GalleryPlayerView::downloadFinished()
             qPrintable(download->errorString()));
         // What came of a video that cannot be played is not kept.
         m_file.reset();
-        showFailure();
+        // A refused certificate is no broken video: the person may be able to act on why.
+        if (download->error() == platform::Transfer::Error::SecureConnectionFailed)
+            showFailure(gallery::localized(kSecureConnectionFailedMessage).arg(QUrl(m_mediaUrl).host(), download->errorString()));
+        else
+            showFailure();
         return;
     }
     playFile();
@@ -248,13 +252,13 @@ void GalleryPlayerView::showMessage(const QString& text)
     layOutOverlay();
 }
 
-void GalleryPlayerView::showFailure()
+void GalleryPlayerView::showFailure(const QString& message)
 {
     if (m_player)
         m_player->stop();
     m_failed = true;
     m_playing = false;
-    showMessage(gallery::localized(kCannotPlayMessage));
+    showMessage(message.isEmpty() ? gallery::localized(kCannotPlayMessage) : message);
     // The button stays for another try.
     m_play->show();
     m_play->raise();
@@ -277,9 +281,20 @@ void GalleryPlayerView::layOutOverlay()
         m_message->setGeometry(rect().adjusted(4, 4, -4, -4));
         return;
     }
-    // The message above, the button below.
+    // The message above, the button below; a long message (why a secure connection failed) takes
+    // a smaller font rather than running under the button.
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    m_message->setGeometry(4, 4, width() - 8, height() / 2 - 6);
+    const QRect area(4, 4, width() - 8, height() / 2 - 6);
+    m_message->setGeometry(area);
+    int size = std::max(9, height() / 10);
+    const auto textHeight = [&](int fontSize) {
+        return QFontMetrics(platform::Fonts::system(fontSize))
+            .boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap, m_message->text())
+            .height();
+    };
+    while (size > 7 && textHeight(size) > area.height())
+        --size;
+    m_message->setFont(platform::Fonts::system(size));
     m_play->setGeometry((width() - button) / 2, height() / 2 + (height() / 2 - button) / 2, button, button);
 }
 

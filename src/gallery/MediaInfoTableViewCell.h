@@ -56,6 +56,8 @@ public:
     static bool isMediaFileUrl(const QString& url);
     static constexpr const char* kLoadingMessage = "Loading the video…";
     static constexpr const char* kCannotPlayMessage = "This video cannot be played.";
+    // A video whose server's certificate was refused: the host and why, in words.
+    static constexpr const char* kSecureConnectionFailedMessage = "This video cannot be played: the secure connection to %1 failed (%2).";
     static constexpr const char* kOpenedInBrowserMessage = "The video opened in your web browser.";
     static constexpr qint64 kDefaultMaximumVideoBytes = 64 * 1024 * 1024;
 
@@ -90,7 +92,8 @@ private:
     void playFile();
     void showFrame(const QVideoFrame& frame);
     void showMessage(const QString& text);
-    void showFailure();
+    // The message says why when it is known; otherwise that the video cannot be played.
+    void showFailure(const QString& message = {});
     // Drops the player, the download and the fetched file; the address stays.
     void release();
     void layOutOverlay();

@@ -9,6 +9,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/TlsTestServer.h"
 #include "promo/PromoTestEnvironment.h"
 #include "support/ManualRunLoop.h"
 
@@ -21,6 +22,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -794,6 +797,52 @@ TEST_F(GalleryScreen, AVideoPageOpensInTheBrowserAndThePlayerSaysSo)
 }
 
 // A video that cannot be had or read says so in the player, with the button for another try.
+// A refused certificate is not a broken video: the player names the server and why.
+TEST_F(GalleryScreen, AVideoFromAServerWhoseCertificateIsRefusedSaysWhy)
+{
+    test::PromoTestEnvironment env;
+    QTemporaryDir certificates;
+    const zolto::test::TestCertificate shown = zolto::test::makeCertificate(certificates, "shown", "IP:127.0.0.1");
+    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
+    const zolto::test::TestCertificate otherName = zolto::test::makeCertificate(certificates, "other", "DNS:videos.invalid");
+    const QByteArray certificateFile = qgetenv("SSL_CERT_FILE");
+    auto restore = qScopeGuard([&] {
+        if (certificateFile.isNull())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", certificateFile);
+    });
+    const struct {
+        const char* name;
+        const zolto::test::TestCertificate& shown;
+        const zolto::test::TestCertificate& trusted;
+        QString why;
+    } cases[] = {
+        { "not trusted", shown, trusted, QStringLiteral("its certificate is not trusted") },
+        { "another name", otherName, otherName, QStringLiteral("its certificate was made for another name") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("SSL_CERT_FILE", c.trusted.certPath.toLocal8Bit());
+        zolto::test::TlsServer server(c.shown, QString());
+        GalleryPlayerView player;
+        player.resize(250, 200);
+        player.show();
+        player.load(server.url(QStringLiteral("/video.mp4")));
+        test::drainPostedEvents();
+        player.playButton()->click();
+        const QString expected = gallery::localized(GalleryPlayerView::kSecureConnectionFailedMessage).arg(QStringLiteral("127.0.0.1"), c.why);
+        ASSERT_TRUE(test::spinUntil([&] { return player.messageLabel()->isVisible() && player.messageLabel()->text() == expected; }, 10000))
+            << player.messageLabel()->text().toStdString();
+        EXPECT_TRUE(player.playButton()->isVisible()) << "the button stays for another try";
+        // The whole message fits above the button.
+        const QRect needed = player.messageLabel()->fontMetrics().boundingRect(
+            QRect(0, 0, player.messageLabel()->width(), 100000), Qt::TextWordWrap, expected);
+        EXPECT_LE(needed.height(), player.messageLabel()->height());
+        EXPECT_LE(player.messageLabel()->geometry().bottom(), player.playButton()->geometry().top());
+    }
+}
+
 TEST_F(GalleryScreen, AVideoThatCannotBePlayedSaysSo)
 {
     test::PromoTestEnvironment env;
