@@ -805,13 +805,7 @@ TEST_F(GalleryScreen, AVideoFromAServerWhoseCertificateIsRefusedSaysWhy)
     const zolto::test::TestCertificate shown = zolto::test::makeCertificate(certificates, "shown", "IP:127.0.0.1");
     const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
     const zolto::test::TestCertificate otherName = zolto::test::makeCertificate(certificates, "other", "DNS:videos.invalid");
-    const QByteArray certificateFile = qgetenv("SSL_CERT_FILE");
-    auto restore = qScopeGuard([&] {
-        if (certificateFile.isNull())
-            qunsetenv("SSL_CERT_FILE");
-        else
-            qputenv("SSL_CERT_FILE", certificateFile);
-    });
+    zolto::test::TrustedCertificates trustedCertificates;
     const struct {
         const char* name;
         const zolto::test::TestCertificate& shown;
@@ -823,7 +817,7 @@ TEST_F(GalleryScreen, AVideoFromAServerWhoseCertificateIsRefusedSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        qputenv("SSL_CERT_FILE", c.trusted.certPath.toLocal8Bit());
+        trustedCertificates.trust(c.trusted.certPath);
         zolto::test::TlsServer server(c.shown, QString());
         GalleryPlayerView player;
         player.resize(250, 200);

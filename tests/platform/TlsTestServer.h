@@ -42,6 +42,29 @@ inline TestCertificate makeCertificate(const QTemporaryDir& dir, const QString& 
     return made;
 }
 
+// Points OpenSSL's certificate file (what the transfer trusts) at a test's own for a scope; the
+// value from before comes back after.
+class TrustedCertificates {
+public:
+    TrustedCertificates()
+        : m_before(qgetenv("SSL_CERT_FILE"))
+    {
+    }
+    ~TrustedCertificates()
+    {
+        if (m_before.isNull())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", m_before);
+    }
+    TrustedCertificates(const TrustedCertificates&) = delete;
+    TrustedCertificates& operator=(const TrustedCertificates&) = delete;
+    void trust(const QString& certificatePath) { qputenv("SSL_CERT_FILE", certificatePath.toLocal8Bit()); }
+
+private:
+    QByteArray m_before;
+};
+
 // An https server on 127.0.0.1 with the given certificate: "/token" answers "secret", "/down"
 // redirects to a plain-http address, "/cut" sends part of a close-framed body and drops the
 // connection without TLS's goodbye.

@@ -629,13 +629,7 @@ TEST_F(TransferTest, ASecureConnectionIsMadeOnlyToAServerTheSystemTrusts)
     const TestCertificate stranger = makeCertificate(dir, "stranger", "IP:127.0.0.1");
     const TestCertificate expired = makeCertificate(dir, "expired", "IP:127.0.0.1", true);
     const TestCertificate elsewhere = makeCertificate(dir, "elsewhere", "DNS:other.example.org");
-    const QByteArray before = qgetenv("SSL_CERT_FILE");
-    auto restore = qScopeGuard([&] {
-        if (before.isNull())
-            qunsetenv("SSL_CERT_FILE");
-        else
-            qputenv("SSL_CERT_FILE", before);
-    });
+    zolto::test::TrustedCertificates trustedCertificates;
     LocalHttpServer plain(2);
     plain.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain", "text/plain"); });
     plain.start();
@@ -658,7 +652,7 @@ TEST_F(TransferTest, ASecureConnectionIsMadeOnlyToAServerTheSystemTrusts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TlsServer server(c.shown, plain.baseUrl() + "/");
-        qputenv("SSL_CERT_FILE", c.trusted.certPath.toLocal8Bit());
+        trustedCertificates.trust(c.trusted.certPath);
         TransferRequest r = get(server.url(c.path));
         r.carriesSecret = true;
         // A cut is noticed when it comes, not at the idle time-out.

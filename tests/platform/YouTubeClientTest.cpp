@@ -364,14 +364,8 @@ TEST_F(YouTubeClientTest, ARefusedCertificateIsToldApart)
     const zolto::test::TestCertificate shown = zolto::test::makeCertificate(dir, "shown", "IP:127.0.0.1");
     const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(dir, "trusted", "IP:127.0.0.1");
     zolto::test::TlsServer tls(shown, server.baseUrl());
-    const QByteArray before = qgetenv("SSL_CERT_FILE");
-    auto restore = qScopeGuard([&] {
-        if (before.isNull())
-            qunsetenv("SSL_CERT_FILE");
-        else
-            qputenv("SSL_CERT_FILE", before);
-    });
-    qputenv("SSL_CERT_FILE", trusted.certPath.toLocal8Bit());
+    zolto::test::TrustedCertificates trustedCertificates;
+    trustedCertificates.trust(trusted.certPath);
     setSetting("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
     YouTubeClient client;
     client.setUserCredentials("parrot@example.org", "secret");

@@ -221,13 +221,7 @@ TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWor
     const zolto::test::TestCertificate shown = zolto::test::makeCertificate(certificates, "shown", "IP:127.0.0.1");
     const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
     zolto::test::TlsServer tls(shown, yt.loginUrl());
-    const QByteArray certificateFile = qgetenv("SSL_CERT_FILE");
-    auto restore = qScopeGuard([&] {
-        if (certificateFile.isNull())
-            qunsetenv("SSL_CERT_FILE");
-        else
-            qputenv("SSL_CERT_FILE", certificateFile);
-    });
+    zolto::test::TrustedCertificates trustedCertificates;
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -246,7 +240,7 @@ TEST_F(YouTubeFlow, EachErrorShowsItsMessageThenTheFormComesBackAndASecondTryWor
         // A certificate the system does not trust: said so, with why.
         { "untrusted certificate",
             [&] {
-                qputenv("SSL_CERT_FILE", trusted.certPath.toLocal8Bit());
+                trustedCertificates.trust(trusted.certPath);
                 env.set("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
                 platform::Settings::resetShared();
             },
