@@ -56,8 +56,8 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $work/www;
+    client_max_body_size 64m;
     location = /upload {
-      client_max_body_size 64m;
       proxy_request_buffering on;
       proxy_pass http://127.0.0.1:$port/received;
     }
@@ -93,8 +93,9 @@ for case in download upload; do
       cmp -s "$work/www/download.bin" "$work/curl.bin" || { echo "compare-transfer: curl's download differs" >&2; exit 1; }
     else
       measure "$work/ours" "$driver" post "$url/upload" "$work/upload.bin"
-      measure "$work/curl" curl -sS --fail -o /dev/null -H "Content-Type: application/octet-stream" \
-        --data-binary "@$work/upload.bin" "$url/upload"
+      # Streamed from the file as ours is (--data-binary would read it whole first).
+      measure "$work/curl" curl -sS --fail -o /dev/null -H "Content-Type: application/octet-stream" -X POST \
+        --upload-file "$work/upload.bin" "$url/upload"
     fi
   done
   awk '{ print $1 }' "$work/ours" > "$work/ow"; awk '{ print $2 / 1024 }' "$work/ours" > "$work/om"
