@@ -212,14 +212,25 @@ protected:
             .arg(QLatin1String(path));
     }
 
-    // The system trusts the test authority for the life of the returned guard.
+    // The system trusts the test authority for the life of the returned guard: in the default
+    // configuration of Qt's TLS, and as the certificate file OpenSSL's variable names.
     static auto trustTestAuthority()
     {
+        const QString authority = s_nginx->filePath(QStringLiteral("ca.pem"));
         const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = before;
-        trusting.addCaCertificates(QSslCertificate::fromPath(s_nginx->filePath(QStringLiteral("ca.pem"))));
+        trusting.addCaCertificates(QSslCertificate::fromPath(authority));
         QSslConfiguration::setDefaultConfiguration(trusting);
-        return qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+        const bool hadFile = qEnvironmentVariableIsSet("SSL_CERT_FILE");
+        const QByteArray file = qgetenv("SSL_CERT_FILE");
+        qputenv("SSL_CERT_FILE", authority.toLocal8Bit());
+        return qScopeGuard([before, hadFile, file] {
+            QSslConfiguration::setDefaultConfiguration(before);
+            if (hadFile)
+                qputenv("SSL_CERT_FILE", file);
+            else
+                qunsetenv("SSL_CERT_FILE");
+        });
     }
 
     static std::unique_ptr<Transfer> run(TransferRequest request)
