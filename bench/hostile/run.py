@@ -617,6 +617,11 @@ def report(results, args):
             if "error" in r:
                 lines.append("  run %d: FAILED: %s" % (i, r["error"]))
                 continue
+            if "idle_cpu" in r:
+                lines.append("  run %d: %.2f %% of a core over %g s left alone; SIGTERM %.2f s after the first request, %s%s"
+                             % (i, r["idle_cpu"], IDLE_WINDOW_SECONDS, r.get("quit_after", 0), r.get("quit_how"),
+                                "; " + "; ".join(r["notes"]) if r.get("notes") else ""))
+                continue
             lines.append("  run %d: requests %s; ends %s; SIGTERM %.2f s after the first hostile request, %d hostile "
                          "answer(s) open then, %s%s"
                          % (i, r.get("kinds"), r.get("ends"), r.get("quit_after", 0), r.get("open_at_quit", 0),
