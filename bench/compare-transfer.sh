@@ -2,7 +2,8 @@
 # The app's transfer against the curl command line on the same nginx over loopback, in the same
 # run: a 64 MiB download into a file and a 16 MiB upload (POST, the body read from a file). Runs
 # alternate (ours, curl, ours, curl...) for PAIRS pairs (default 5); prints min/median/max of each
-# side's wall time and peak memory (GNU time) and of the per-pair ratios ours / curl.
+# side's wall time and peak memory (GNU time) and of the per-pair ratios ours / curl, and the peak
+# memory of our program started without a transfer (the libraries it loads, the same in every run).
 #   bench/compare.sh transfer [PAIRS]
 # Other work on the machine shows in the wall times: read the ratios of pairs, not single figures.
 set -euo pipefail
@@ -82,6 +83,10 @@ measure() {
 }
 
 url="http://127.0.0.1:$port"
+: > "$work/floor"
+for _ in $(seq "$pairs"); do measure "$work/floor" "$driver" floor; done
+awk '{ print $2 / 1024 }' "$work/floor" > "$work/fm"
+echo "ours without a transfer, peak memory (min/median/max): $(stats "$work/fm") MB"
 for case in download upload; do
   : > "$work/ours"; : > "$work/curl"
   for _ in $(seq "$pairs"); do

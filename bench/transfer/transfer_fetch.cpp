@@ -2,6 +2,7 @@
 // transfer benchmark (bench/compare-transfer.sh) times and measures against the curl command line.
 //   transfer_fetch get URL FILE    the answer's body into FILE
 //   transfer_fetch post URL FILE   FILE as the request's body (application/octet-stream)
+//   transfer_fetch floor           starts and ends without a transfer (what the process costs anyway)
 // Exit code 0 when the transfer ended without a failure and with a 2xx status.
 #include "platform/net/Transfer.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args.at(1) == "floor")
+        return 0;
     if (args.size() != 4 || (args.at(1) != "get" && args.at(1) != "post")) {
         std::fprintf(stderr, "usage: transfer_fetch get|post URL FILE\n");
         return 2;
