@@ -14,7 +14,7 @@ packages=(
   libcpp-httplib-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   libbenchmark-dev hyperfine time
   espeak-ng sox soundstretch ffmpeg pulseaudio pulseaudio-utils
-  python3 openssl
+  python3 openssl curl nginx tinyproxy
   xauth xvfb xdotool
   clang-14 libclang-rt-14-dev llvm-14
 )

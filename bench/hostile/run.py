@@ -42,6 +42,8 @@ ATTACKS = {
     # The floor the attacks stand on: the same launch and gallery with a well-behaved server, every
     # request counted as if it were hostile.
     "control": ("none", "gallery", "no attack: the endless-images launch with a well-behaved server"),
+    # What the app costs with nothing to transfer: a well-behaved server, every answer in, no tap.
+    "idle": ("none", "idle", "no attack, nothing transferring: the app left alone once every answer is in"),
 }
 DEFAULT_ATTACKS = ["endless-video", "big-video", "endless-images", "header-flood"]
 
@@ -57,6 +59,8 @@ LAYOUT = {
 QUIET_SECONDS = 3.0
 IDLE_SECONDS = 3.0  # as the server reports it
 AFTER_SECONDS = 5.0
+IDLE_SETTLE_SECONDS = 5.0  # after the last answer, before idle CPU is counted
+IDLE_WINDOW_SECONDS = 20.0
 MB = 1024 * 1024
 
 
@@ -223,9 +227,13 @@ def attack_over(events):
 
 class Display:
     def __init__(self, width, height, number=None):
-        """Xvfb on a free display, or on the given number (":92") when one is asked for."""
+        self.size = (width, height)
+        if number is not None:
+            # A number (92) or a display name (":92").
+            self._start_numbered(int(str(number).lstrip(":")))
+            return
         read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb"] + ([number] if number else []) + ["-displayfd", str(write_fd), "-screen", "0",
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                                       "%dx%dx24" % (width, height), "-nolisten", "tcp"], pass_fds=(write_fd,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -236,7 +244,22 @@ class Display:
             self.proc.kill()
             raise Failed("Xvfb did not start")
         self.name = ":" + number
-        self.size = (width, height)
+
+    def _start_numbered(self, number):
+        """On a display number of the caller's (machines where several benchmarks share one X
+        socket folder); ready once its socket is there."""
+        socket = "/tmp/.X11-unix/X%d" % number
+        if os.path.exists(socket):
+            raise Failed("display :%d is in use (%s exists)" % (number, socket))
+        self.proc = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % self.size, "-nolisten",
+                                      "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 15
+        while not os.path.exists(socket):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise Failed("Xvfb did not start on :%d" % number)
+            time.sleep(0.05)
+        self.name = ":%d" % number
 
     def stop(self):
         self.proc.terminate()
@@ -414,7 +437,36 @@ class Run:
         if not server.wait_for(lambda ev: len(requests(ev, "video")) > before, 10):
             raise Failed("row %d: no video was asked for" % row)
 
+    def measure_idle(self):
+        """CPU of the app left alone: the grid answer and everything it starts are in, nothing
+        flows, nobody touches it."""
+        home, server, server_log, app = self.launch("measure")
+        try:
+            self.wait_grid(server, app)
+            if not server.wait_for(attack_over, self.args.cap):
+                self.note.append("answers were still flowing after %d s" % self.args.cap)
+            time.sleep(IDLE_SETTLE_SECONDS)
+            app.find_window()
+            self.shot(app, "idle")
+            before = len(server.snapshot())
+            cpu_start, start = proc_cpu_seconds(app.pid), time.monotonic()
+            time.sleep(IDLE_WINDOW_SECONDS)
+            cpu_end, end = proc_cpu_seconds(app.pid), time.monotonic()
+            if not app.alive():
+                raise Failed("the app died while idle (code %s)" % app.proc.returncode)
+            if len(server.snapshot()) != before:
+                self.note.append("the server saw traffic during the idle window")
+            return {
+                "idle_cpu": 100.0 * (cpu_end - cpu_start) / (end - start),
+                "before": proc_status_kb(app.pid, "VmRSS") / 1024, "peak": proc_status_kb(app.pid, "VmHWM") / 1024,
+                "requests": len(requests(server.snapshot(), hostile=True)),
+            }
+        finally:
+            self.finish(home, server, server_log, app, "measure")
+
     def measure(self):
+        if self.action == "idle":
+            return self.measure_idle()
         home, server, server_log, app = self.launch("measure")
         result = {}
         try:
@@ -502,7 +554,7 @@ class Run:
                 self.open_gallery(server, app)
                 time.sleep(2.0)
                 self.tap_row(server, app, 0)
-            elif self.action == "gallery":
+            elif self.action in ("gallery", "idle"):
                 self.wait_grid(server, app)
             first = server.wait_for(lambda ev: requests(ev, hostile=True), 60)
             if not first:
@@ -529,6 +581,7 @@ FIGURES = [
     ("window", "attack window, s", "%.1f"),
     ("cpu_after", "CPU in the %g s after, s" % AFTER_SECONDS, "%.2f"),
     ("quit", "quit on SIGTERM, s", "%.2f"),
+    ("idle_cpu", "idle CPU, % of a core", "%.2f"),
 ]
 
 
@@ -565,6 +618,11 @@ def report(results, args):
             if "error" in r:
                 lines.append("  run %d: FAILED: %s" % (i, r["error"]))
                 continue
+            if "idle_cpu" in r:
+                lines.append("  run %d: %.2f %% of a core over %g s left alone; SIGTERM %.2f s after the first request, %s%s"
+                             % (i, r["idle_cpu"], IDLE_WINDOW_SECONDS, r.get("quit_after", 0), r.get("quit_how"),
+                                "; " + "; ".join(r["notes"]) if r.get("notes") else ""))
+                continue
             lines.append("  run %d: requests %s; ends %s; SIGTERM %.2f s after the first hostile request, %d hostile "
                          "answer(s) open then, %s%s"
                          % (i, r.get("kinds"), r.get("ends"), r.get("quit_after", 0), r.get("open_at_quit", 0),
@@ -585,7 +643,9 @@ def main():
                         help="seconds after the first hostile request that SIGTERM is sent, at most")
     parser.add_argument("--out", default=None, help="folder for screenshots and logs (default: a new temporary one)")
     parser.add_argument("--results", default=None, help="also write the table to this file")
-    parser.add_argument("attacks", nargs="*", default=DEFAULT_ATTACKS + ["control"],
+    parser.add_argument("--display", type=int, default=None,
+                        help="the Xvfb display number to use (default: the first free one)")
+    parser.add_argument("attacks", nargs="*", default=DEFAULT_ATTACKS + ["control", "idle"],
                         help="attacks to run: " + ", ".join(ATTACKS))
     args = parser.parse_args()
     for name in args.attacks:
@@ -605,7 +665,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     print("screenshots and logs: %s" % args.out, flush=True)
 
-    display = Display(1280, 1280)
+    display = Display(1280, 1280, args.display)
     results = {name: [] for name in args.attacks}
     try:
         for name in args.attacks:
