@@ -215,7 +215,9 @@ TEST_F(TransferProxyTest, HttpsGoesThroughConnectAndFailsWhereTheProxyRefusesThe
     request.secretHeaders.emplaceBack("Authorization", kSecret);
     auto transfer = run(request);
     EXPECT_TRUE(transfer->hasFailed()) << "status " << transfer->status();
-    EXPECT_FALSE(transfer->errorString().isEmpty());
+    // Told as the proxy's refusal, not as a server that went silent.
+    EXPECT_EQ(transfer->error(), Transfer::Error::ConnectionRefused) << transfer->errorString().toStdString();
+    EXPECT_TRUE(transfer->errorString().contains(QStringLiteral("proxy refused"))) << transfer->errorString().toStdString();
     const QByteArray connect = "CONNECT 127.0.0.1:" + QByteArray::number(closedPort) + " HTTP/1.1";
     EXPECT_TRUE(m_proxy.received().startsWith(connect + "\r\n")) << m_proxy.received().left(200).toStdString();
     EXPECT_TRUE(m_proxy.loggedRequests().contains(connect)) << m_proxy.log().toStdString();

@@ -738,10 +738,19 @@ void Transfer::onHopDone(int result)
         fail(Error::SecureConnectionFailed, certificateProblem(verifyResult, code));
         return;
     }
+    // A proxy that refused the tunnel is no server that went silent.
+    long connectStatus = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus) == CURLE_OK && connectStatus != 0
+        && (connectStatus < 200 || connectStatus > 299)) {
+        fail(Error::ConnectionRefused, QStringLiteral("the proxy refused the connection to %1 (it answered %2)").arg(m_url.host()).arg(connectStatus));
+        return;
+    }
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
         fail(Error::HostNotFound, QStringLiteral("Host %1 not found").arg(m_url.host()));
+        return;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        fail(Error::HostNotFound, QStringLiteral("the proxy was not found (%1)").arg(detail));
         return;
     case CURLE_COULDNT_CONNECT:
         fail(Error::ConnectionRefused, QStringLiteral("Connection refused"));
