@@ -19,6 +19,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MailComposeView.h"
+#include "platform/TlsTestServer.h"
 #include "scene/ChirrixAppDelegate.h"
 #include "scene/ChirrixViewController.h"
 #include "scene/ReachabilityObserver.h"
@@ -641,6 +642,42 @@ TEST_P(SharingFaultsJourney, AnUnreachableYouTubeSaysSoInWords)
     EXPECT_EQ(alert->message(), ShareMainView::kYouTubeUnreachable);
     EXPECT_FALSE(app.user().seesText("refused")) << shown();
     app.saveScreenshot("share-youtube-unreachable");
+    ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
+
+    // The form comes back as it was typed, and its close button leads to the menu.
+    ASSERT_TRUE(app.user().waitUntil([&] { return app.user().canSee(form()->closeButton()); }, 5000)) << shown();
+    EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
+    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
+}
+
+TEST_P(SharingFaultsJourney, AYouTubeWhoseCertificateIsRefusedSaysWhyNotThatTheNetworkIsDown)
+{
+    // A certificate the system does not trust was told as "cannot be reached right now. Check your
+    // internet connection", which sends the person to a network that works.
+    QTemporaryDir certificates;
+    const zolto::test::TestCertificate refused = zolto::test::makeCertificate(certificates, "refused", "IP:127.0.0.1");
+    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
+    zolto::test::TrustedCertificates trustedCertificates;
+    trustedCertificates.trust(trusted.certPath);
+    FakeYouTubeServer youtube;
+    useYouTube(youtube);
+    zolto::test::TlsServer tls(refused, youtube.loginUrl());
+    app.setSetting("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
+    ASSERT_TRUE(launchAndRecord());
+    ASSERT_TRUE(openYouTubeForm());
+    ASSERT_TRUE(app.user().tap(form()->usernameView()));
+    app.user().typeText("parrot@example.org");
+    ASSERT_TRUE(app.user().tap(form()->passwordView()));
+    app.user().typeText("secret");
+    ASSERT_TRUE(app.user().tap(form()->shareButton()));
+
+    platform::AlertView* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
+    const QString expected = ShareMainView::kSecureConnectionFailed.arg(ShareMainView::kYouTube, QStringLiteral("its certificate is not trusted"));
+    EXPECT_EQ(alert->message(), expected);
+    EXPECT_TRUE(app.user().seesText(expected)) << shown();
+    EXPECT_FALSE(app.user().seesText(ShareMainView::kYouTubeUnreachable));
+    app.saveScreenshot("share-youtube-certificate-refused");
     ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
 
     // The form comes back as it was typed, and its close button leads to the menu.
