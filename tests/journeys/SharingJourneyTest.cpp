@@ -479,6 +479,27 @@ protected:
     }
     YouTubeUpload* form() const { return sharingScreen() ? sharingScreen()->youTubeUpload() : nullptr; }
 
+    // Types an account into the open form and taps its upload button.
+    ::testing::AssertionResult submitYouTubeForm()
+    {
+        if (!app.user().tap(form()->usernameView()))
+            return ::testing::AssertionFailure() << "the user name field cannot be tapped";
+        app.user().typeText("parrot@example.org");
+        if (!app.user().tap(form()->passwordView()))
+            return ::testing::AssertionFailure() << "the password field cannot be tapped";
+        app.user().typeText("secret");
+        return app.user().tap(form()->shareButton());
+    }
+
+    // After a failure's message: the form comes back as it was typed, and its close button leads
+    // to the menu with the recording kept.
+    void expectTheTypedFormBackThenTheMenu()
+    {
+        ASSERT_TRUE(app.user().waitUntil([&] { return app.user().canSee(form()->closeButton()); }, 5000)) << shown();
+        EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
+        EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
+    }
+
     // Everything of the form the person may need next: each field and both buttons.
     ::testing::AssertionResult seesTheWholeForm()
     {
@@ -631,11 +652,7 @@ TEST_P(SharingFaultsJourney, AnUnreachableYouTubeSaysSoInWords)
     youtube.stop();
     ASSERT_TRUE(launchAndRecord());
     ASSERT_TRUE(openYouTubeForm());
-    ASSERT_TRUE(app.user().tap(form()->usernameView()));
-    app.user().typeText("parrot@example.org");
-    ASSERT_TRUE(app.user().tap(form()->passwordView()));
-    app.user().typeText("secret");
-    ASSERT_TRUE(app.user().tap(form()->shareButton()));
+    ASSERT_TRUE(submitYouTubeForm());
 
     platform::AlertView* alert = waitForAlert();
     ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
@@ -644,10 +661,7 @@ TEST_P(SharingFaultsJourney, AnUnreachableYouTubeSaysSoInWords)
     app.saveScreenshot("share-youtube-unreachable");
     ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
 
-    // The form comes back as it was typed, and its close button leads to the menu.
-    ASSERT_TRUE(app.user().waitUntil([&] { return app.user().canSee(form()->closeButton()); }, 5000)) << shown();
-    EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
-    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
+    expectTheTypedFormBackThenTheMenu();
 }
 
 TEST_P(SharingFaultsJourney, AYouTubeWhoseCertificateIsRefusedSaysWhyNotThatTheNetworkIsDown)
@@ -665,11 +679,7 @@ TEST_P(SharingFaultsJourney, AYouTubeWhoseCertificateIsRefusedSaysWhyNotThatTheN
     app.setSetting("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
     ASSERT_TRUE(launchAndRecord());
     ASSERT_TRUE(openYouTubeForm());
-    ASSERT_TRUE(app.user().tap(form()->usernameView()));
-    app.user().typeText("parrot@example.org");
-    ASSERT_TRUE(app.user().tap(form()->passwordView()));
-    app.user().typeText("secret");
-    ASSERT_TRUE(app.user().tap(form()->shareButton()));
+    ASSERT_TRUE(submitYouTubeForm());
 
     platform::AlertView* alert = waitForAlert();
     ASSERT_NE(alert, nullptr) << "no message; shown: " << shown();
@@ -680,10 +690,7 @@ TEST_P(SharingFaultsJourney, AYouTubeWhoseCertificateIsRefusedSaysWhyNotThatTheN
     app.saveScreenshot("share-youtube-certificate-refused");
     ASSERT_TRUE(app.user().tap(alert->buttonAt(0)));
 
-    // The form comes back as it was typed, and its close button leads to the menu.
-    ASSERT_TRUE(app.user().waitUntil([&] { return app.user().canSee(form()->closeButton()); }, 5000)) << shown();
-    EXPECT_EQ(form()->usernameView()->text(), "parrot@example.org");
-    EXPECT_TRUE(tapBackToMenuKeepingTheRecording(form()->closeButton(), encodingFiles()));
+    expectTheTypedFormBackThenTheMenu();
 }
 
 // The result screens and the slow answer of a service, with no mail client on the machine.
