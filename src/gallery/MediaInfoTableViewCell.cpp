@@ -188,7 +188,7 @@ void GalleryPlayerView::downloadFinished()
         m_file.reset();
         // A refused certificate is no broken video: the person may be able to act on why.
         if (download->error() == platform::Transfer::Error::SecureConnectionFailed)
-            showFailure(gallery::localized(kSecureConnectionFailedMessage).arg(QUrl(m_mediaUrl).host(), download->errorString()));
+            showFailure(gallery::localized(kSecureConnectionFailedMessage).arg(download->errorString()));
         else
             showFailure();
         return;

@@ -56,8 +56,8 @@ public:
     static bool isMediaFileUrl(const QString& url);
     static constexpr const char* kLoadingMessage = "Loading the video…";
     static constexpr const char* kCannotPlayMessage = "This video cannot be played.";
-    // A video whose server's certificate was refused: the host and why, in words.
-    static constexpr const char* kSecureConnectionFailedMessage = "This video cannot be played: the secure connection to %1 failed (%2).";
+    // A video whose server's certificate was refused: why, in words (short: it fits in a row's player).
+    static constexpr const char* kSecureConnectionFailedMessage = "This video cannot be played: the secure connection failed (%1).";
     static constexpr const char* kOpenedInBrowserMessage = "The video opened in your web browser.";
     static constexpr qint64 kDefaultMaximumVideoBytes = 64 * 1024 * 1024;
 

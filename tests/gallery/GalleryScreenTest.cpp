@@ -825,7 +825,7 @@ TEST_F(GalleryScreen, AVideoFromAServerWhoseCertificateIsRefusedSaysWhy)
         player.load(server.url(QStringLiteral("/video.mp4")));
         test::drainPostedEvents();
         player.playButton()->click();
-        const QString expected = gallery::localized(GalleryPlayerView::kSecureConnectionFailedMessage).arg(QStringLiteral("127.0.0.1"), c.why);
+        const QString expected = gallery::localized(GalleryPlayerView::kSecureConnectionFailedMessage).arg(c.why);
         ASSERT_TRUE(test::spinUntil([&] { return player.messageLabel()->isVisible() && player.messageLabel()->text() == expected; }, 10000))
             << player.messageLabel()->text().toStdString();
         EXPECT_TRUE(player.playButton()->isVisible()) << "the button stays for another try";

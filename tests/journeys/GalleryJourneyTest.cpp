@@ -9,6 +9,7 @@
 #include "gallery/MyMediaList.h"
 #include "gallery/GalleryWidgets.h"
 #include "journeys/AppJourney.h"
+#include "platform/TlsTestServer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "promo/util/VXURLUtils.h"
@@ -288,6 +289,36 @@ TEST_P(GalleryJourney, AVideoSlowToComeOrMissingSaysSoAndTheGalleryStaysUsable)
     EXPECT_TRUE(movesOnScreen(user, row(2)->videoView()));
     ASSERT_TRUE(user.tap(gallery->closeButton()));
     EXPECT_EQ(app.scene()->galleryHost().mediaView(), nullptr);
+}
+
+TEST_P(GalleryJourney, AVideoWhoseServerCertificateIsRefusedSaysWhy)
+{
+    // Told as "This video cannot be played.", as if the video were broken.
+    QTemporaryDir certificates;
+    const zolto::test::TestCertificate refused = zolto::test::makeCertificate(certificates, "refused", "IP:127.0.0.1");
+    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
+    zolto::test::TrustedCertificates trustedCertificates;
+    trustedCertificates.trust(trusted.certPath);
+    zolto::test::TlsServer videos(refused, QString());
+    AppJourney app(GetParam());
+    Video secure { "secure" };
+    secure.videoUrl = videos.url(QStringLiteral("/video.mp4"));
+    ASSERT_TRUE(serveGallery(app, { secure, { "good" } }));
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openGallery(app));
+    UserJourney& user = app.user();
+
+    ASSERT_TRUE(user.tap(row(0)->imageView()));
+    const QString expected = gallery::localized(GalleryPlayerView::kSecureConnectionFailedMessage)
+                                 .arg(QStringLiteral("its certificate is not trusted"));
+    ASSERT_TRUE(user.waitUntil([&] { return row(0)->videoView() && user.seesText(expected); }))
+        << user.visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.canSee(row(0)->videoView()->playButton())) << "a way to try again";
+    app.saveScreenshot("gallery-certificate-refused");
+
+    // The gallery stays usable: another row plays.
+    ASSERT_TRUE(user.tap(row(1)->imageView()));
+    ASSERT_TRUE(playing(app, 1));
 }
 
 namespace {
