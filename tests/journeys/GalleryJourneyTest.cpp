@@ -294,12 +294,7 @@ TEST_P(GalleryJourney, AVideoSlowToComeOrMissingSaysSoAndTheGalleryStaysUsable)
 TEST_P(GalleryJourney, AVideoWhoseServerCertificateIsRefusedSaysWhy)
 {
     // Told as "This video cannot be played.", as if the video were broken.
-    QTemporaryDir certificates;
-    const zolto::test::TestCertificate refused = zolto::test::makeCertificate(certificates, "refused", "IP:127.0.0.1");
-    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
-    zolto::test::TrustedCertificates trustedCertificates;
-    trustedCertificates.trust(trusted.certPath);
-    zolto::test::TlsServer videos(refused, QString());
+    zolto::test::UntrustedTlsServer videos(QString {});
     AppJourney app(GetParam());
     Video secure { "secure" };
     secure.videoUrl = videos.url(QStringLiteral("/video.mp4"));

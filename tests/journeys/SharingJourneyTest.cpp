@@ -668,14 +668,9 @@ TEST_P(SharingFaultsJourney, AYouTubeWhoseCertificateIsRefusedSaysWhyNotThatTheN
 {
     // A certificate the system does not trust was told as "cannot be reached right now. Check your
     // internet connection", which sends the person to a network that works.
-    QTemporaryDir certificates;
-    const zolto::test::TestCertificate refused = zolto::test::makeCertificate(certificates, "refused", "IP:127.0.0.1");
-    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(certificates, "trusted", "IP:127.0.0.1");
-    zolto::test::TrustedCertificates trustedCertificates;
-    trustedCertificates.trust(trusted.certPath);
     FakeYouTubeServer youtube;
     useYouTube(youtube);
-    zolto::test::TlsServer tls(refused, youtube.loginUrl());
+    zolto::test::UntrustedTlsServer tls(youtube.loginUrl());
     app.setSetting("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
     ASSERT_TRUE(launchAndRecord());
     ASSERT_TRUE(openYouTubeForm());

@@ -413,12 +413,7 @@ TEST_F(FacebookClientTest, RequestsDecodeAnswersErrorsAndProgress)
     EXPECT_EQ(dead.error.code, FacebookClient::kErrorNotConnected);
 
     // A certificate the system does not trust: a failure of its own, with why in words.
-    QTemporaryDir dir;
-    const zolto::test::TestCertificate shown = zolto::test::makeCertificate(dir, "shown", "IP:127.0.0.1");
-    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(dir, "trusted", "IP:127.0.0.1");
-    zolto::test::TlsServer tls(shown, server.baseUrl());
-    zolto::test::TrustedCertificates trustedCertificates;
-    trustedCertificates.trust(trusted.certPath);
+    zolto::test::UntrustedTlsServer tls(server.baseUrl());
     qputenv("ZOLTO_SETTING_FACEBOOKGRAPHURL", tls.url({}).toUtf8());
     platform::Settings::resetShared();
     Requests untrusted;

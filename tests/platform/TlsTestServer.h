@@ -102,4 +102,25 @@ private:
     QSslServer m_server;
 };
 
+// An https server on 127.0.0.1 whose certificate the system does not trust: for its lifetime the
+// trusted certificates are another one, made for the same address.
+class UntrustedTlsServer {
+public:
+    explicit UntrustedTlsServer(const QString& plainUrl)
+        : m_refused(makeCertificate(m_dir, "refused", "IP:127.0.0.1"))
+        , m_trusted(makeCertificate(m_dir, "trusted", "IP:127.0.0.1"))
+        , m_server(m_refused, plainUrl)
+    {
+        m_trust.trust(m_trusted.certPath);
+    }
+    QString url(const QString& path) const { return m_server.url(path); }
+
+private:
+    QTemporaryDir m_dir;
+    TestCertificate m_refused;
+    TestCertificate m_trusted;
+    TrustedCertificates m_trust;
+    TlsServer m_server;
+};
+
 }

@@ -360,12 +360,7 @@ TEST(YouTubeClientParsing, MimeTypesErrorCodesAndEntries)
 // not reach the service, and says why in words.
 TEST_F(YouTubeClientTest, ARefusedCertificateIsToldApart)
 {
-    QTemporaryDir dir;
-    const zolto::test::TestCertificate shown = zolto::test::makeCertificate(dir, "shown", "IP:127.0.0.1");
-    const zolto::test::TestCertificate trusted = zolto::test::makeCertificate(dir, "trusted", "IP:127.0.0.1");
-    zolto::test::TlsServer tls(shown, server.baseUrl());
-    zolto::test::TrustedCertificates trustedCertificates;
-    trustedCertificates.trust(trusted.certPath);
+    zolto::test::UntrustedTlsServer tls(server.baseUrl());
     setSetting("YOUTUBELOGINURL", tls.url(QStringLiteral("/login")));
     YouTubeClient client;
     client.setUserCredentials("parrot@example.org", "secret");

@@ -134,9 +134,9 @@ AnswerHeaders::Verdict AnswerHeaders::endOfBlock()
     return Verdict::Complete;
 }
 
-QByteArray AnswerHeaders::header(const QByteArray& name) const
+QByteArray AnswerHeaders::field(const QList<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& name)
 {
-    for (const auto& h : m_headers) {
+    for (const auto& h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
     }

@@ -37,7 +37,8 @@ public:
     int status() const { return m_status; }
     const QList<std::pair<QByteArray, QByteArray>>& headers() const { return m_headers; }
     // The first field of that name (any case); null when there is none.
-    QByteArray header(const QByteArray& name) const;
+    QByteArray header(const QByteArray& name) const { return field(m_headers, name); }
+    static QByteArray field(const QList<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& name);
     // The body's length as the headers declare it; none for chunked answers, answers without a
     // body and close-framed ones. Lengths past what 64 bits hold read as the largest.
     std::optional<qint64> declaredLength() const;
@@ -56,7 +57,6 @@ private:
     bool m_atStatusLine = true;
     qsizetype m_headerBytes = 0;
     qsizetype m_trailerBytes = 0;
-    int m_fields = 0;
     int m_status = 0;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     QList<QByteArray> m_transferCodings;

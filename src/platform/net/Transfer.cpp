@@ -434,11 +434,7 @@ Transfer::~Transfer()
 
 QByteArray Transfer::header(const QByteArray& name) const
 {
-    for (const auto& h : m_headers) {
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
-    }
-    return {};
+    return AnswerHeaders::field(m_headers, name);
 }
 
 void Transfer::start()
